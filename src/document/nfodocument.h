@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// The one open NFO document: the file's lines as bytes, the sprite rows parsed from them,
+// the list of sheets the real sprites use, and the unsaved-changes flag. Windows read it and
+// change it only through its operations; every change is announced by a signal.
+
+namespace nfo {
+
+enum Column : int {
+    ColSprite = 0,
+    ColPcxFile,
+    ColXPos,
+    ColYPos,
+    ColComp,
+    ColYSize,
+    ColXSize,
+    ColXRel,
+    ColYRel,
+    ColPcxNumber,
+    ColumnCount
+};
+
+// The column titles, in column order.
+const QStringList &columnTitles();
+
+enum class LineEnd : quint8 { None, CrLf, Lf, Cr };
+
+QByteArrayView lineEndBytes(LineEnd end);
+
+struct SpriteRow {
+    std::array<QByteArray, ColumnCount> cells;
+    // The PCX path exactly as the line writes it; a rebuilt line keeps these separators.
+    QByteArray pathAsWritten;
+    // Index of this sprite's own line; edits rewrite this line and no other.
+    qint32 line = -1;
+
+    bool isPseudo() const { return cells[ColPcxNumber].isEmpty(); }
+};
+
+// A failure met while reading; code 0 means none.
+struct LoadError {
+    int code = 0;
+    QString description;
+
+    bool isError() const { return code != 0; }
+};
+
+// Failure codes shown after "Error code: ".
+enum ErrorCode : int {
+    ErrorBadNumber = 6,       // a sprite number outside the lines of the file
+    ErrorNoSprite = 9,        // there is no sprite row to show
+    ErrorFileNotFound = 53,   // the file does not exist
+    ErrorReadFailed = 57,     // the file could not be read to its end
+    ErrorShortLine = 62,      // a real-sprite line ends before its seven values
+    ErrorOpenFailed = 75      // the file exists but cannot be opened
+};
+
+class NfoDocument : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NfoDocument)
+
+public:
+    explicit NfoDocument(QObject *parent = nullptr);
+
+    // Replaces the whole document with the file's bytes. tempFolder is the preview cache folder
+    // and ends with '/'. Always loads everything it can; returns the last failure met, if any.
+    LoadError load(const QString &nfoPath, const QByteArray &bytes, const QString &tempFolder);
+
+    // Empties the document (no rows, no lines, no path). The sheet lists, the pseudo count and
+    // the modified flag stay until the next load; the caller deletes the preview files.
+    void close();
+
+    bool isOpen() const { return !m_nfoPath.isEmpty(); }
+    const QString &nfoPath() const { return m_nfoPath; }
+
+    // The file's bytes as they will be saved: every line with its own line end; a last line
+    // without one gets the first line end of the file (CR LF in a file without any).
+    QByteArray serialize() const;
+
+    // Writes the document over its file atomically. On failure the file is untouched, the
+    // modified flag keeps its value and errorText names the reason.
+    bool save(QString *errorText);
+
+    // The one edit operation: sets a value cell of a real sprite, rebuilds that sprite's own
+    // line and marks the document modified. Returns false for a pseudo sprite, a row that does
+    // not exist or a column that holds no value.
+    bool setValue(int sprite, int column, qint32 value);
+    // The number a value cell holds (leading-number parse, clamped to 32 bits).
+    qint32 value(int sprite, int column) const;
+
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified);
+
+    int lineCount() const { return int(m_lines.size()); }
+    const QList<QByteArray> &lines() const { return m_lines; }
+    const QList<LineEnd> &lineEnds() const { return m_lineEnds; }
+    const QList<qint32> &spriteLine() const { return m_spriteLine; }
+
+    const QList<SpriteRow> &rows() const { return m_rows; }
+    int rowCount() const { return int(m_rows.size()); }
+    const SpriteRow *row(int sprite) const;
+
+    int lastSprite() const { return m_lastSprite; }
+    int pseudoCount() const { return m_pseudoCount; }
+
+    // Sheets: one entry for each run of consecutive real sprites naming the same path.
+    int pcxCount() const { return int(m_pcxFiles.size()); }
+    const QStringList &pcxFiles() const { return m_pcxFiles; }   // as listed, with '\'
+    const QStringList &pcxPaths() const { return m_pcxPaths; }   // resolved, for opening
+    const QStringList &bmpFiles() const { return m_bmpFiles; }   // preview file of each sheet
+
+    // Where a sheet path of this document is opened: against the NFO file's folder, then each
+    // folder above it, nearest first; the first that holds the file wins. Both '/' and '\'
+    // separate folders. Without a match, the path against the NFO file's own folder.
+    static QString resolveSheetPath(const QString &nfoPath, const QString &listedPath);
+
+    // The preview file of a sheet: the sheet's file name without its extension, '-', 16 hex
+    // digits of a hash of the resolved path, size and modification time, then ".bmp".
+    static QString previewPath(const QString &tempFolder, const QString &listedPath,
+                               const QString &resolvedPath);
+
+    // Rebuilds a real sprite's line from its row: the line's first five bytes, then the path as
+    // written and the seven values, each after one space; trailing blanks removed.
+    static QByteArray rebuildLine(const QByteArray &line, const SpriteRow &row);
+
+signals:
+    // The whole document was replaced or emptied.
+    void documentReset();
+    // One value cell of a sprite changed (its line was rebuilt).
+    void valueChanged(int sprite, int column);
+    void modifiedChanged(bool modified);
+
+private:
+    QString m_nfoPath;
+    QList<QByteArray> m_lines;
+    QList<LineEnd> m_lineEnds;
+    QList<qint32> m_spriteLine;
+    QList<SpriteRow> m_rows;
+    QStringList m_pcxFiles;
+    QStringList m_pcxPaths;
+    QStringList m_bmpFiles;
+    int m_lastSprite = 0;
+    int m_pseudoCount = 0;
+    bool m_modified = false;
+};
+
+} // namespace nfo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The per-user settings store shared with Corvane: one INI file for the application name
+// "Veltrane Solutions", sections "PIXTREL" and "KORV", every value kept as text.
+namespace appsettings {
+
+inline constexpr char16_t Section[] = u"PIXTREL";
+inline constexpr char16_t KorvSection[] = u"KORV";
+
+QString read(const QString &section, const QString &key, const QString &defaultValue = {});
+void write(const QString &section, const QString &key, const QString &value);
+// Whether the key is stored at all.
+bool contains(const QString &section, const QString &key);
+// Writes pending values to disk; returns false when the store cannot be written.
+bool sync();
+
+// Removes everything that older versions stored under the application name "Pixtrel".
+void removeOldStore();
+
+// The leading number of a stored value, or the default when the key is absent.
+double readNumber(const QString &section, const QString &key, double defaultValue);
+// An on/off value: on exactly when its leading number is 1.
+bool readFlag(const QString &section, const QString &key, bool defaultValue);
+
+} // namespace appsettings

@@ -1,0 +1,899 @@
+#include "frmmain.h"
+
+#include "appsettings.h"
+#include "moddialog.h"
+#include "modmain.h"
+#include "prompts.h"
+#include "viewer/spriteviewer.h"
+
+#include "document/numbers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Window layouts are given in twips, 15 to a pixel.
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+QString section()
+{
+    return QString::fromUtf16(appsettings::Section);
+}
+
+QString korvSection()
+{
+    return QString::fromUtf16(appsettings::KorvSection);
+}
+
+QString versionText()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(PIXTREL_VERSION_MAJOR)
+        .arg(PIXTREL_VERSION_MINOR)
+        .arg(PIXTREL_VERSION_PATCH);
+}
+
+// A frame drawn as an etched rectangle; its title is a separate label over its top edge.
+class EtchedFrame : public QFrame
+{
+public:
+    explicit EtchedFrame(QWidget *parent)
+        : QFrame(parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect box = rect().adjusted(0, 6, -2, -2);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(box);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(box.translated(1, 1));
+    }
+};
+
+// The client area paints the etched line that runs under the menu bar.
+class ClientArea : public QWidget
+{
+public:
+    explicit ClientArea(QWidget *parent)
+        : QWidget(parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+        painter.drawLine(0, 0, width() - 1, 0);
+        painter.setPen(Qt::white);
+        painter.drawLine(0, 1, width() - 1, 1);
+    }
+};
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &place)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    return label;
+}
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Pixtrel"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48})
+        icon.addFile(QStringLiteral(":/pixtrel_%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    setFont(font);
+
+    buildControls();
+    buildMenus();
+
+    connect(&m_document, &nfo::NfoDocument::valueChanged, this, [this] { LoadSprite(); });
+
+    loadSettings();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildControls()
+{
+    m_client = new ClientArea(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setFixedSize(px(7575), px(6615));
+    setCentralWidget(m_client);
+
+    const auto frameWithTitle = [this](const char *name, const char *titleName,
+                                       const QString &title, const QRect &place) {
+        auto *frame = new EtchedFrame(m_client);
+        frame->setObjectName(QLatin1String(name));
+        frame->setGeometry(place);
+        if (titleName) {
+            auto *label = makeLabel(m_client, titleName, title, QRect(place.x() + 8, place.y(), 0, 0));
+            label->setAutoFillBackground(true);
+            label->adjustSize();
+            label->raise();
+        }
+        return frame;
+    };
+
+    // Status
+    fraStatus = frameWithTitle("fraStatus", "lblFraStatus", QStringLiteral(" Status "),
+                               twipsRect(120, 120, 6855, 855));
+    lblFile = makeLabel(fraStatus, "lblFile", QStringLiteral("No file loaded."),
+                        twipsRect(120, 240, 6015, 255));
+    lblInfo = makeLabel(fraStatus, "lblInfo",
+                        QStringLiteral("Open an NFO file to edit from the File menu."),
+                        twipsRect(120, 480, 6015, 255));
+    picIco = new QLabel(m_client);
+    picIco->setObjectName(QStringLiteral("picIco"));
+    picIco->setGeometry(twipsRect(6360, 360, 495, 495));
+
+    // Sprite viewer
+    fraSprite = frameWithTitle("fraSprite", "lblFraSprite", QStringLiteral(" Sprite Viewer "),
+                               twipsRect(120, 1080, 4455, 5415));
+    picSpriteContainer = new QWidget(fraSprite);
+    picSpriteContainer->setObjectName(QStringLiteral("picSpriteContainer"));
+    picSpriteContainer->setGeometry(twipsRect(120, 240, 4260, 5070));
+    // The viewer and the panels over it sit in the client area so that they line up with
+    // the arrow buttons, which are laid out in client coordinates.
+    const QPoint viewerPlace(px(840), px(1920));
+    picTiledBack = new SpriteViewer(m_client);
+    picTiledBack->setObjectName(QStringLiteral("picTiledBack"));
+    picTiledBack->move(viewerPlace);
+    lblSprite = makeLabel(m_client, "lblSprite", QStringLiteral("0"),
+                          twipsRect(120 + 120 + 3120, 1080 + 240 + 4650, 1020, 345));
+    QFont big = font();
+    big.setPointSizeF(14.25);
+    big.setBold(true);
+    lblSprite->setFont(big);
+    lblSprite->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblSprite->hide();
+
+    const QPixmap panel(QStringLiteral(":/welcome.png"));
+    const auto makePanel = [&](const char *name) {
+        auto *label = new QLabel(m_client);
+        label->setObjectName(QLatin1String(name));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setLineWidth(2);
+        label->setGeometry(QRect(viewerPlace, picTiledBack->size()));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setPixmap(panel);
+        label->setAutoFillBackground(true);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        label->setPalette(palette);
+        return label;
+    };
+    QFont bold = font();
+    bold.setBold(true);
+    const QColor paleYellow(0xFF, 0xFF, 0xC0);
+    const QColor paleBlue(0xC0, 0xC0, 0xFF);
+    const auto panelText = [&](QLabel *panelLabel, const char *name, const QString &text,
+                               const QRect &place, const QColor &colour) {
+        QLabel *label = makeLabel(panelLabel, name, text, place);
+        label->setFont(bold);
+        label->setWordWrap(true);
+        setTextColour(label, colour);
+        return label;
+    };
+    picWelcome = makePanel("picWelcome");
+    panelText(picWelcome, "lblWelcome", QStringLiteral("WELCOME"), twipsRect(120, 1680, 2775, 255),
+              Qt::white);
+    panelText(picWelcome, "lblWelcomeText",
+              QStringLiteral("Use the File menu to load an NFO file to edit."),
+              twipsRect(120, 2040, 2775, 495), paleYellow);
+    picPseudo = makePanel("picPseudo");
+    panelText(picPseudo, "lblPseudo", QStringLiteral("PSEUDO SPRITE"),
+              twipsRect(120, 1680, 2775, 255), Qt::white);
+    panelText(picPseudo, "lblPseudoText",
+              QStringLiteral("Pseudo-sprites are entries in the .nfo file that do not have an "
+                             "actual picture in a PCX file."),
+              twipsRect(120, 2040, 2775, 735), paleYellow);
+    lblMoreInfo = panelText(picPseudo, "lblMoreInfo", QStringLiteral("More info..."),
+                            twipsRect(120, 2880, 2775, 255), paleBlue);
+    QFont underlined = bold;
+    underlined.setUnderline(true);
+    lblMoreInfo->setFont(underlined);
+    lblMoreInfo->adjustSize();
+    lblMoreInfo->setCursor(Qt::PointingHandCursor);
+    picPseudo->hide();
+
+    // The twelve arrow buttons around the viewer.
+    const char *arrowNames[] = {"up", "right", "down", "left"};
+    const auto makeArrows = [&](std::array<QToolButton *, 4> &buttons, const char *name,
+                                const char *glyph, const QString &caption, const QString &tip,
+                                int column) {
+        const int lefts[] = {840, 1440, 2040};
+        const int sideTops[] = {2040, 2760, 3480};
+        for (int i = 0; i < 4; ++i) {
+            auto *button = new QToolButton(m_client);
+            button->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
+            button->setIcon(QIcon(QStringLiteral(":/arrow_%1_%2.png")
+                                      .arg(QLatin1String(glyph), QLatin1String(arrowNames[i]))));
+            button->setIconSize(QSize(16, 16));
+            button->setToolTip(tip);
+            button->setEnabled(false);
+            if (i == 0 || i == 2) {
+                button->setGeometry(twipsRect(lefts[column], i == 0 ? 1320 : 5880, 495, 480));
+            } else {
+                button->setGeometry(twipsRect(i == 1 ? 3960 : 240, sideTops[column], 495, 615));
+                button->setText(caption);
+                button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            }
+            buttons[i] = button;
+        }
+    };
+    makeArrows(cmdPos, "cmdPos", "pos", QStringLiteral("pos"), QStringLiteral("Position"), 0);
+    makeArrows(cmdSize, "cmdSize", "size", QStringLiteral("size"), QStringLiteral("Size"), 1);
+    makeArrows(cmdRel, "cmdRel", "rel", QStringLiteral("ipos"), QStringLiteral("In-game position"),
+               2);
+
+    cmbScroll = new QComboBox(m_client);
+    cmbScroll->setObjectName(QStringLiteral("cmbScroll"));
+    cmbScroll->addItems({QStringLiteral("Scroll 1px"), QStringLiteral("Scroll 10px")});
+    cmbScroll->setGeometry(px(2640), px(1440), px(1215), cmbScroll->sizeHint().height());
+    cmbScroll->setEnabled(false);
+
+    // Backgrounds
+    fraBackground = frameWithTitle("fraBackground", "lblFraBack", QStringLiteral(" Background "),
+                                   twipsRect(4680, 1080, 2295, 2895));
+    const char *tiles[] = {"temperate", "subarctic", "tropical", "arctic", "concrete", "ocean"};
+    const char *tileTips[] = {"Temperate", "Sub artic", "Tropical", "Artic", "Concrete", "Ocean"};
+    const QPoint tilePlaces[] = {{120, 720}, {120, 1320}, {120, 1920},
+                                 {1200, 720}, {1200, 1320}, {1200, 1920}};
+    for (int i = 0; i < 6; ++i) {
+        auto *tile = new QLabel(fraBackground);
+        tile->setObjectName(QStringLiteral("picBack_%1").arg(i));
+        tile->setPixmap(QPixmap(QStringLiteral(":/terrain_%1.jpg").arg(QLatin1String(tiles[i]))));
+        tile->setGeometry(QRect(QPoint(px(tilePlaces[i].x()), px(tilePlaces[i].y())),
+                                QSize(64, 32)));
+        tile->setToolTip(QLatin1String(tileTips[i]));
+        tile->setEnabled(false);
+        picBack[i] = tile;
+    }
+    cmbBackground = new QComboBox(m_client);
+    cmbBackground->setObjectName(QStringLiteral("cmbBackground"));
+    cmbBackground->addItems({QStringLiteral("Terrain types"), QStringLiteral("Black"),
+                             QStringLiteral("Red"), QStringLiteral("Green"),
+                             QStringLiteral("Yellow"), QStringLiteral("Blue"),
+                             QStringLiteral("Magenta"), QStringLiteral("Cyan"),
+                             QStringLiteral("White"), QStringLiteral("Grey")});
+    cmbBackground->setGeometry(px(4800), px(1320), px(2055), cmbBackground->sizeHint().height());
+    cmbBackground->setEnabled(false);
+    cmdCustom = new QPushButton(QStringLiteral("Custom..."), m_client);
+    cmdCustom->setObjectName(QStringLiteral("cmdCustom"));
+    cmdCustom->setGeometry(twipsRect(4800, 3600, 2055, 285));
+    cmdCustom->setEnabled(false);
+    fraBackground->setEnabled(false);
+
+    // The legend of the glyphs.
+    fraTips = frameWithTitle("fraTips", "lblFraTips", QStringLiteral(" References "),
+                             twipsRect(4680, 4080, 2295, 1455));
+    const char *legend[][2] = {{"pos", "Position in the PCX"},
+                               {"size", "Sprite size"},
+                               {"rel", "In-game position"}};
+    for (int i = 0; i < 3; ++i) {
+        auto *glyph = new QLabel(fraTips);
+        glyph->setObjectName(QStringLiteral("imgTip_%1").arg(i));
+        glyph->setPixmap(QPixmap(QStringLiteral(":/arrow_%1_right.png").arg(QLatin1String(legend[i][0]))));
+        glyph->setGeometry(8, 18 + i * 24, 16, 16);
+        makeLabel(fraTips, "lblTip", QLatin1String(legend[i][1]), QRect(30, 18 + i * 24, 115, 16));
+    }
+
+    // Current sprite and the sprite selector.
+    fraCurrSpr = frameWithTitle("fraCurrSpr", nullptr, QString(), twipsRect(4680, 5640, 2775, 855));
+    lblSpriteNumber = makeLabel(fraCurrSpr, "lblSpriteNumber", QString(),
+                                twipsRect(120, 200, 2535, 255));
+    lblSpriteNumber->setEnabled(false);
+    lblJump = makeLabel(fraCurrSpr, "lblJump", QStringLiteral("Jump to sprite:"),
+                        QRect(8, px(6120) - px(5640) + 2, 95, 17));
+    lblJump->setEnabled(false);
+    txtSprite = new QLineEdit(m_client);
+    txtSprite->setObjectName(QStringLiteral("txtSprite"));
+    txtSprite->setGeometry(twipsRect(6240, 6120, 735, 285));
+    txtSprite->setMaxLength(4);
+    txtSprite->setToolTip(QStringLiteral("Enter sprite number and press Enter"));
+    txtSprite->setEnabled(false);
+    picJump = new QLabel(m_client);
+    picJump->setObjectName(QStringLiteral("picJump"));
+    picJump->setPixmap(QPixmap(QStringLiteral(":/go.png")));
+    picJump->setGeometry(px(7080), px(6130), 16, 16);
+    picJump->setCursor(Qt::PointingHandCursor);
+    picJump->setToolTip(QStringLiteral("Go to sprite"));
+    picJump->setEnabled(false);
+
+    hscSprites = new QScrollBar(Qt::Vertical, m_client);
+    hscSprites->setObjectName(QStringLiteral("hscSprites"));
+    hscSprites->setGeometry(twipsRect(7080, 240, 375, 5415));
+    hscSprites->setRange(0, 1000);
+    hscSprites->setSingleStep(1);
+    hscSprites->setPageStep(10);
+    hscSprites->setEnabled(false);
+    hscSprites2 = new QScrollBar(Qt::Horizontal, m_client);
+    hscSprites2->setObjectName(QStringLiteral("hscSprites2"));
+    hscSprites2->setGeometry(twipsRect(2760, 5970, 510, 375));
+    hscSprites2->setRange(0, 1000);
+    hscSprites2->setSingleStep(1);
+    hscSprites2->setPageStep(100);
+    hscSprites2->hide();
+    // The two bars always hold the same value; a change of the main bar shows its sprite.
+    connect(hscSprites, &QScrollBar::valueChanged, this, [this](int value) {
+        hscSprites2->setValue(value);
+        LoadSprite();
+    });
+    connect(hscSprites2, &QScrollBar::valueChanged, hscSprites, &QScrollBar::setValue);
+
+    tmrAttach = new QTimer(this);
+    tmrAttach->setObjectName(QStringLiteral("tmrAttach"));
+    tmrAttach->setInterval(100);
+    tmrBackground = new QTimer(this);
+    tmrBackground->setObjectName(QStringLiteral("tmrBackground"));
+    tmrBackground->setInterval(100);
+
+    picWelcome->raise();
+    picPseudo->raise();
+}
+
+void frmMain::buildMenus()
+{
+    const auto action = [this](QMenu *menu, const char *name, const QString &caption) {
+        QAction *entry = menu->addAction(caption);
+        entry->setObjectName(QLatin1String(name));
+        return entry;
+    };
+    const auto submenu = [](QMenu *parent, const char *name, const QString &caption) {
+        QMenu *menu = parent->addMenu(caption);
+        menu->setObjectName(QLatin1String(name));
+        menu->menuAction()->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    const auto separator = [](QMenu *menu, const char *name) {
+        menu->addSeparator()->setObjectName(QLatin1String(name));
+    };
+
+    QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuOpen = action(mnuFile, "mnuOpen", QStringLiteral("&Open..."));
+    mnuOpen->setShortcut(QKeySequence::Open);
+    mnuClose = action(mnuFile, "mnuClose", QStringLiteral("&Close"));
+    mnuClose->setShortcut(QKeySequence::Close);
+    mnuClose->setEnabled(false);
+    mnuSave = action(mnuFile, "mnuSave", QStringLiteral("&Save"));
+    mnuSave->setShortcut(QKeySequence::Save);
+    mnuSave->setEnabled(false);
+    mnuSaveAndEncode = action(mnuFile, "mnuSaveAndEncode", QStringLiteral("Save and &encode GRF..."));
+    mnuSaveAndEncode->setEnabled(false);
+    separator(mnuFile, "mnuLine0");
+    mnuLaunchCorvane = action(mnuFile, "mnuLaunchCorvane", QStringLiteral("&Launch Corvane"));
+    separator(mnuFile, "mnuLine1");
+    mnuExit = action(mnuFile, "mnuExit", QStringLiteral("E&xit"));
+    mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu *mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
+    mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
+    mnuShowGrid = action(mnuOptions, "mnuShowGrid", QStringLiteral("Show &grid window"));
+    mnuShowGrid->setCheckable(true);
+    QMenu *mnuConvert = submenu(mnuOptions, "mnuConvert", QStringLiteral("&Convert PCX to BMP"));
+    mnuConvertOnLoad = action(mnuConvert, "mnuConvertOnLoad", QStringLiteral("On NFO &load"));
+    mnuConvertOnLoad->setCheckable(true);
+    mnuConvertOnDemand = action(mnuConvert, "mnuConvertOnDemand", QStringLiteral("On sprite &demand"));
+    mnuConvertOnDemand->setCheckable(true);
+    mnuAxis = submenu(mnuOptions, "mnuAxis", QStringLiteral("&Axis"));
+    mnuAxis->menuAction()->setEnabled(false);
+    mnuShowAxis = action(mnuAxis, "mnuShowAxis", QStringLiteral("&Show axis"));
+    mnuShowAxis->setCheckable(true);
+    mnuShowAxis->setChecked(true);
+    mnuAdjustAxis = action(mnuAxis, "mnuAdjustAxis", QStringLiteral("&Adjust axis position"));
+    mnuAdjustAxis->setCheckable(true);
+    mnuResetAxis = action(mnuAxis, "mnuResetAxis", QStringLiteral("&Reset position"));
+    QMenu *mnuAxisColor = submenu(mnuAxis, "mnuAxisColor", QStringLiteral("&Color"));
+    action(mnuAxisColor, "mnuAxisBlack", QStringLiteral("&Black"));
+    action(mnuAxisColor, "mnuAxisWhite", QStringLiteral("&White"));
+    action(mnuAxisColor, "mnuAxisSystem", QStringLiteral("System &highlight"));
+    mnuGrid = submenu(mnuOptions, "mnuGrid", QStringLiteral("&Frame"));
+    mnuGrid->menuAction()->setEnabled(false);
+    mnuShowFrame = action(mnuGrid, "mnuShowFrame", QStringLiteral("&Show frame"));
+    mnuShowFrame->setCheckable(true);
+    mnuShowFrame->setChecked(true);
+    QMenu *mnuSAxisColor = submenu(mnuGrid, "mnuSAxisColor", QStringLiteral("Frame &color"));
+    action(mnuSAxisColor, "mnuSAxisBlack", QStringLiteral("&Black"));
+    action(mnuSAxisColor, "mnuSAxisWhite", QStringLiteral("&White"));
+    action(mnuSAxisColor, "mnuSAxisSystem", QStringLiteral("System &highlight"));
+
+    QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    QAction *mnuForums = action(mnuHelp, "mnuForums", QStringLiteral("Go to the TT &forums"));
+    QAction *mnuSpritesWiki =
+        action(mnuHelp, "mnuSpritesWiki", QStringLiteral("&Sprites on TTDPatch's wiki"));
+    separator(mnuHelp, "mnuLine3");
+    QMenu *mnuMoreLinks = submenu(mnuHelp, "mnuMoreLinks", QStringLiteral("&Web Resources"));
+    QAction *mnuVeltraneTTDS =
+        action(mnuMoreLinks, "mnuVeltraneTTDS", QStringLiteral("&Veltrane TTD Solutions"));
+    QAction *mnuGrfcodecsite = action(mnuMoreLinks, "mnuGrfcodecsite", QStringLiteral("&GRF Codec"));
+    separator(mnuHelp, "mnuLine4");
+    QAction *mnuWebsitemain = action(mnuHelp, "mnuWebsitemain", QStringLiteral("&Pixtrel website"));
+    mnuAbout = action(mnuHelp, "mnuAbout", QStringLiteral("&About Pixtrel..."));
+
+    connect(mnuOpen, &QAction::triggered, this, &frmMain::mnuOpen_Click);
+    connect(mnuClose, &QAction::triggered, this, &frmMain::mnuClose_Click);
+    connect(mnuSave, &QAction::triggered, this, &frmMain::mnuSave_Click);
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuShowGrid, &QAction::triggered, this, [this] {
+        // The entry toggles its own mark; the handler decides from the mark it had before.
+        mnuShowGrid->setChecked(!mnuShowGrid->isChecked());
+        mnuShowGrid_Click();
+    });
+    connect(mnuConvertOnLoad, &QAction::triggered, this, [this] { setConvertOnLoad(true); });
+    connect(mnuConvertOnDemand, &QAction::triggered, this, [this] { setConvertOnLoad(false); });
+    connect(mnuShowAxis, &QAction::triggered, this, &frmMain::SetAxisMode);
+    connect(mnuShowFrame, &QAction::triggered, this, &frmMain::SetFrameMode);
+    connect(mnuAdjustAxis, &QAction::triggered, this, [this] {
+        mnuAdjustAxis->setChecked(!mnuAdjustAxis->isChecked());
+        mnuAdjustAxis_Click();
+    });
+    connect(mnuResetAxis, &QAction::triggered, this, &frmMain::ResetAxis);
+    connect(mnuForums, &QAction::triggered, this, [] { ShellOpen(links::forums()); });
+    connect(mnuSpritesWiki, &QAction::triggered, this, [] { ShellOpen(links::spritesWiki()); });
+    connect(mnuVeltraneTTDS, &QAction::triggered, this, [] { OpenHomePage(); });
+    connect(mnuGrfcodecsite, &QAction::triggered, this, [] { ShellOpen(links::grfCodec()); });
+    connect(mnuWebsitemain, &QAction::triggered, this, [] { OpenHomePage(); });
+}
+
+void frmMain::loadSettings()
+{
+    // Every step is attempted; the last failure is reported once at the end.
+    nfo::LoadError failure;
+
+    setWindowTitle(QStringLiteral("Pixtrel ") + versionText());
+    m_corvanePath = appsettings::read(korvSection(), QStringLiteral("Location"));
+    m_openFolder = appsettings::read(section(), QStringLiteral("LastFolder"));
+    if (m_openFolder.isEmpty())
+        m_openFolder = appsettings::read(korvSection(), QStringLiteral("TTDPath"), ProgramFolder());
+
+    const bool onDemand = appsettings::readFlag(section(), QStringLiteral("ConvertOnDemand"), true);
+    mnuConvertOnDemand->setChecked(onDemand);
+    mnuConvertOnLoad->setChecked(!onDemand);
+    mnuShowAxis->setChecked(appsettings::readFlag(section(), QStringLiteral("ShowAxis"), false));
+    mnuShowFrame->setChecked(appsettings::readFlag(section(), QStringLiteral("ShowFrame"), true));
+    if (appsettings::readFlag(section(), QStringLiteral("ShowGrid"), false))
+        mnuShowGrid_Click();
+
+    m_tempFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/pixtrel/");
+    if (!QDir().mkpath(m_tempFolder)) {
+        failure = {75, QStringLiteral("The preview folder %1 could not be made.").arg(m_tempFolder)};
+    } else {
+        QFile::setPermissions(m_tempFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    if (const QScreen *screen = this->screen()) {
+        m_twipsPerPixelX = qMax(1, qRound(1440.0 / screen->logicalDotsPerInchX()));
+        m_twipsPerPixelY = qMax(1, qRound(1440.0 / screen->logicalDotsPerInchY()));
+    }
+
+    cmbBackground->setCurrentIndex(0);
+    cmbScroll->setCurrentIndex(0);
+
+    const double row = numbers::roundHalfEven(
+        appsettings::readNumber(section(), QStringLiteral("AxisX"), 160.0));
+    const double column = numbers::roundHalfEven(
+        appsettings::readNumber(section(), QStringLiteral("AxisY"), 95.0));
+    constexpr double low = std::numeric_limits<qint16>::min();
+    constexpr double high = std::numeric_limits<qint16>::max();
+    if (row < low || row > high || column < low || column > high) {
+        failure = {6, QStringLiteral("The stored axis position is out of range.")};
+    } else {
+        placeAxis(row, column);
+    }
+    CalculateAxisPos();
+
+    if (failure.isError()) {
+        showMessage(this, Prompts::Icon::Warning,
+                    QStringLiteral("Error reading registry.\n\nError code: %1\n%2")
+                        .arg(failure.code)
+                        .arg(failure.description));
+        ResetAxis();
+    }
+}
+
+void frmMain::unloadSettings()
+{
+    const auto flag = [](const QAction *entry) {
+        return entry->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    };
+    appsettings::write(section(), QStringLiteral("ConvertOnDemand"), flag(mnuConvertOnDemand));
+    appsettings::write(section(), QStringLiteral("ShowGrid"), flag(mnuShowGrid));
+    appsettings::write(section(), QStringLiteral("ShowAxis"), flag(mnuShowAxis));
+    appsettings::write(section(), QStringLiteral("ShowFrame"), flag(mnuShowFrame));
+    // Single precision, shortest form: 160 is written "160", 118.75 stays "118.75".
+    appsettings::write(section(), QStringLiteral("AxisX"),
+                       QString::number(float(m_axisXRow), 'g', 7));
+    appsettings::write(section(), QStringLiteral("AxisY"),
+                       QString::number(float(m_axisYColumn), 'g', 7));
+    if (!appsettings::sync())
+        qWarning("Pixtrel: the settings could not be written.");
+}
+
+void frmMain::placeAxis(double row, double column)
+{
+    m_axisXRow = row;
+    m_axisYColumn = column;
+}
+
+void frmMain::CalculateAxisPos()
+{
+    const auto whole = [](double value) {
+        return int(qBound<double>(std::numeric_limits<qint16>::min(),
+                                  numbers::roundHalfEven(value),
+                                  std::numeric_limits<qint16>::max()));
+    };
+    m_axisPosY = whole(m_axisXRow);
+    m_axisPosX = whole(m_axisYColumn);
+}
+
+void frmMain::ResetAxis()
+{
+    placeAxis(2400.0 / m_twipsPerPixelY, 1425.0 / m_twipsPerPixelX);
+    CalculateAxisPos();
+    LoadSprite();
+}
+
+void frmMain::SetAxisMode()
+{
+    picTiledBack->update();
+}
+
+void frmMain::SetFrameMode()
+{
+    picTiledBack->update();
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        QPixmap icon(picIco->size());
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        DrawAppIcon(painter, 0, 0);
+        painter.end();
+        static_cast<QLabel *>(picIco)->setPixmap(icon);
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    if (!PromptForSave()) {
+        event->ignore();
+        return;
+    }
+    CloseFile();
+    unloadSettings();
+    m_unloaded = true;
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void frmMain::mnuOpen_Click()
+{
+    const QString path = ShowOpenDialog(this, QStringLiteral("NFO Files|*.nfo"),
+                                        QStringLiteral("Load NFO File"), m_openFolder);
+    if (path.isEmpty())
+        return;
+    openPath(path);
+}
+
+void frmMain::openPath(const QString &path)
+{
+    if (m_document.isOpen())
+        return;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_openFolder = GetFolder(absolute);
+    appsettings::write(section(), QStringLiteral("LastFolder"), m_openFolder);
+    // The document takes its path from the load.
+    m_pendingPath = absolute;
+    OpenNFO();
+}
+
+void frmMain::OpenNFO()
+{
+    const QString path = m_pendingPath;
+    m_pendingPath.clear();
+
+    // A file that cannot be read is reported and not left open, so that a partial document
+    // can never be saved over it.
+    QFile file(path);
+    nfo::LoadError failure;
+    QByteArray bytes;
+    if (!file.exists()) {
+        failure = {nfo::ErrorFileNotFound, QStringLiteral("The file was not found.")};
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        failure = {nfo::ErrorOpenFailed, file.errorString()};
+    } else {
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            failure = {nfo::ErrorReadFailed, file.errorString()};
+    }
+    if (failure.isError()) {
+        reportLoadFailure(failure);
+        return;
+    }
+
+    failure = m_document.load(path, bytes, m_tempFolder);
+    const int last = m_document.lastSprite();
+    hscSprites->setRange(0, qMax(0, last));
+    hscSprites2->setRange(0, qMax(0, last));
+
+    lblFile->setText(QStringLiteral("Loaded info from file ") + path.toLower());
+    lblInfo->setText(QStringLiteral("Total sprites: %1 (with %2 pseudo sprites) distributed in %3 "
+                                    "PCX file(s).")
+                         .arg(last)
+                         .arg(m_document.pseudoCount())
+                         .arg(m_document.pcxCount()));
+
+    SetAxisMode();
+    SetFrameMode();
+    m_loadedSheet = 999;
+    m_convertSheet = 0;
+
+    if (!LoadSprite())
+        failure = {nfo::ErrorNoSprite, QStringLiteral("The file holds no sprite to show.")};
+
+    if (!m_document.isOpen())
+        return;
+    picTiledBack->update();
+    EnableControls(true);
+    if (failure.isError())
+        reportLoadFailure(failure);
+}
+
+void frmMain::reportLoadFailure(const nfo::LoadError &failure)
+{
+    showMessage(this, Prompts::Icon::Warning,
+                QStringLiteral("Error reading file.\n\nError code: %1\n%2\n\nPlease report this "
+                               "error to the developer to get it fixed, thanks.")
+                    .arg(failure.code)
+                    .arg(failure.description));
+}
+
+bool frmMain::SaveFile()
+{
+    QString reason;
+    if (!m_document.save(&reason)) {
+        showMessage(this, Prompts::Icon::Critical,
+                    QStringLiteral("The file %1 could not be saved.\n\n%2\n\nYour changes are "
+                                   "still open in Pixtrel.")
+                        .arg(NfoPath(), reason));
+        return false;
+    }
+    showMessage(this, Prompts::Icon::Information,
+                QStringLiteral("The file ") + NfoPath() + QStringLiteral(" was saved successfully."));
+    return true;
+}
+
+bool frmMain::PromptForSave()
+{
+    if (m_document.isModified()) {
+        const Prompts::Button answer = Prompts::current().message(
+            this, Prompts::Icon::Question,
+            QStringLiteral("Save changes to ") + NfoPath() + QStringLiteral(" before proceeding?"),
+            Prompts::Yes | Prompts::No | Prompts::Cancel);
+        if (answer == Prompts::Cancel)
+            return false;
+        // A save that failed keeps the document open rather than losing its changes.
+        if (answer == Prompts::Yes && !SaveFile())
+            return false;
+    }
+    m_document.setModified(false);
+    return true;
+}
+
+void frmMain::mnuSave_Click()
+{
+    if (m_document.isOpen())
+        SaveFile();
+}
+
+void frmMain::mnuClose_Click()
+{
+    if (!m_document.isOpen())
+        return;
+    if (PromptForSave())
+        CloseFile();
+}
+
+void frmMain::CloseFileAfterFailure()
+{
+    if (m_closing || !m_document.isOpen())
+        return;
+    if (m_document.isModified()) {
+        const Prompts::Button answer = Prompts::current().message(
+            this, Prompts::Icon::Question,
+            QStringLiteral("Save changes to ") + NfoPath() + QStringLiteral(" before proceeding?"),
+            Prompts::Yes | Prompts::No);
+        if (answer == Prompts::Yes)
+            SaveFile();
+    }
+    CloseFile();
+}
+
+void frmMain::CloseFile()
+{
+    // Moving to sprite 0 below runs the renderer; it must not convert or close again.
+    if (m_closing)
+        return;
+    m_closing = true;
+
+    tmrBackground->stop();
+    tmrSprite = false;
+    hscSprites2->setValue(0);
+    picTiledBack->clearBackground(QColor(0x80, 0x80, 0x80));
+    deletePreviews();
+
+    lblFile->setText(QStringLiteral("No file loaded."));
+    lblInfo->setText(QStringLiteral("Open an NFO file to edit from the File menu."));
+    lblSpriteNumber->clear();
+    txtSprite->clear();
+    m_document.close();
+    if (mnuAdjustAxis->isChecked()) {
+        mnuAdjustAxis->setChecked(false);
+        mnuAdjustAxis_Click();
+    }
+    EnableControls(false);
+    EnableSpriteControls(false);
+    m_lastBackgroundIndex = 0;
+    m_closing = false;
+}
+
+void frmMain::deletePreviews()
+{
+    QSet<QString> done;
+    for (const QString &preview : m_document.bmpFiles()) {
+        if (done.contains(preview))
+            continue;
+        done.insert(preview);
+        if (FileExists(preview))
+            QFile::remove(preview);
+    }
+}
+
+void frmMain::EnableControls(bool on)
+{
+    cmbScroll->setEnabled(on);
+    fraBackground->setEnabled(on);
+    hscSprites->setEnabled(on);
+    hscSprites2->setVisible(on);
+    lblSprite->setVisible(on);
+    lblSpriteNumber->setEnabled(on);
+    lblJump->setEnabled(on);
+    mnuAxis->menuAction()->setEnabled(on);
+    mnuGrid->menuAction()->setEnabled(on);
+    picJump->setEnabled(on);
+    txtSprite->setEnabled(on);
+    picWelcome->setVisible(!on);
+    if (!on)
+        picPseudo->hide();
+
+    const bool open = m_document.isOpen();
+    mnuOpen->setEnabled(!open);
+    mnuClose->setEnabled(open);
+    mnuSave->setEnabled(open);
+    mnuSaveAndEncode->setEnabled(open);
+}
+
+void frmMain::EnableSpriteControls(bool on)
+{
+    for (const auto *buttons : {&cmdPos, &cmdSize, &cmdRel})
+        for (QToolButton *button : *buttons)
+            button->setEnabled(on);
+    for (QLabel *tile : picBack)
+        tile->setEnabled(on);
+    cmbBackground->setEnabled(on);
+    cmdCustom->setEnabled(on);
+}
+
+void frmMain::mnuShowGrid_Click()
+{
+    mnuShowGrid->setChecked(!mnuShowGrid->isChecked());
+}
+
+void frmMain::mnuAdjustAxis_Click()
+{
+    // Adjust mode hands the position arrows to the axis; size and offsets wait meanwhile.
+    const bool turnOn = !mnuAdjustAxis->isChecked();
+    for (int i = 0; i < 4; ++i) {
+        cmdSize[i]->setEnabled(!turnOn);
+        cmdRel[i]->setEnabled(!turnOn);
+    }
+    mnuAdjustAxis->setChecked(turnOn);
+}
+
+void frmMain::setConvertOnLoad(bool onLoad)
+{
+    mnuConvertOnLoad->setChecked(onLoad);
+    mnuConvertOnDemand->setChecked(!onLoad);
+}
+
+bool frmMain::LoadSprite()
+{
+    m_currentSprite = hscSprites->value();
+    if (m_closing || !m_document.isOpen())
+        return true;
+    const nfo::SpriteRow *row = m_document.row(m_currentSprite);
+    if (!row)
+        return false;
+
+    const QString number = QString::number(m_currentSprite);
+    if (row->isPseudo()) {
+        EnableSpriteControls(false);
+        picPseudo->show();
+        picPseudo->raise();
+        lblSprite->setEnabled(false);
+        setTextColour(lblSpriteNumber, QColor(0xFF, 0, 0));
+        lblSprite->setText(QStringLiteral("P:") + number);
+        lblSpriteNumber->setText(number + QStringLiteral(" is a pseudo sprite."));
+        return true;
+    }
+    if (!mnuAdjustAxis->isChecked())
+        EnableSpriteControls(true);
+    picPseudo->hide();
+    lblSprite->setEnabled(true);
+    setTextColour(lblSpriteNumber, Qt::black);
+    lblSprite->setText(number);
+    lblSpriteNumber->setText(QStringLiteral("Viewing sprite #") + number);
+    picTiledBack->update();
+    return true;
+}

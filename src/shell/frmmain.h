@@ -1,0 +1,166 @@
+#pragma once
+
+#include "document/nfodocument.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class SpriteViewer;
+
+// The program's one document window: status lines, the sprite viewer with its twelve arrow
+// buttons, the background chooser, the sprite selector and the menus. It owns the open
+// document and the program's settings.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmMain)
+
+public:
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    nfo::NfoDocument &document() { return m_document; }
+    const nfo::NfoDocument &document() const { return m_document; }
+
+    // Opens the file as File, Open does once a file was chosen: remembers its folder and
+    // reads it. Used for a file named on the command line.
+    void openPath(const QString &path);
+
+    // Reads the file named by NfoPath into the document and shows its first sprite.
+    void OpenNFO();
+    // Writes the document over its file. Returns false (after a message naming the reason)
+    // when it could not be written; the file is then untouched and still marked modified.
+    bool SaveFile();
+    // Asks about unsaved changes. True when the caller may go on and close.
+    bool PromptForSave();
+    // Empties the document and returns the window to its welcome state.
+    void CloseFile();
+    // Closes the document after a failure that was already reported; unsaved changes are
+    // offered for saving first.
+    void CloseFileAfterFailure();
+
+    void EnableControls(bool on);
+    void EnableSpriteControls(bool on);
+
+    // Shows the sprite the sprite scroll bar stands on. False when there is no such sprite.
+    bool LoadSprite();
+
+    void CalculateAxisPos();
+    void ResetAxis();
+    void SetAxisMode();
+    void SetFrameMode();
+
+    const QString &NfoPath() const { return m_document.nfoPath(); }
+    const QString &TempFolder() const { return m_tempFolder; }
+    const QString &OpenFolder() const { return m_openFolder; }
+    const QString &CorvanePath() const { return m_corvanePath; }
+    int CurrentSprite() const { return m_currentSprite; }
+    int AxisPosX() const { return m_axisPosX; }
+    int AxisPosY() const { return m_axisPosY; }
+    double axisXRow() const { return m_axisXRow; }
+    double axisYColumn() const { return m_axisYColumn; }
+    int LoadedSheet() const { return m_loadedSheet; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void loadSettings();
+    void unloadSettings();
+    void placeAxis(double row, double column);
+
+    void mnuOpen_Click();
+    void mnuSave_Click();
+    void mnuClose_Click();
+    void mnuShowGrid_Click();
+    void mnuAdjustAxis_Click();
+    void setConvertOnLoad(bool onLoad);
+    void reportLoadFailure(const nfo::LoadError &failure);
+    void deletePreviews();
+
+    nfo::NfoDocument m_document;
+
+    QString m_tempFolder;
+    QString m_openFolder;
+    QString m_corvanePath;
+    int m_twipsPerPixelX = 15;
+    int m_twipsPerPixelY = 15;
+    int m_currentSprite = 0;
+    bool m_fromGrid = false;
+    int m_loadedSheet = 999;
+    int m_convertSheet = 0;
+    int m_lastBackgroundIndex = 0;
+    // The axis lines stand at real positions; the renderer uses them rounded.
+    double m_axisXRow = 160.0;
+    double m_axisYColumn = 95.0;
+    int m_axisPosX = 95;
+    int m_axisPosY = 160;
+    bool m_closing = false;
+    QString m_pendingPath;
+    bool m_unloaded = false;
+
+    // Controls, named as the rest of the program knows them.
+    QWidget *m_client = nullptr;
+    QFrame *fraStatus = nullptr;
+    QLabel *lblFile = nullptr;
+    QLabel *lblInfo = nullptr;
+    QWidget *picIco = nullptr;
+    QFrame *fraSprite = nullptr;
+    QWidget *picSpriteContainer = nullptr;
+    SpriteViewer *picTiledBack = nullptr;
+    QLabel *lblSprite = nullptr;
+    QLabel *picWelcome = nullptr;
+    QLabel *picPseudo = nullptr;
+    QLabel *lblMoreInfo = nullptr;
+    std::array<QToolButton *, 4> cmdPos{};
+    std::array<QToolButton *, 4> cmdSize{};
+    std::array<QToolButton *, 4> cmdRel{};
+    QComboBox *cmbScroll = nullptr;
+    QFrame *fraBackground = nullptr;
+    std::array<QLabel *, 6> picBack{};
+    QComboBox *cmbBackground = nullptr;
+    QPushButton *cmdCustom = nullptr;
+    QFrame *fraTips = nullptr;
+    QFrame *fraCurrSpr = nullptr;
+    QLabel *lblSpriteNumber = nullptr;
+    QLabel *lblJump = nullptr;
+    QLineEdit *txtSprite = nullptr;
+    QLabel *picJump = nullptr;
+    QScrollBar *hscSprites = nullptr;
+    QScrollBar *hscSprites2 = nullptr;
+    // Whether the viewer draws the sprite: off before the first real sprite and after closing.
+    bool tmrSprite = false;
+    QTimer *tmrAttach = nullptr;
+    QTimer *tmrBackground = nullptr;
+
+    QAction *mnuOpen = nullptr;
+    QAction *mnuClose = nullptr;
+    QAction *mnuSave = nullptr;
+    QAction *mnuSaveAndEncode = nullptr;
+    QAction *mnuLaunchCorvane = nullptr;
+    QAction *mnuExit = nullptr;
+    QAction *mnuShowGrid = nullptr;
+    QAction *mnuConvertOnLoad = nullptr;
+    QAction *mnuConvertOnDemand = nullptr;
+    QMenu *mnuAxis = nullptr;
+    QAction *mnuShowAxis = nullptr;
+    QAction *mnuAdjustAxis = nullptr;
+    QAction *mnuResetAxis = nullptr;
+    QMenu *mnuGrid = nullptr;
+    QAction *mnuShowFrame = nullptr;
+    QAction *mnuAbout = nullptr;
+};

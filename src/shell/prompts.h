@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFlags>
+#include <QString>
+
+class QWidget;
+
+// Every message box and open dialog of the program goes through here, so that tests can
+// answer them without a person. All message boxes carry the title "Pixtrel".
+class Prompts
+{
+public:
+    enum class Icon { Information, Question, Warning, Critical };
+    enum Button { NoButton = 0, Ok = 1, Yes = 2, No = 4, Cancel = 8 };
+    Q_DECLARE_FLAGS(Buttons, Button)
+
+    virtual ~Prompts() = default;
+
+    // Shows a modal message and returns the button pressed.
+    virtual Button message(QWidget *parent, Icon icon, const QString &text, Buttons buttons) = 0;
+    // Shows the open-file dialog; filter is in Qt's form ("NFO Files (*.nfo)"). Returns the
+    // chosen file, or an empty text when cancelled.
+    virtual QString openFile(QWidget *parent, const QString &filter, const QString &title,
+                             const QString &folder) = 0;
+
+    // The prompts in use: the real dialogs unless a test installed its own.
+    static Prompts &current();
+    // Installs replacement prompts (not owned); nullptr goes back to the real dialogs.
+    static void install(Prompts *prompts);
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Prompts::Buttons)
+
+// Shorthand for a message with an OK button.
+void showMessage(QWidget *parent, Prompts::Icon icon, const QString &text);
