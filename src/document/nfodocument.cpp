@@ -272,7 +272,7 @@ bool NfoDocument::save(QString *errorText)
     // A file or folder without any write permission is refused, even for a superuser who
     // could write it anyway: the user marked it read-only.
     constexpr QFile::Permissions anyWrite =
-        QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite)))
         return fail(QStringLiteral("The file is read-only."));
     const QFileInfo folder(info.absolutePath());
@@ -358,16 +358,18 @@ QString NfoDocument::resolveSheetPath(const QString &nfoPath, const QString &lis
     relative.replace(u'\\', u'/');
     if (QDir::isAbsolutePath(relative))
         return QDir::cleanPath(relative);
-    const QDir nfoFolder = QFileInfo(nfoPath).absoluteDir();
-    QDir folder = nfoFolder;
+    const QString nfoFolder = QFileInfo(nfoPath).absolutePath();
+    QString folder = nfoFolder;
     for (;;) {
-        const QString candidate = QDir::cleanPath(folder.absoluteFilePath(relative));
+        const QString candidate = QDir::cleanPath(folder + u'/' + relative);
         if (QFileInfo(candidate).isFile())
             return candidate;
-        if (folder.isRoot() || !folder.cdUp())
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
             break;
+        folder = parent;
     }
-    return QDir::cleanPath(nfoFolder.absoluteFilePath(relative));
+    return QDir::cleanPath(nfoFolder + u'/' + relative);
 }
 
 QString NfoDocument::previewPath(const QString &tempFolder, const QString &listedPath,

@@ -4,8 +4,11 @@
 // XDG_CONFIG_HOME, XDG_CACHE_HOME and HOME point into a temporary folder that lives
 // as long as the test program.
 
+#if __has_include(<QApplication>)
 #include <QApplication>
-#include <QCoreApplication>
+#endif
+#include <QFile>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +38,7 @@ inline void isolateEnvironment()
 
 } // namespace pixtrel_test
 
+#if __has_include(<QApplication>)
 #define PIXTREL_TEST_MAIN(TestObject)                                                              \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
@@ -44,6 +48,7 @@ inline void isolateEnvironment()
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
+#endif
 
 #define PIXTREL_TEST_MAIN_CORE(TestObject)                                                         \
     int main(int argc, char **argv)                                                                \

@@ -1,0 +1,439 @@
+#include "testmain.h"
+
+#include "document/nfodocument.h"
+#include "document/spritetablemodel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+using namespace nfo;
+
+namespace {
+
+const QString temp = QStringLiteral("/cache/pixtrel/");
+
+// One row as "cell|cell|...|cell".
+QString joinRow(const SpriteRow &row)
+{
+    QStringList cells;
+    for (const QByteArray &cell : row.cells)
+        cells.append(QString::fromLatin1(cell));
+    return cells.join(u'|');
+}
+
+QStringList joinRows(const NfoDocument &doc)
+{
+    QStringList rows;
+    for (const SpriteRow &row : doc.rows())
+        rows.append(joinRow(row));
+    return rows;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class tst_NfoDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("lastSprite");
+        QTest::addColumn<int>("pseudoCount");
+        QTest::addColumn<QStringList>("sheets");
+        QTest::addColumn<int>("errorCode");
+
+        QTest::newRow("real and pseudo, comments kept out")
+            << QByteArray("// header\r\n"
+                          "    0 * 4\t 0D 00 00 00\r\n"
+                          "    1 sprites/trains.pcx 66 8 01 18 64 -31 -9\r\n"
+                          "\r\n"
+                          "    2 * 30\t 00 01 02\r\n"
+                          "\t 03 04 05\r\n")
+            << QStringList{QStringLiteral("0|    [pseudo sprite]||||||||"),
+                           QStringLiteral("1|sprites\\trains.pcx|66|8|01|18|64|-31|-9|0"),
+                           QStringLiteral("2|    [pseudo sprite]||||||||")}
+            << 2 << 2 << QStringList{QStringLiteral("sprites\\trains.pcx")} << 0;
+        QTest::newRow("capital PCX")
+            << QByteArray("    0 SPRITES/A.PCX 1 2 01 3 4 -5 -6\r\n")
+            << QStringList{QStringLiteral("0|SPRITES\\A.PCX|1|2|01|3|4|-5|-6|0")} << 0 << 0
+            << QStringList{QStringLiteral("SPRITES\\A.PCX")} << 0;
+        QTest::newRow("comment naming a pcx is a sprite")
+            << QByteArray("// see a.pcx 1 2 3 4 5 6 7\r\n")
+            << QStringList{QStringLiteral("// se|a.pcx|1|2|3|4|5|6|7|0")} << 0 << 0
+            << QStringList{QStringLiteral("a.pcx")} << 0;
+        QTest::newRow("star off position six")
+            << QByteArray("   0 * 4 00\r\n     0 * 4 00\r\n    0  * 4 00\r\n") << QStringList{}
+            << -1 << 0 << QStringList{} << 0;
+        QTest::newRow("earlier star hides position six")
+            << QByteArray("  * * * 4 00\r\n") << QStringList{} << -1 << 0 << QStringList{} << 0;
+        QTest::newRow("sheets A A B A")
+            << QByteArray("    0 a.pcx 0 0 01 1 1 0 0\r\n"
+                          "    1 a.pcx 0 0 01 1 1 0 0\r\n"
+                          "    2 b.pcx 0 0 01 1 1 0 0\r\n"
+                          "    3 a.pcx 0 0 01 1 1 0 0\r\n")
+            << QStringList{QStringLiteral("0|a.pcx|0|0|01|1|1|0|0|0"),
+                           QStringLiteral("1|a.pcx|0|0|01|1|1|0|0|0"),
+                           QStringLiteral("2|b.pcx|0|0|01|1|1|0|0|1"),
+                           QStringLiteral("3|a.pcx|0|0|01|1|1|0|0|2")}
+            << 3 << 0
+            << QStringList{QStringLiteral("a.pcx"), QStringLiteral("b.pcx"), QStringLiteral("a.pcx")}
+            << 0;
+        QTest::newRow("no sprites") << QByteArray("// nothing\r\n\r\n// here\r\n") << QStringList{}
+                                    << -1 << 0 << QStringList{} << 0;
+        QTest::newRow("only sprite lines, last without line end")
+            << QByteArray("    0 a.pcx 1 2 01 3 4 5 6\n    1 * 1 00\n    2 a.pcx 7 8 01 9 10 11 12")
+            << QStringList{QStringLiteral("0|a.pcx|1|2|01|3|4|5|6|0"),
+                           QStringLiteral("1|    [pseudo sprite]||||||||"),
+                           QStringLiteral("2|a.pcx|7|8|01|9|10|11|12|0")}
+            << 2 << 1 << QStringList{QStringLiteral("a.pcx")} << 0;
+        QTest::newRow("two spaces shift the fields")
+            << QByteArray("    0 a.pcx 1  2 01 3 4 5 6\r\n")
+            << QStringList{QStringLiteral("0|a.pcx|1||2|01|3|4|5|0")} << 0 << 0
+            << QStringList{QStringLiteral("a.pcx")} << 0;
+        QTest::newRow("text after the last field is not taken")
+            << QByteArray("    0 a.pcx 1 2 01 3 4 5 6 // note\r\n")
+            << QStringList{QStringLiteral("0|a.pcx|1|2|01|3|4|5|6|0")} << 0 << 0
+            << QStringList{QStringLiteral("a.pcx")} << 0;
+        QTest::newRow("too few fields")
+            << QByteArray("    0 a.pcx 1 2 01\r\n    1 a.pcx 1 2 01 3 4 5 6\r\n")
+            << QStringList{QStringLiteral("0|a.pcx|1|2|01|||||0"),
+                           QStringLiteral("1|a.pcx|1|2|01|3|4|5|6|0")}
+            << 1 << 0 << QStringList{QStringLiteral("a.pcx")} << int(ErrorShortLine);
+        QTest::newRow("sprite number beyond the file")
+            << QByteArray("99999 a.pcx 1 2 01 3 4 5 6\r\n")
+            << QStringList{QStringLiteral("99999|a.pcx|1|2|01|3|4|5|6|0")} << 0 << 0
+            << QStringList{QStringLiteral("a.pcx")} << int(ErrorBadNumber);
+        QTest::newRow("NUL and high bytes")
+            << QByteArray("\x00\xff\xfe garbage\r\n    0 \xe9t\xe9.pcx 1 2 01 3 4 5 6\r\n", 44)
+            << QStringList{QStringLiteral("0|\u00e9t\u00e9.pcx|1|2|01|3|4|5|6|0")} << 0 << 0
+            << QStringList{QString::fromLocal8Bit("\xe9t\xe9.pcx")} << 0;
+        QTest::newRow("pcx right at the start")
+            << QByteArray(".pcx\r\n") << QStringList{QStringLiteral(".pcx|||||||||0")} << 0 << 0
+            << QStringList{QString()} << int(ErrorShortLine);
+    }
+    void reader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, rows);
+        QFETCH(int, lastSprite);
+        QFETCH(int, pseudoCount);
+        QFETCH(QStringList, sheets);
+        QFETCH(int, errorCode);
+
+        NfoDocument doc;
+        const LoadError error = doc.load(QStringLiteral("/nowhere/x.nfo"), bytes, temp);
+        QCOMPARE(joinRows(doc), rows);
+        QCOMPARE(doc.lastSprite(), lastSprite);
+        QCOMPARE(doc.pseudoCount(), pseudoCount);
+        QCOMPARE(doc.pcxFiles(), sheets);
+        QCOMPARE(doc.pcxCount(), int(sheets.size()));
+        QCOMPARE(doc.bmpFiles().size(), sheets.size());
+        QCOMPARE(error.code, errorCode);
+        QCOMPARE(error.description.isEmpty(), errorCode == 0);
+        // Whatever was read, every line is kept for saving.
+        QCOMPARE(doc.serialize().size() >= bytes.size(), true);
+    }
+
+    void spriteLineAndOwnLine()
+    {
+        NfoDocument doc;
+        doc.load(QStringLiteral("/x/x.nfo"),
+                 "// c\r\n    0 * 1 00\r\n    1 a.pcx 1 2 01 3 4 5 6\r\n    2 a.pcx 1 2 01 3 4 5 6\r\n",
+                 temp);
+        QCOMPARE(doc.spriteLine().size(), doc.lineCount() + 1);
+        QCOMPARE(doc.spriteLine()[1], 2);
+        QCOMPARE(doc.spriteLine()[2], 3);
+        QCOMPARE(doc.spriteLine()[0], 0); // a pseudo sprite gets no entry
+        QCOMPARE(doc.rows()[2].line, 3);
+    }
+
+    void previewNames()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("one")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("two")));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("one/A.PCX")), "x"));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("two/A.PCX")), "y"));
+        const QString nfoPath = dir.filePath(QStringLiteral("x.nfo"));
+
+        NfoDocument doc;
+        doc.load(nfoPath,
+                 "    0 one/A.PCX 0 0 01 1 1 0 0\r\n    1 two/A.PCX 0 0 01 1 1 0 0\r\n"
+                 "    2 one/A.PCX 0 0 01 1 1 0 0\r\n",
+                 temp);
+        QCOMPARE(doc.bmpFiles().size(), 3);
+        const QRegularExpression pattern(QStringLiteral("^/cache/pixtrel/A-[0-9a-f]{16}\\.bmp$"));
+        for (const QString &preview : doc.bmpFiles())
+            QVERIFY2(pattern.match(preview).hasMatch(), qPrintable(preview));
+        // Same file name in two folders: two previews. The same sheet again: the same preview.
+        QVERIFY(doc.bmpFiles()[0] != doc.bmpFiles()[1]);
+        QCOMPARE(doc.bmpFiles()[0], doc.bmpFiles()[2]);
+
+        // A sheet changed since its preview was made gets a new preview name.
+        const QString before = doc.bmpFiles()[0];
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("one/A.PCX")), "changed"));
+        doc.load(nfoPath, "    0 one/A.PCX 0 0 01 1 1 0 0\r\n", temp);
+        QVERIFY(doc.bmpFiles()[0] != before);
+    }
+
+    void sheetResolution_data()
+    {
+        QTest::addColumn<QString>("nfo");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("beside the nfo")
+            << QStringLiteral("proj/sprites/a.nfo") << QStringLiteral("a.pcx")
+            << QStringList{QStringLiteral("proj/sprites/a.pcx")} << QStringLiteral("proj/sprites/a.pcx");
+        QTest::newRow("encoder layout, folder above")
+            << QStringLiteral("proj/sprites/a.nfo") << QStringLiteral("sprites\\a.pcx")
+            << QStringList{QStringLiteral("proj/sprites/a.pcx")} << QStringLiteral("proj/sprites/a.pcx");
+        QTest::newRow("project root two folders up")
+            << QStringLiteral("root/src/sprites/a.nfo") << QStringLiteral("gfx\\trams\\a.pcx")
+            << QStringList{QStringLiteral("root/gfx/trams/a.pcx")} << QStringLiteral("root/gfx/trams/a.pcx");
+        QTest::newRow("nearest folder wins")
+            << QStringLiteral("p/q/a.nfo") << QStringLiteral("a.pcx")
+            << QStringList{QStringLiteral("p/q/a.pcx"), QStringLiteral("p/a.pcx")} << QStringLiteral("p/q/a.pcx");
+        QTest::newRow("missing: against the nfo's folder")
+            << QStringLiteral("p/q/a.nfo") << QStringLiteral("gone/a.pcx") << QStringList{}
+            << QStringLiteral("p/q/gone/a.pcx");
+    }
+    void sheetResolution()
+    {
+        QFETCH(QString, nfo);
+        QFETCH(QString, listed);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QDir root(dir.path());
+        for (const QString &file : existing) {
+            QVERIFY(root.mkpath(QFileInfo(file).path()));
+            QVERIFY(writeFile(root.filePath(file), "pcx"));
+        }
+        QCOMPARE(NfoDocument::resolveSheetPath(root.filePath(nfo), listed), root.filePath(expected));
+    }
+
+    void lineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("LF") << QByteArray("a\nb\n") << QByteArray("a\nb\n");
+        QTest::newRow("lone CR") << QByteArray("a\rb\r") << QByteArray("a\rb\r");
+        QTest::newRow("mixed kept line by line") << QByteArray("a\nb\r\nc\rd\n")
+                                                 << QByteArray("a\nb\r\nc\rd\n");
+        QTest::newRow("blank lines") << QByteArray("\r\n\r\na\r\n") << QByteArray("\r\n\r\na\r\n");
+        QTest::newRow("last line without end, LF file") << QByteArray("a\nb") << QByteArray("a\nb\n");
+        QTest::newRow("last line without end, CR LF file")
+            << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("single line without any end") << QByteArray("a") << QByteArray("a\r\n");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+    void lineEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+        NfoDocument doc;
+        doc.load(QStringLiteral("/x/x.nfo"), bytes, temp);
+        QCOMPARE(doc.serialize(), saved);
+    }
+
+    void largeInput()
+    {
+        // 200,000 lines and one line of 100,000 characters load whole.
+        QByteArray bytes;
+        for (int i = 0; i < 200000; ++i)
+            bytes += QByteArray::number(i).rightJustified(5, ' ') + " a.pcx 1 2 01 3 4 5 6\r\n";
+        bytes += QByteArray(100000, 'x') + ".pcx 1 2 01 3 4 5 6\r\n";
+        NfoDocument doc;
+        const LoadError error = doc.load(QStringLiteral("/x/x.nfo"), bytes, temp);
+        QCOMPARE(doc.lineCount(), 200001);
+        QCOMPARE(doc.rowCount(), 200001);
+        QCOMPARE(doc.lastSprite(), 200000);
+        // The number field is five characters wide, so 199999 reads as 19999.
+        QCOMPARE(doc.rows()[199999].cells[ColSprite], QByteArray("19999"));
+        QCOMPARE(doc.rows()[99999].cells[ColSprite], QByteArray("99999"));
+        QCOMPARE(doc.spriteLine()[99999], 99999);
+        QCOMPARE(error.code, 0);
+        QCOMPARE(doc.serialize(), bytes);
+    }
+
+    void editRewritesOwnLineOnly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("sprite");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray jumbled("    3 a.pcx 1 2 01 3 4 5 6\r\n"
+                                 "    3 a.pcx 7 8 01 9 10 11 12\r\n"
+                                 "    0 b.pcx 0 0 01 1 1 0 0\r\n");
+        QTest::newRow("repeated number, first") << jumbled << 0 << int(ColXPos) << 2
+            << QByteArray("    3 a.pcx 2 2 01 3 4 5 6\r\n"
+                          "    3 a.pcx 7 8 01 9 10 11 12\r\n"
+                          "    0 b.pcx 0 0 01 1 1 0 0\r\n");
+        QTest::newRow("repeated number, second") << jumbled << 1 << int(ColYRel) << -1
+            << QByteArray("    3 a.pcx 1 2 01 3 4 5 6\r\n"
+                          "    3 a.pcx 7 8 01 9 10 11 -1\r\n"
+                          "    0 b.pcx 0 0 01 1 1 0 0\r\n");
+        QTest::newRow("number pointing elsewhere") << jumbled << 2 << int(ColXSize) << 5
+            << QByteArray("    3 a.pcx 1 2 01 3 4 5 6\r\n"
+                          "    3 a.pcx 7 8 01 9 10 11 12\r\n"
+                          "    0 b.pcx 0 0 01 1 5 0 0\r\n");
+        QTest::newRow("path separators kept, trailing text dropped")
+            << QByteArray("    0 sprites/trains.pcx 066 8 09 18 64 -31 -9 // tail\n") << 0
+            << int(ColXRel) << -30
+            << QByteArray("    0 sprites/trains.pcx 066 8 09 18 64 -30 -9\n");
+        QTest::newRow("edited field rewritten plainly")
+            << QByteArray("    0 a.pcx 066 8 09 18 64 -31 -9\r\n") << 0 << int(ColXPos) << 67
+            << QByteArray("    0 a.pcx 67 8 09 18 64 -31 -9\r\n");
+    }
+    void editRewritesOwnLineOnly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, sprite);
+        QFETCH(int, column);
+        QFETCH(int, value);
+        QFETCH(QByteArray, expected);
+        NfoDocument doc;
+        doc.load(QStringLiteral("/x/x.nfo"), bytes, temp);
+        QSignalSpy changed(&doc, &NfoDocument::valueChanged);
+        QVERIFY(!doc.isModified());
+        QVERIFY(doc.setValue(sprite, column, value));
+        QVERIFY(doc.isModified());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(doc.value(sprite, column), value);
+        QCOMPARE(doc.serialize(), expected);
+    }
+
+    void editRefused()
+    {
+        NfoDocument doc;
+        doc.load(QStringLiteral("/x/x.nfo"), "    0 * 1 00\r\n    1 a.pcx 1 2 01 3 4 5 6\r\n", temp);
+        QVERIFY(!doc.setValue(0, ColXPos, 1)); // pseudo sprite
+        QVERIFY(!doc.setValue(1, ColComp, 1)); // not a value the editor changes
+        QVERIFY(!doc.setValue(2, ColXPos, 1)); // no such sprite
+        QVERIFY(!doc.isModified());
+    }
+
+    void tableModel()
+    {
+        NfoDocument doc;
+        SpriteTableModel model(&doc);
+        QCOMPARE(model.columnCount(), 0);
+        doc.load(QStringLiteral("/x/x.nfo"), "    0 * 1 00\r\n    1 a/b.pcx 1 2 01 3 4 5 6\r\n", temp);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.columnCount(), 10);
+        QStringList titles;
+        for (int c = 0; c < 10; ++c)
+            titles.append(model.headerData(c, Qt::Horizontal).toString());
+        QCOMPARE(titles, (QStringList{QStringLiteral("SPRITE"), QStringLiteral("PCX FILE"),
+                                      QStringLiteral("XPOS"), QStringLiteral("YPOS"),
+                                      QStringLiteral("COMP"), QStringLiteral("YSIZE"),
+                                      QStringLiteral("XSIZE"), QStringLiteral("XREL"),
+                                      QStringLiteral("YREL"), QStringLiteral("PCX#")}));
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("a\\b.pcx"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("    [pseudo sprite]"));
+
+        // A single edit announces a single cell, not a reset.
+        QSignalSpy cells(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        doc.setValue(1, ColYRel, 9);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(cells.size(), 1);
+        QCOMPARE(cells[0][0].value<QModelIndex>(), model.index(1, ColYRel));
+        QCOMPARE(model.data(model.index(1, ColYRel)).toString(), QStringLiteral("9"));
+
+        doc.close();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 0);
+    }
+
+    void saveUnchangedIsIdentical_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("CR LF") << QByteArray("// h\r\n    0 * 1 00\r\n    1 a.pcx 1 2 01 3 4 5 6\r\n\r\n");
+        QTest::newRow("LF") << QByteArray("// h\n    0 * 1 00\n    1 a.pcx 1 2 01 3 4 5 6\n\n");
+    }
+    void saveUnchangedIsIdentical()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        QVERIFY(writeFile(path, bytes));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        NfoDocument doc;
+        doc.load(path, readFile(path), temp);
+        QString error;
+        QVERIFY2(doc.save(&error), qPrintable(error));
+        QCOMPARE(readFile(path), bytes);
+        // Saving replaces the file but keeps its permissions.
+        QCOMPARE(QFile::permissions(path) & 0x7077,
+                 (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup) & 0x7077);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("x.nfo")});
+    }
+
+    void failedSaveLeavesFile_data()
+    {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+    void failedSaveLeavesFile()
+    {
+        QFETCH(bool, readOnlyFolder);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\r\n");
+        QVERIFY(writeFile(path, bytes));
+        NfoDocument doc;
+        doc.load(path, bytes, temp);
+        doc.setValue(0, ColXPos, 9);
+        if (readOnlyFolder)
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        else
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
+
+        QString error;
+        QVERIFY(!doc.save(&error));
+        QVERIFY(error.contains(QStringLiteral("read-only")));
+        QVERIFY(doc.isModified());
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(readFile(path), bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("x.nfo")});
+    }
+
+    void saveToVanishedFolderFails()
+    {
+        QTemporaryDir dir;
+        NfoDocument doc;
+        doc.load(dir.filePath(QStringLiteral("gone/x.nfo")), "    0 a.pcx 1 2 01 3 4 5 6\r\n", temp);
+        QString error;
+        QVERIFY(!doc.save(&error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+PIXTREL_TEST_MAIN_CORE(tst_NfoDocument)
+#include "tst_nfodocument.moc"
