@@ -41,6 +41,16 @@ bool contains(const QString &section, const QString &key)
     return store().contains(fullKey(section, key));
 }
 
+void remove(const QString &section, const QString &key)
+{
+    store().remove(fullKey(section, key));
+}
+
+void clear()
+{
+    store().clear();
+}
+
 bool sync()
 {
     store().sync();

@@ -13,6 +13,9 @@ QString read(const QString &section, const QString &key, const QString &defaultV
 void write(const QString &section, const QString &key, const QString &value);
 // Whether the key is stored at all.
 bool contains(const QString &section, const QString &key);
+void remove(const QString &section, const QString &key);
+// Removes every stored value of the store.
+void clear();
 // Writes pending values to disk; returns false when the store cannot be written.
 bool sync();
 

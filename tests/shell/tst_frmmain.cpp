@@ -1,0 +1,420 @@
+#include "scriptedprompts.h"
+#include "testmain.h"
+
+#include "document/nfodocument.h"
+#include "shell/appsettings.h"
+#include "shell/frmmain.h"
+#include "shell/modmain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const QString pixtrel = QStringLiteral("PIXTREL");
+
+QString setting(const QString &key)
+{
+    return appsettings::read(pixtrel, key, QStringLiteral("<absent>"));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// 34 sprite lines numbered 0 to 33, five of them pseudo, every real one on one sheet.
+QByteArray thirtyFourSprites()
+{
+    QByteArray bytes("// header\r\n");
+    for (int i = 0; i < 34; ++i) {
+        const QByteArray number = QByteArray::number(i).rightJustified(5, ' ');
+        if (i % 7 == 0)
+            bytes += number + " * 4\t 00 01 02 03\r\n";
+        else
+            bytes += number + " sprites/s.pcx 0 0 01 18 64 -31 -9\r\n";
+    }
+    return bytes;
+}
+
+} // namespace
+
+class tst_frmMain : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<frmMain> window;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    QTemporaryDir dir;
+
+    template <typename T> T *child(const char *name)
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QAction *menu(const char *name) { return child<QAction>(name); }
+    QString label(const char *name) { return child<QLabel>(name)->text(); }
+
+    void makeWindow()
+    {
+        window = std::make_unique<frmMain>();
+        window->show();
+    }
+
+    QString nfoFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, bytes);
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        appsettings::clear();
+        prompts = std::make_unique<ScriptedPrompts>();
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        prompts.reset();
+    }
+
+    void firstStart()
+    {
+        makeWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Pixtrel 1.2.0"));
+        QVERIFY(menu("mnuConvertOnDemand")->isChecked());
+        QVERIFY(!menu("mnuConvertOnLoad")->isChecked());
+        QVERIFY(!menu("mnuShowAxis")->isChecked());
+        QVERIFY(menu("mnuShowFrame")->isChecked());
+        QVERIFY(!menu("mnuShowGrid")->isChecked());
+        QCOMPARE(window->axisXRow(), 160.0);
+        QCOMPARE(window->axisYColumn(), 95.0);
+        QCOMPARE(window->OpenFolder(), ProgramFolder());
+        QVERIFY(prompts->shown.isEmpty());
+
+        // Welcome state.
+        QCOMPARE(label("lblFile"), QStringLiteral("No file loaded."));
+        QCOMPARE(label("lblInfo"), QStringLiteral("Open an NFO file to edit from the File menu."));
+        QVERIFY(child<QLabel>("picWelcome")->isVisible());
+        QVERIFY(menu("mnuOpen")->isEnabled());
+        QVERIFY(menu("mnuLaunchCorvane")->isEnabled());
+        for (const char *name : {"mnuClose", "mnuSave", "mnuSaveAndEncode", "mnuAxis", "mnuGrid"})
+            QVERIFY2(!menu(name)->isEnabled(), name);
+        QVERIFY(!child<QScrollBar>("hscSprites")->isEnabled());
+        QVERIFY(!child<QScrollBar>("hscSprites2")->isVisible());
+        QVERIFY(!child<QToolButton>("cmdRel_1")->isEnabled());
+
+        // The preview folder exists and only its owner may look into it.
+        QVERIFY(window->TempFolder().endsWith(QStringLiteral("/pixtrel/")));
+        QVERIFY(window->TempFolder().startsWith(pixtrel_test::isolatedHome().path()));
+        QCOMPARE(QFile::permissions(window->TempFolder()) & 0x0077, QFile::Permissions());
+
+        // Standard shortcuts beside the menus.
+        QCOMPARE(menu("mnuOpen")->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(menu("mnuSave")->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(menu("mnuClose")->shortcut(), QKeySequence(QKeySequence::Close));
+        QCOMPARE(menu("mnuExit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    }
+
+    void openFolderFromCorvane()
+    {
+        appsettings::write(QStringLiteral("KORV"), QStringLiteral("TTDPath"), QStringLiteral("/games/ttd"));
+        makeWindow();
+        QCOMPARE(window->OpenFolder(), QStringLiteral("/games/ttd"));
+        window.reset();
+        appsettings::write(pixtrel, QStringLiteral("LastFolder"), QStringLiteral("/work/nfo/"));
+        makeWindow();
+        QCOMPARE(window->OpenFolder(), QStringLiteral("/work/nfo/"));
+    }
+
+    void flagSettings_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("1") << QStringLiteral("1") << true;
+        QTest::newRow("1.0") << QStringLiteral("1.0") << true;
+        QTest::newRow("blank 1") << QStringLiteral(" 1") << true;
+        QTest::newRow("yes") << QStringLiteral("yes") << false;
+        QTest::newRow("true") << QStringLiteral("true") << false;
+        QTest::newRow("-1") << QStringLiteral("-1") << false;
+    }
+    void flagSettings()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, on);
+        appsettings::write(pixtrel, QStringLiteral("ShowAxis"), stored);
+        appsettings::write(pixtrel, QStringLiteral("ShowFrame"), stored);
+        appsettings::write(pixtrel, QStringLiteral("ConvertOnDemand"), stored);
+        makeWindow();
+        QCOMPARE(menu("mnuShowAxis")->isChecked(), on);
+        QCOMPARE(menu("mnuShowFrame")->isChecked(), on);
+        QCOMPARE(menu("mnuConvertOnDemand")->isChecked(), on);
+        QCOMPARE(menu("mnuConvertOnLoad")->isChecked(), !on);
+    }
+
+    void axisSettings_data()
+    {
+        QTest::addColumn<QString>("axisX");
+        QTest::addColumn<double>("row");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("150.5 to even") << QStringLiteral("150.5") << 150.0 << false;
+        QTest::newRow("151.5 to even") << QStringLiteral("151.5") << 152.0 << false;
+        QTest::newRow("negative") << QStringLiteral("-20") << -20.0 << false;
+        QTest::newRow("beyond 16 bits resets") << QStringLiteral("40000") << 160.0 << true;
+    }
+    void axisSettings()
+    {
+        QFETCH(QString, axisX);
+        QFETCH(double, row);
+        QFETCH(bool, failed);
+        appsettings::write(pixtrel, QStringLiteral("AxisX"), axisX);
+        makeWindow();
+        QCOMPARE(window->axisXRow(), row);
+        QCOMPARE(window->AxisPosY(), int(row));
+        QCOMPARE(prompts->shown.size(), failed ? 1 : 0);
+        if (failed) {
+            QCOMPARE(prompts->shown[0].icon, Prompts::Icon::Warning);
+            QVERIFY(prompts->shown[0].text.startsWith(QStringLiteral("Error reading registry.\n\nError code: ")));
+        }
+    }
+
+    void closingWritesSettings()
+    {
+        appsettings::write(pixtrel, QStringLiteral("AxisX"), QStringLiteral("151.5"));
+        makeWindow();
+        menu("mnuShowAxis")->trigger();
+        menu("mnuConvertOnLoad")->trigger();
+        QVERIFY(window->close());
+        QVERIFY(prompts->shown.isEmpty());
+        QCOMPARE(setting(QStringLiteral("ShowAxis")), QStringLiteral("1"));
+        QCOMPARE(setting(QStringLiteral("ShowFrame")), QStringLiteral("1"));
+        QCOMPARE(setting(QStringLiteral("ShowGrid")), QStringLiteral("0"));
+        QCOMPARE(setting(QStringLiteral("ConvertOnDemand")), QStringLiteral("0"));
+        QCOMPARE(setting(QStringLiteral("AxisX")), QStringLiteral("152"));
+        QCOMPARE(setting(QStringLiteral("AxisY")), QStringLiteral("95"));
+    }
+
+    void openThirtyFourSprites()
+    {
+        makeWindow();
+        const QString path = nfoFile(QStringLiteral("Mixed/Trams.nfo"), thirtyFourSprites());
+        prompts->files = {path};
+        menu("mnuOpen")->trigger();
+
+        QCOMPARE(prompts->dialogs.size(), 1);
+        QCOMPARE(prompts->dialogs[0],
+                 (QStringList{QStringLiteral("NFO Files (*.nfo)"), QStringLiteral("Load NFO File"),
+                              ProgramFolder()}));
+        QCOMPARE(setting(QStringLiteral("LastFolder")), dir.filePath(QStringLiteral("Mixed/")));
+        QCOMPARE(window->OpenFolder(), dir.filePath(QStringLiteral("Mixed/")));
+
+        QCOMPARE(label("lblFile"), QStringLiteral("Loaded info from file ") + path.toLower());
+        QCOMPARE(label("lblInfo"), QStringLiteral("Total sprites: 33 (with 5 pseudo sprites) "
+                                                  "distributed in 1 PCX file(s)."));
+        QCOMPARE(child<QScrollBar>("hscSprites")->maximum(), 33);
+        QCOMPARE(child<QScrollBar>("hscSprites2")->maximum(), 33);
+        QCOMPARE(window->document().rowCount() + 1, 35); // the header row and one per sprite
+        QVERIFY(prompts->shown.isEmpty());
+
+        // File-open state, on the pseudo sprite 0.
+        QVERIFY(!menu("mnuOpen")->isEnabled());
+        for (const char *name : {"mnuClose", "mnuSave", "mnuSaveAndEncode", "mnuAxis", "mnuGrid"})
+            QVERIFY2(menu(name)->isEnabled(), name);
+        QVERIFY(!child<QLabel>("picWelcome")->isVisible());
+        QVERIFY(child<QLabel>("picPseudo")->isVisible());
+        QCOMPARE(label("lblSprite"), QStringLiteral("P:0"));
+        QCOMPARE(label("lblSpriteNumber"), QStringLiteral("0 is a pseudo sprite."));
+        QVERIFY(!child<QToolButton>("cmdPos_0")->isEnabled());
+
+        child<QScrollBar>("hscSprites")->setValue(1);
+        QCOMPARE(child<QScrollBar>("hscSprites2")->value(), 1);
+        QCOMPARE(label("lblSpriteNumber"), QStringLiteral("Viewing sprite #1"));
+        QVERIFY(!child<QLabel>("picPseudo")->isVisible());
+        QVERIFY(child<QToolButton>("cmdPos_0")->isEnabled());
+    }
+
+    void fileWithoutSprites()
+    {
+        makeWindow();
+        window->openPath(nfoFile(QStringLiteral("empty.nfo"), "// nothing here\r\n"));
+        QCOMPARE(label("lblInfo"), QStringLiteral("Total sprites: -1 (with 0 pseudo sprites) "
+                                                  "distributed in 0 PCX file(s)."));
+        QCOMPARE(prompts->shown.size(), 1);
+        QVERIFY(prompts->shown[0].text.startsWith(QStringLiteral("Error reading file.\n\nError code: 9\n")));
+        QVERIFY(prompts->shown[0].text.endsWith(
+            QStringLiteral("\n\nPlease report this error to the developer to get it fixed, thanks.")));
+        QVERIFY(window->document().isOpen()); // a parse failure keeps what was read
+    }
+
+    void unreadableFileIsNotLeftOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("code");
+        QTest::newRow("vanished") << QStringLiteral("gone.nfo") << 53;
+        QTest::newRow("a folder") << QStringLiteral("folder.nfo") << 75;
+    }
+    void unreadableFileIsNotLeftOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, code);
+        QDir(dir.path()).mkpath(QStringLiteral("folder.nfo"));
+        makeWindow();
+        window->openPath(dir.filePath(name));
+        QCOMPARE(prompts->shown.size(), 1);
+        QVERIFY(prompts->shown[0].text.startsWith(
+            QStringLiteral("Error reading file.\n\nError code: %1\n").arg(code)));
+        QVERIFY(!window->document().isOpen());
+        QVERIFY(menu("mnuOpen")->isEnabled());
+        QCOMPARE(label("lblFile"), QStringLiteral("No file loaded."));
+    }
+
+    void saveReportsOutcome()
+    {
+        makeWindow();
+        const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\r\n");
+        const QString path = nfoFile(QStringLiteral("save.nfo"), bytes);
+        window->openPath(path);
+        prompts->shown.clear();
+
+        window->document().setValue(0, nfo::ColXPos, 7);
+        QFile::setPermissions(path, QFile::ReadOwner);
+        menu("mnuSave")->trigger();
+        QCOMPARE(prompts->shown.size(), 1);
+        QCOMPARE(prompts->shown[0].icon, Prompts::Icon::Critical);
+        QVERIFY(prompts->shown[0].text.contains(QStringLiteral("read-only")));
+        QVERIFY(window->document().isModified());
+        QCOMPARE(readFile(path), bytes);
+
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        menu("mnuSave")->trigger();
+        menu("mnuSave")->trigger(); // saving twice says so twice
+        QCOMPARE(prompts->shown.size(), 3);
+        QCOMPARE(prompts->shown[2].icon, Prompts::Icon::Information);
+        QCOMPARE(prompts->shown[2].text,
+                 QStringLiteral("The file ") + path + QStringLiteral(" was saved successfully."));
+        QVERIFY(!window->document().isModified());
+        QCOMPARE(readFile(path), QByteArray("    0 a.pcx 7 2 01 3 4 5 6\r\n"));
+    }
+
+    void closePrompt_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("Yes") << int(Prompts::Yes) << true << true;
+        QTest::newRow("No") << int(Prompts::No) << true << false;
+        QTest::newRow("Cancel") << int(Prompts::Cancel) << false << false;
+    }
+    void closePrompt()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        makeWindow();
+        const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\r\n");
+        const QString path = nfoFile(QStringLiteral("prompt.nfo"), bytes);
+        window->openPath(path);
+        window->document().setValue(0, nfo::ColYRel, -3);
+        prompts->shown.clear();
+        prompts->answers = {Prompts::Button(answer)};
+
+        menu("mnuClose")->trigger();
+        QCOMPARE(prompts->shown[0].icon, Prompts::Icon::Question);
+        QCOMPARE(prompts->shown[0].text,
+                 QStringLiteral("Save changes to ") + path + QStringLiteral(" before proceeding?"));
+        QCOMPARE(prompts->shown[0].buttons, Prompts::Yes | Prompts::No | Prompts::Cancel);
+        QCOMPARE(prompts->shown.size(), written ? 2 : 1);
+        QCOMPARE(window->document().isOpen(), !closed);
+        QCOMPARE(window->document().isModified(), !closed);
+        QCOMPARE(readFile(path) != bytes, written);
+        QCOMPARE(menu("mnuOpen")->isEnabled(), closed);
+    }
+
+    void closeRestoresWelcomeAndDeletesPreviews()
+    {
+        makeWindow();
+        const QString path = nfoFile(QStringLiteral("previews.nfo"),
+                                     "    0 a.pcx 0 0 01 1 1 0 0\r\n    1 b.pcx 0 0 01 1 1 0 0\r\n"
+                                     "    2 a.pcx 0 0 01 1 1 0 0\r\n");
+        window->openPath(path);
+        const QStringList previews = window->document().bmpFiles();
+        QCOMPARE(previews.size(), 3);
+        for (const QString &preview : previews)
+            QVERIFY(writeFile(preview, "BM"));
+        const QString other = window->TempFolder() + QStringLiteral("someone-else.bmp");
+        QVERIFY(writeFile(other, "BM"));
+
+        menu("mnuClose")->trigger();
+        for (const QString &preview : previews)
+            QVERIFY(!QFile::exists(preview));
+        QVERIFY(QFile::exists(other));
+        QCOMPARE(label("lblFile"), QStringLiteral("No file loaded."));
+        QCOMPARE(label("lblInfo"), QStringLiteral("Open an NFO file to edit from the File menu."));
+        QCOMPARE(label("lblSpriteNumber"), QString());
+        QVERIFY(child<QLabel>("picWelcome")->isVisible());
+        QVERIFY(!child<QLabel>("picPseudo")->isVisible());
+        QVERIFY(!child<QToolButton>("cmdSize_2")->isEnabled());
+        QCOMPARE(window->document().rowCount(), 0);
+        QVERIFY(prompts->shown.isEmpty());
+
+        // Opening the same file again lists its sheets afresh.
+        window->openPath(path);
+        QCOMPARE(window->document().pcxCount(), 3);
+        QCOMPARE(window->document().rows()[2].cells[nfo::ColPcxNumber], QByteArray("2"));
+    }
+
+    void closeRequestCancelled()
+    {
+        makeWindow();
+        window->openPath(nfoFile(QStringLiteral("keep.nfo"), "    0 a.pcx 1 2 01 3 4 5 6\r\n"));
+        window->document().setValue(0, nfo::ColXRel, 1);
+        const QString preview = window->document().bmpFiles().value(0);
+        QVERIFY(writeFile(preview, "BM"));
+        prompts->answers = {Prompts::Cancel};
+
+        menu("mnuExit")->trigger();
+        QVERIFY(window->isVisible());
+        QVERIFY(window->document().isOpen());
+        QVERIFY(QFile::exists(preview));
+        QCOMPARE(setting(QStringLiteral("AxisX")), QStringLiteral("<absent>"));
+    }
+
+    void forcedCloseOffersToSave()
+    {
+        makeWindow();
+        const QString path = nfoFile(QStringLiteral("forced.nfo"), "    0 a.pcx 1 2 01 3 4 5 6\r\n");
+        window->openPath(path);
+        window->document().setValue(0, nfo::ColXRel, 1);
+        prompts->answers = {Prompts::Yes};
+        window->CloseFileAfterFailure();
+        QCOMPARE(prompts->shown[0].buttons, Prompts::Yes | Prompts::No);
+        QCOMPARE(readFile(path), QByteArray("    0 a.pcx 1 2 01 3 4 1 6\r\n"));
+        QVERIFY(!window->document().isOpen());
+    }
+};
+
+PIXTREL_TEST_MAIN(tst_frmMain)
+#include "tst_frmmain.moc"

@@ -1,0 +1,96 @@
+#include "scriptedprompts.h"
+#include "testmain.h"
+
+#include "shell/moddialog.h"
+#include "shell/modmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+class tst_ShellHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileExists()
+    {
+        QTemporaryDir dir;
+        const auto touch = [&](const QString &name) {
+            QFile file(dir.filePath(name));
+            return file.open(QIODevice::WriteOnly);
+        };
+        QVERIFY(touch(QStringLiteral("a.pcx")));
+        QVERIFY(touch(QStringLiteral(".hidden.pcx")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+
+        QVERIFY(FileExists(dir.filePath(QStringLiteral("a.pcx"))));
+        QVERIFY(FileExists(dir.filePath(QStringLiteral(".hidden.pcx"))));
+        QVERIFY(!FileExists(dir.filePath(QStringLiteral("folder"))));
+        QVERIFY(!FileExists(dir.filePath(QStringLiteral("*.pcx"))));
+        QVERIFY(!FileExists(dir.filePath(QStringLiteral("?.pcx"))));
+        QVERIFY(!FileExists(dir.filePath(QStringLiteral("b.pcx"))));
+        QVERIFY(!FileExists(QString()));
+    }
+
+    void getFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("slash") << QStringLiteral("/nfo/sprites/x.nfo") << QStringLiteral("/nfo/sprites/");
+        QTest::newRow("backslash") << QStringLiteral("c:\\nfo\\sprites\\x.nfo")
+                                   << QStringLiteral("c:\\nfo\\sprites\\");
+        QTest::newRow("no separator") << QStringLiteral("x.nfo") << QString();
+        QTest::newRow("ends with separator") << QStringLiteral("/nfo/") << QStringLiteral("/nfo/");
+    }
+    void getFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QCOMPARE(GetFolder(path), folder);
+    }
+
+    void dialogFilter_data()
+    {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("nfo") << QStringLiteral("NFO Files|*.nfo") << QStringLiteral("NFO Files (*.nfo)");
+        QTest::newRow("trailing bar") << QStringLiteral("NFO Files|*.nfo|")
+                                      << QStringLiteral("NFO Files (*.nfo)");
+        QTest::newRow("pictures") << QStringLiteral("Image files (bmp; gif; jpg)|*.bmp;*.gif;*.jpg")
+                                  << QStringLiteral("Image files (bmp; gif; jpg) (*.bmp *.gif *.jpg)");
+        QTest::newRow("two pairs") << QStringLiteral("A|*.a|B|*.b") << QStringLiteral("A (*.a);;B (*.b)");
+    }
+    void dialogFilter()
+    {
+        QFETCH(QString, bar);
+        QFETCH(QString, qt);
+        QCOMPARE(::dialogFilter(bar), qt);
+    }
+
+    void showOpenDialog()
+    {
+        ScriptedPrompts prompts;
+        QCOMPARE(ShowOpenDialog(nullptr, QStringLiteral("NFO Files|*.nfo"), QStringLiteral("T"),
+                                QStringLiteral("/start/")),
+                 QString()); // cancelled
+        QCOMPARE(prompts.dialogs[0], (QStringList{QStringLiteral("NFO Files (*.nfo)"),
+                                                  QStringLiteral("T"), QStringLiteral("/start/")}));
+        prompts.files = {QStringLiteral("/start/x.nfo")};
+        QCOMPARE(ShowOpenDialog(nullptr, QStringLiteral("NFO Files|*.nfo"), QStringLiteral("T"),
+                                QStringLiteral("/start/")),
+                 QStringLiteral("/start/x.nfo"));
+    }
+
+    void appFolder()
+    {
+        SetAppFolder(QStringLiteral("/"));
+        QCOMPARE(AppFolder(), QStringLiteral("/"));
+        SetAppFolder(QStringLiteral("/opt/pixtrel"));
+        QCOMPARE(AppFolder(), QStringLiteral("/opt/pixtrel/"));
+        QVERIFY(!ProgramFolder().endsWith(u'/'));
+    }
+};
+
+PIXTREL_TEST_MAIN(tst_ShellHelpers)
+#include "tst_shellhelpers.moc"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "shell/prompts.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers the program's message boxes and open dialogs from a script, and records them.
+class ScriptedPrompts : public Prompts
+{
+public:
+    struct Shown {
+        Icon icon;
+        QString text;
+        Buttons buttons;
+    };
+
+    ScriptedPrompts() { Prompts::install(this); }
+    ~ScriptedPrompts() override { Prompts::install(nullptr); }
+
+    Button message(QWidget *, Icon icon, const QString &text, Buttons buttons) override
+    {
+        shown.append({icon, text, buttons});
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return (buttons & Ok) ? Ok : (buttons & Cancel) ? Cancel : No;
+    }
+
+    QString openFile(QWidget *, const QString &filter, const QString &title,
+                     const QString &folder) override
+    {
+        dialogs.append(QStringList{filter, title, folder});
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
+
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Shown &s : shown)
+            list.append(s.text);
+        return list;
+    }
+
+    QList<Shown> shown;
+    QList<Button> answers;
+    QStringList files;
+    QList<QStringList> dialogs;
+};
