@@ -1,0 +1,105 @@
+// Reading an NFO file: the document reader against a plain split of the same bytes into
+// lines, and opening the file in the main window with its status lines and table.
+
+#include "nfosample.h"
+
+#include "document/nfodocument.h"
+#include "document/nfolines.h"
+#include "document/spritetablemodel.h"
+#include "shell/frmmain.h"
+#include "shell/prompts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QByteArray &sample()
+{
+    static const QByteArray bytes = makeSampleNfo(16000);
+    return bytes;
+}
+
+void BM_SplitLinesBaseline(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QList<QByteArray> lines;
+        QList<nfo::LineEnd> ends;
+        nfo::splitLines(sample(), lines, ends);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(state.iterations() * sample().size());
+}
+BENCHMARK(BM_SplitLinesBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_ReadNfo(benchmark::State &state)
+{
+    nfo::NfoDocument doc;
+    for (auto _ : state) {
+        doc.load(QStringLiteral("/bench/sprites/trams.nfo"), sample(), QStringLiteral("/tmp/x/"));
+        benchmark::DoNotOptimize(doc.rowCount());
+    }
+    state.SetBytesProcessed(state.iterations() * sample().size());
+}
+BENCHMARK(BM_ReadNfo)->Unit(benchmark::kMillisecond);
+
+// Message boxes would stop the benchmark; answer them all.
+class SilentPrompts : public Prompts
+{
+public:
+    Button message(QWidget *, Icon, const QString &, Buttons) override { return No; }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+};
+
+void BM_OpenInWindow(benchmark::State &state)
+{
+    SilentPrompts prompts;
+    Prompts::install(&prompts);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trams.nfo"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(sample()) != sample().size()) {
+        state.SkipWithError("cannot write the sample file");
+        return;
+    }
+    file.close();
+    frmMain window;
+    window.show();
+    nfo::SpriteTableModel model(&window.document());
+    QTableView table;
+    table.setModel(&model);
+    table.show();
+    for (auto _ : state) {
+        window.openPath(path);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        window.CloseFile();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * sample().size());
+    Prompts::install(nullptr);
+}
+BENCHMARK(BM_OpenInWindow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
