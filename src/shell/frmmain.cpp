@@ -5,6 +5,8 @@
 #include "modmain.h"
 #include "prompts.h"
 #include "viewer/spriteviewer.h"
+#include "widgetutil.h"
+#include "imaging/cpcxread.h"
 
 #include "document/numbers.h"
 
@@ -108,13 +110,6 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     label->setObjectName(QLatin1String(name));
     label->setGeometry(place);
     return label;
-}
-
-void setTextColour(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
 }
 
 } // namespace
@@ -436,18 +431,25 @@ void frmMain::buildMenus()
     mnuAdjustAxis->setCheckable(true);
     mnuResetAxis = action(mnuAxis, "mnuResetAxis", QStringLiteral("&Reset position"));
     QMenu *mnuAxisColor = submenu(mnuAxis, "mnuAxisColor", QStringLiteral("&Color"));
-    action(mnuAxisColor, "mnuAxisBlack", QStringLiteral("&Black"));
-    action(mnuAxisColor, "mnuAxisWhite", QStringLiteral("&White"));
-    action(mnuAxisColor, "mnuAxisSystem", QStringLiteral("System &highlight"));
+    connect(action(mnuAxisColor, "mnuAxisBlack", QStringLiteral("&Black")), &QAction::triggered,
+            this, [this] { AxisColor(LineColour::fixed(Qt::black)); });
+    connect(action(mnuAxisColor, "mnuAxisWhite", QStringLiteral("&White")), &QAction::triggered,
+            this, [this] { AxisColor(LineColour::fixed(Qt::white)); });
+    connect(action(mnuAxisColor, "mnuAxisSystem", QStringLiteral("System &highlight")),
+            &QAction::triggered, this, [this] { AxisColor(LineColour::system(QPalette::Highlight)); });
     mnuGrid = submenu(mnuOptions, "mnuGrid", QStringLiteral("&Frame"));
     mnuGrid->menuAction()->setEnabled(false);
     mnuShowFrame = action(mnuGrid, "mnuShowFrame", QStringLiteral("&Show frame"));
     mnuShowFrame->setCheckable(true);
     mnuShowFrame->setChecked(true);
     QMenu *mnuSAxisColor = submenu(mnuGrid, "mnuSAxisColor", QStringLiteral("Frame &color"));
-    action(mnuSAxisColor, "mnuSAxisBlack", QStringLiteral("&Black"));
-    action(mnuSAxisColor, "mnuSAxisWhite", QStringLiteral("&White"));
-    action(mnuSAxisColor, "mnuSAxisSystem", QStringLiteral("System &highlight"));
+    connect(action(mnuSAxisColor, "mnuSAxisBlack", QStringLiteral("&Black")), &QAction::triggered,
+            this, [this] { AxisSprColor(LineColour::fixed(Qt::black)); });
+    connect(action(mnuSAxisColor, "mnuSAxisWhite", QStringLiteral("&White")), &QAction::triggered,
+            this, [this] { AxisSprColor(LineColour::fixed(Qt::white)); });
+    connect(action(mnuSAxisColor, "mnuSAxisSystem", QStringLiteral("System &highlight")),
+            &QAction::triggered, this,
+            [this] { AxisSprColor(LineColour::system(QPalette::Highlight)); });
 
     QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -474,13 +476,13 @@ void frmMain::buildMenus()
     });
     connect(mnuConvertOnLoad, &QAction::triggered, this, [this] { setConvertOnLoad(true); });
     connect(mnuConvertOnDemand, &QAction::triggered, this, [this] { setConvertOnLoad(false); });
-    connect(mnuShowAxis, &QAction::triggered, this, &frmMain::SetAxisMode);
-    connect(mnuShowFrame, &QAction::triggered, this, &frmMain::SetFrameMode);
+    connect(mnuShowAxis, &QAction::triggered, this, [this] { SetAxisMode(); });
+    connect(mnuShowFrame, &QAction::triggered, this, [this] { SetFrameMode(); });
     connect(mnuAdjustAxis, &QAction::triggered, this, [this] {
         mnuAdjustAxis->setChecked(!mnuAdjustAxis->isChecked());
         mnuAdjustAxis_Click();
     });
-    connect(mnuResetAxis, &QAction::triggered, this, &frmMain::ResetAxis);
+    connect(mnuResetAxis, &QAction::triggered, this, [this] { ResetAxis(); });
     connect(mnuForums, &QAction::triggered, this, [] { ShellOpen(links::forums()); });
     connect(mnuSpritesWiki, &QAction::triggered, this, [] { ShellOpen(links::spritesWiki()); });
     connect(mnuVeltraneTTDS, &QAction::triggered, this, [] { OpenHomePage(); });
@@ -561,40 +563,6 @@ void frmMain::unloadSettings()
                        QString::number(float(m_axisYColumn), 'g', 7));
     if (!appsettings::sync())
         qWarning("Pixtrel: the settings could not be written.");
-}
-
-void frmMain::placeAxis(double row, double column)
-{
-    m_axisXRow = row;
-    m_axisYColumn = column;
-}
-
-void frmMain::CalculateAxisPos()
-{
-    const auto whole = [](double value) {
-        return int(qBound<double>(std::numeric_limits<qint16>::min(),
-                                  numbers::roundHalfEven(value),
-                                  std::numeric_limits<qint16>::max()));
-    };
-    m_axisPosY = whole(m_axisXRow);
-    m_axisPosX = whole(m_axisYColumn);
-}
-
-void frmMain::ResetAxis()
-{
-    placeAxis(2400.0 / m_twipsPerPixelY, 1425.0 / m_twipsPerPixelX);
-    CalculateAxisPos();
-    LoadSprite();
-}
-
-void frmMain::SetAxisMode()
-{
-    picTiledBack->update();
-}
-
-void frmMain::SetFrameMode()
-{
-    picTiledBack->update();
 }
 
 void frmMain::changeEvent(QEvent *event)
@@ -694,7 +662,7 @@ void frmMain::OpenNFO()
 
     if (!m_document.isOpen())
         return;
-    picTiledBack->update();
+    TileBackground(picBack[0]->pixmap().toImage());
     EnableControls(true);
     if (failure.isError())
         reportLoadFailure(failure);
@@ -780,7 +748,10 @@ void frmMain::CloseFile()
     tmrBackground->stop();
     tmrSprite = false;
     hscSprites2->setValue(0);
-    picTiledBack->clearBackground(QColor(0x80, 0x80, 0x80));
+    picTiledBack->clearBackground(m_backColour);
+    picTiledBack->clearSprite();
+    picTiledBack->setSpriteShown(false);
+    m_picBuffer = QImage();
     deletePreviews();
 
     lblFile->setText(QStringLiteral("No file loaded."));
@@ -788,10 +759,8 @@ void frmMain::CloseFile()
     lblSpriteNumber->clear();
     txtSprite->clear();
     m_document.close();
-    if (mnuAdjustAxis->isChecked()) {
-        mnuAdjustAxis->setChecked(false);
+    if (mnuAdjustAxis->isChecked())
         mnuAdjustAxis_Click();
-    }
     EnableControls(false);
     EnableSpriteControls(false);
     m_lastBackgroundIndex = 0;
@@ -850,50 +819,8 @@ void frmMain::mnuShowGrid_Click()
     mnuShowGrid->setChecked(!mnuShowGrid->isChecked());
 }
 
-void frmMain::mnuAdjustAxis_Click()
-{
-    // Adjust mode hands the position arrows to the axis; size and offsets wait meanwhile.
-    const bool turnOn = !mnuAdjustAxis->isChecked();
-    for (int i = 0; i < 4; ++i) {
-        cmdSize[i]->setEnabled(!turnOn);
-        cmdRel[i]->setEnabled(!turnOn);
-    }
-    mnuAdjustAxis->setChecked(turnOn);
-}
-
 void frmMain::setConvertOnLoad(bool onLoad)
 {
     mnuConvertOnLoad->setChecked(onLoad);
     mnuConvertOnDemand->setChecked(!onLoad);
-}
-
-bool frmMain::LoadSprite()
-{
-    m_currentSprite = hscSprites->value();
-    if (m_closing || !m_document.isOpen())
-        return true;
-    const nfo::SpriteRow *row = m_document.row(m_currentSprite);
-    if (!row)
-        return false;
-
-    const QString number = QString::number(m_currentSprite);
-    if (row->isPseudo()) {
-        EnableSpriteControls(false);
-        picPseudo->show();
-        picPseudo->raise();
-        lblSprite->setEnabled(false);
-        setTextColour(lblSpriteNumber, QColor(0xFF, 0, 0));
-        lblSprite->setText(QStringLiteral("P:") + number);
-        lblSpriteNumber->setText(number + QStringLiteral(" is a pseudo sprite."));
-        return true;
-    }
-    if (!mnuAdjustAxis->isChecked())
-        EnableSpriteControls(true);
-    picPseudo->hide();
-    lblSprite->setEnabled(true);
-    setTextColour(lblSpriteNumber, Qt::black);
-    lblSprite->setText(number);
-    lblSpriteNumber->setText(QStringLiteral("Viewing sprite #") + number);
-    picTiledBack->update();
-    return true;
 }

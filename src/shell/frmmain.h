@@ -1,10 +1,12 @@
 #pragma once
 
 #include "document/nfodocument.h"
+#include "viewer/spriteviewer.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -16,7 +18,7 @@ class QToolButton;
 class QPushButton;
 class QScrollBar;
 class QTimer;
-class SpriteViewer;
+class cPCXread;
 
 // The program's one document window: status lines, the sprite viewer with its twelve arrow
 // buttons, the background chooser, the sprite selector and the menus. It owns the open
@@ -60,6 +62,15 @@ public:
     void ResetAxis();
     void SetAxisMode();
     void SetFrameMode();
+    void MoveAxisX(int offset);
+    void MoveAxisY(int offset);
+    void AxisColor(const LineColour &colour);
+    void AxisSprColor(const LineColour &colour);
+    // Tiles the picture over the viewer's background and shows the sprite again.
+    void TileBackground(const QImage &picture);
+
+    // The one sheet decoder, made on first use.
+    cPCXread &PCX();
 
     const QString &NfoPath() const { return m_document.nfoPath(); }
     const QString &TempFolder() const { return m_tempFolder; }
@@ -71,6 +82,12 @@ public:
     double axisXRow() const { return m_axisXRow; }
     double axisYColumn() const { return m_axisYColumn; }
     int LoadedSheet() const { return m_loadedSheet; }
+    int ConvertSheet() const { return m_convertSheet; }
+    bool isSpriteDrawn() const { return tmrSprite; }
+
+signals:
+    // A sprite was shown other than by a double click in the sprite table.
+    void spriteSelected(int sprite);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -110,6 +127,17 @@ private:
     int m_axisPosX = 95;
     int m_axisPosY = 160;
     bool m_closing = false;
+    std::unique_ptr<cPCXread> m_pcx;
+    QImage m_picBuffer;       // the preview of LoadedSheet, the whole sheet
+    QColor m_backColour{0x80, 0x80, 0x80};
+    qint32 m_sheetX = 0;
+    qint32 m_sheetY = 0;
+    qint32 m_spriteWidth = 0;
+    qint32 m_spriteHeight = 0;
+    qint64 m_drawX = 0;
+    qint64 m_drawY = 0;
+    // Where the cut picture lies within the sprite (a sprite may reach beyond its sheet).
+    QPoint m_cutOffset;
     QString m_pendingPath;
     bool m_unloaded = false;
 

@@ -2,6 +2,7 @@
 #include "testmain.h"
 
 #include "document/nfodocument.h"
+#include "imaging/pcxwriter.h"
 #include "shell/appsettings.h"
 #include "shell/frmmain.h"
 #include "shell/modmain.h"
@@ -80,11 +81,21 @@ private:
         window->show();
     }
 
-    QString nfoFile(const QString &name, const QByteArray &bytes)
+    // Writes the NFO file and a small sheet for every sheet name it mentions.
+    QString nfoFile(const QString &name, const QByteArray &bytes,
+                    const QStringList &sheets = {QStringLiteral("a.pcx"), QStringLiteral("b.pcx")})
     {
         const QString path = dir.filePath(name);
         QDir().mkpath(QFileInfo(path).path());
         writeFile(path, bytes);
+        QImage sheet(80, 40, QImage::Format_Indexed8);
+        sheet.setColorTable({qRgb(0, 0, 255), qRgb(200, 30, 30)});
+        sheet.fill(1);
+        for (const QString &name : sheets) {
+            const QString sheetPath = QFileInfo(path).dir().filePath(name);
+            QDir().mkpath(QFileInfo(sheetPath).path());
+            PcxWriter().write(sheet, sheetPath);
+        }
         return path;
     }
 
@@ -220,7 +231,8 @@ private slots:
     void openThirtyFourSprites()
     {
         makeWindow();
-        const QString path = nfoFile(QStringLiteral("Mixed/Trams.nfo"), thirtyFourSprites());
+        const QString path = nfoFile(QStringLiteral("Mixed/Trams.nfo"), thirtyFourSprites(),
+                                     {QStringLiteral("sprites/s.pcx")});
         prompts->files = {path};
         menu("mnuOpen")->trigger();
 

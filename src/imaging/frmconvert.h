@@ -1,0 +1,72 @@
+#pragma once
+
+#include "imaging/pcxprogress.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+class cPCXread;
+
+// What one conversion run needs from the open document.
+struct ConversionJob {
+    QStringList pcxFiles;   // sheet paths as the file lists them (shown in messages)
+    QStringList pcxPaths;   // the same sheets resolved for opening
+    QStringList bmpFiles;   // the preview file of each sheet
+    int convertSheet = 0;   // the sheet the current sprite needs
+    bool onLoad = false;    // convert from that sheet to the last one, not just that sheet
+};
+
+// The modal "Please wait..." window that turns PCX sheets into preview bitmaps. It shows
+// itself, works on its first tick, shows its last state for one more tick and closes. When a
+// sheet is missing it says so, has the document closed and closes at once (exec() then
+// returns Rejected).
+class frmConvert : public QDialog, public PcxProgress
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmConvert)
+
+public:
+    frmConvert(cPCXread &decoder, ConversionJob job, std::function<void()> closeDocument,
+               QWidget *owner = nullptr);
+    ~frmConvert() override;
+
+    // PcxProgress
+    void warning(const QString &text) override;
+    void start(qint64 maximum) override;
+    void value(qint64 value) override;
+    void done(const QString &text) override;
+    void letEventsRun() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void tmrMain_Timer();
+    void tmrProgress_Timer();
+    void work();
+    bool convert(int sheet);
+    void missingSheet(int sheet);
+
+    cPCXread &m_decoder;
+    ConversionJob m_job;
+    std::function<void()> m_closeDocument;
+    int m_ticks = 0;
+    int m_currentSheet = 0;
+    bool m_finished = false;
+
+    QLabel *lblWait = nullptr;
+    QLabel *lblConverting = nullptr;
+    QLabel *lblProgress = nullptr;
+    QLabel *lblTotal = nullptr;
+    QLabel *lblWarning = nullptr;
+    QProgressBar *pgbConvert = nullptr;
+    QTimer *tmrMain = nullptr;
+    QTimer *tmrProgress = nullptr;
+};

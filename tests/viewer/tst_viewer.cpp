@@ -1,0 +1,411 @@
+#include "scriptedprompts.h"
+#include "testmain.h"
+
+#include "imaging/pcxwriter.h"
+#include "shell/appsettings.h"
+#include "shell/frmmain.h"
+#include "viewer/spriteviewer.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const QRgb red = qRgb(255, 0, 0);
+const QRgb nearBlue = qRgb(0, 0, 254);
+
+// A sheet of pure blue with a red 64 x 18 block at (66, 8); inside the block the pixel
+// (70, 10) is pure blue again and (71, 10) is (0, 0, 254).
+QImage sheetImage(QRgb block = red)
+{
+    QImage image(200, 40, QImage::Format_Indexed8);
+    image.setColorTable({qRgb(0, 0, 255), block, nearBlue, qRgb(0, 255, 0)});
+    image.fill(0);
+    for (int y = 8; y < 26; ++y)
+        for (int x = 66; x < 130; ++x)
+            image.setPixel(x, y, 1);
+    image.setPixel(70, 10, 0);
+    image.setPixel(71, 10, 2);
+    return image;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writeSheet(const QString &path, const QImage &image = sheetImage())
+{
+    QDir().mkpath(QFileInfo(path).path());
+    return PcxWriter().write(image, path);
+}
+
+QByteArray realLine(int number, const QByteArray &sheet, const QByteArray &values)
+{
+    return QByteArray::number(number).rightJustified(5, ' ') + ' ' + sheet + ' ' + values + "\r\n";
+}
+
+} // namespace
+
+class tst_Viewer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<frmMain> window;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    template <typename T> T *child(const char *name)
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QString label(const char *name) { return child<QLabel>(name)->text(); }
+    SpriteViewer *viewer() { return child<SpriteViewer>("picTiledBack"); }
+    QImage surface() { return viewer()->grabSurface(); }
+    QString path(const QString &relative) { return dir->filePath(relative); }
+
+    void open(const QString &nfo)
+    {
+        window = std::make_unique<frmMain>();
+        window->show();
+        window->openPath(nfo);
+    }
+
+    void showSprite(int sprite) { child<QScrollBar>("hscSprites")->setValue(sprite); }
+
+    QStringList previewsOnDisk()
+    {
+        QStringList names = QDir(window->TempFolder()).entryList(QDir::Files);
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        appsettings::clear();
+        prompts = std::make_unique<ScriptedPrompts>();
+        dir = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup()
+    {
+        if (window)
+            window->CloseFile();
+        window.reset();
+        prompts.reset();
+        dir.reset();
+    }
+
+    // The encoder keeps the NFO in sprites/ and names sheets from the folder above; hand-made
+    // projects name them from a root further up, with either separator.
+    void spriteDrawnAtItsOffsets_data()
+    {
+        QTest::addColumn<QString>("nfo");
+        QTest::addColumn<QByteArray>("listed");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("encoder layout") << QStringLiteral("grf/sprites/trams.nfo")
+                                        << QByteArray("sprites/trams.pcx")
+                                        << QStringLiteral("grf/sprites/trams.pcx");
+        QTest::newRow("project root two up") << QStringLiteral("proj/src/nfo/trams.nfo")
+                                             << QByteArray("gfx\\trams.pcx")
+                                             << QStringLiteral("proj/gfx/trams.pcx");
+    }
+    void spriteDrawnAtItsOffsets()
+    {
+        QFETCH(QString, nfo);
+        QFETCH(QByteArray, listed);
+        QFETCH(QString, sheet);
+        QVERIFY(writeSheet(path(sheet)));
+        QVERIFY(writeFile(path(nfo), realLine(0, listed, "66 8 01 18 64 -31 -9")));
+        open(path(nfo));
+        QVERIFY(prompts->shown.isEmpty());
+        QVERIFY(window->isSpriteDrawn());
+        QCOMPARE(label("lblSpriteNumber"), QStringLiteral("Viewing sprite #0"));
+
+        const QImage shot = surface();
+        const QImage back = viewer()->background();
+        QCOMPARE(shot.pixel(64, 151), red);           // top-left pixel at the axis + offsets
+        QCOMPARE(shot.pixel(64 + 63, 151 + 17), red); // bottom-right
+        QCOMPARE(shot.pixel(64 + 5, 151 + 2), nearBlue);
+        QCOMPARE(shot.pixel(64 + 4, 151 + 2), back.pixel(64 + 4, 151 + 2)); // pure blue shows through
+
+        // Frame lines one pixel outside the sprite, across the whole surface.
+        const QRgb frame = viewer()->palette().color(QPalette::Active, QPalette::WindowText).rgb();
+        QCOMPARE(shot.pixel(5, 150), frame);
+        QCOMPARE(shot.pixel(190, 169), frame);
+        QCOMPARE(shot.pixel(63, 5), frame);
+        QCOMPARE(shot.pixel(128, 240), frame);
+        QCOMPARE(shot.pixel(5, 151), back.pixel(5, 151));
+
+        // The first sprite lies over the temperate terrain tile.
+        const QImage tile = QImage(QStringLiteral(":/terrain_temperate.jpg")).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(back.pixel(3, 3), tile.pixel(3, 3));
+        QCOMPARE(back.pixel(64 + 3, 32 + 3), tile.pixel(3, 3));
+    }
+
+    void pseudoSpritePanel()
+    {
+        QVERIFY(writeSheet(path(QStringLiteral("a.pcx"))));
+        QVERIFY(writeFile(path(QStringLiteral("x.nfo")),
+                          "    0 * 4\t 00 00 00 00\r\n" + realLine(1, "a.pcx", "66 8 01 18 64 -31 -9")));
+        open(path(QStringLiteral("x.nfo")));
+        QVERIFY(child<QLabel>("picPseudo")->isVisible());
+        QCOMPARE(label("lblSprite"), QStringLiteral("P:0"));
+        QVERIFY(!child<QLabel>("lblSprite")->isEnabled());
+        QCOMPARE(label("lblSpriteNumber"), QStringLiteral("0 is a pseudo sprite."));
+        QCOMPARE(child<QLabel>("lblSpriteNumber")->palette().color(QPalette::WindowText), QColor(Qt::red));
+        for (const char *group : {"cmdPos", "cmdSize", "cmdRel"})
+            for (int i = 0; i < 4; ++i)
+                QVERIFY(!window->findChild<QToolButton *>(QStringLiteral("%1_%2").arg(QLatin1String(group)).arg(i))->isEnabled());
+        // No sheet was needed for a pseudo sprite.
+        QVERIFY(previewsOnDisk().isEmpty());
+
+        showSprite(1);
+        QVERIFY(!child<QLabel>("picPseudo")->isVisible());
+        QVERIFY(child<QToolButton>("cmdRel_3")->isEnabled());
+        QCOMPARE(child<QLabel>("lblSpriteNumber")->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(surface().pixel(64, 151), red);
+    }
+
+    void sheetOnlyReadWhenItChanges()
+    {
+        QVERIFY(writeSheet(path(QStringLiteral("a.pcx"))));
+        QVERIFY(writeFile(path(QStringLiteral("x.nfo")),
+                          realLine(0, "a.pcx", "66 8 01 18 64 -31 -9") +
+                              realLine(1, "a.pcx", "66 8 01 18 64 -31 0") +
+                              realLine(2, "a.pcx", "0 0 01 1 1 0 0")));
+        open(path(QStringLiteral("x.nfo")));
+        QCOMPARE(previewsOnDisk().size(), 1);
+        // With the preview gone, sprites of the same sheet still come from memory.
+        QVERIFY(QFile::remove(window->document().bmpFiles()[0]));
+        showSprite(1);
+        QVERIFY(prompts->shown.isEmpty());
+        QCOMPARE(surface().pixel(64, 160), red);
+        QVERIFY(previewsOnDisk().isEmpty());
+    }
+
+    void awkwardRectangles()
+    {
+        QVERIFY(writeSheet(path(QStringLiteral("a.pcx"))));
+        QVERIFY(writeFile(path(QStringLiteral("x.nfo")),
+                          realLine(0, "a.pcx", "66 8 01 18 64 -31 -9") +
+                              realLine(1, "a.pcx", "66 8 01 18 0 -20 -9") +        // XSIZE 0
+                              realLine(2, "a.pcx", "180 30 01 40 60 0 0") +        // beyond the sheet
+                              realLine(3, "a.pcx", "0 0 01 99999 99999 -2147483648 2147483647") +
+                              realLine(4, "a.pcx", "99999999999 -5 01 10 10 0 0")));
+        open(path(QStringLiteral("x.nfo")));
+        const QImage first = surface();
+
+        // XSIZE 0: the labels change, the picture stays, placed by the new offsets.
+        showSprite(1);
+        QCOMPARE(label("lblSpriteNumber"), QStringLiteral("Viewing sprite #1"));
+        const QImage moved = surface();
+        QCOMPARE(moved.pixel(64 + 11, 151), red);
+        QCOMPARE(moved.pixel(64 + 11 + 63, 151), red);
+
+        // Only the part inside the sheet is drawn: sheet x 180..199, y 30..39, at the axis.
+        showSprite(2);
+        const QImage beyond = surface();
+        const QRgb blueBack = viewer()->background().pixel(95 + 25, 160 + 15);
+        QCOMPARE(beyond.pixel(95 + 25, 160 + 15), blueBack);
+        QCOMPARE(beyond.pixel(95 + 19, 160 + 9), viewer()->background().pixel(95 + 19, 160 + 9));
+
+        // Values at the edges of the 32-bit range end nothing.
+        showSprite(3);
+        showSprite(4);
+        QCOMPARE(label("lblSpriteNumber"), QStringLiteral("Viewing sprite #4"));
+        Q_UNUSED(first)
+    }
+
+    void axisAndFrame()
+    {
+        QVERIFY(writeSheet(path(QStringLiteral("a.pcx"))));
+        QVERIFY(writeFile(path(QStringLiteral("x.nfo")), realLine(0, "a.pcx", "66 8 01 18 64 -31 -9")));
+        open(path(QStringLiteral("x.nfo")));
+        const auto trigger = [this](const char *name) {
+            child<QAction>(name)->trigger();
+        };
+        QImage shot = surface();
+        QCOMPARE(shot.pixel(95, 5), viewer()->background().pixel(95, 5)); // axis hidden at first start
+
+        trigger("mnuShowAxis");
+        shot = surface();
+        QCOMPARE(shot.pixel(95, 5), qRgb(255, 255, 255));
+        QCOMPARE(shot.pixel(5, 160), qRgb(255, 255, 255));
+        QCOMPARE(shot.pixel(95, 155), red); // the sprite lies over the axis
+
+        trigger("mnuAxisBlack");
+        QCOMPARE(surface().pixel(95, 5), qRgb(0, 0, 0));
+        trigger("mnuShowAxis");
+        trigger("mnuShowAxis"); // hidden and shown again: the chosen colour stays
+        QCOMPARE(surface().pixel(95, 5), qRgb(0, 0, 0));
+
+        // The system highlight follows the desktop's palette.
+        trigger("mnuAxisSystem");
+        QPalette palette = viewer()->palette();
+        palette.setColor(QPalette::Active, QPalette::Highlight, QColor(10, 200, 30));
+        viewer()->setPalette(palette);
+        QCOMPARE(surface().pixel(95, 5), qRgb(10, 200, 30));
+
+        trigger("mnuSAxisWhite");
+        QCOMPARE(surface().pixel(5, 150), qRgb(255, 255, 255));
+        trigger("mnuShowFrame");
+        QCOMPARE(surface().pixel(5, 150), viewer()->background().pixel(5, 150));
+
+        // Moving the axis moves the sprite; the document does not change.
+        window->MoveAxisX(-3);
+        QCOMPARE(window->AxisPosY(), 157);
+        QCOMPARE(surface().pixel(64, 148), red);
+        QVERIFY(!window->document().isModified());
+        window->MoveAxisY(2);
+        QCOMPARE(surface().pixel(66, 148), red);
+        trigger("mnuResetAxis");
+        QCOMPARE(window->AxisPosX(), 95);
+        QCOMPARE(window->AxisPosY(), 160);
+
+        // The axis position and options outlive the program.
+        window->MoveAxisX(-10);
+        QVERIFY(window->close());
+        QCOMPARE(appsettings::read(QStringLiteral("PIXTREL"), QStringLiteral("AxisX")), QStringLiteral("150"));
+        QCOMPARE(appsettings::read(QStringLiteral("PIXTREL"), QStringLiteral("AxisY")), QStringLiteral("95"));
+        QCOMPARE(appsettings::read(QStringLiteral("PIXTREL"), QStringLiteral("ShowAxis")), QStringLiteral("1"));
+        QCOMPARE(appsettings::read(QStringLiteral("PIXTREL"), QStringLiteral("ShowFrame")), QStringLiteral("0"));
+        window = std::make_unique<frmMain>();
+        QCOMPARE(window->AxisPosY(), 150);
+        window.reset();
+    }
+
+    void adjustAxisMode()
+    {
+        QVERIFY(writeSheet(path(QStringLiteral("a.pcx"))));
+        QVERIFY(writeFile(path(QStringLiteral("x.nfo")),
+                          realLine(0, "a.pcx", "66 8 01 18 64 -31 -9") + "    1 * 1 00\r\n"));
+        open(path(QStringLiteral("x.nfo")));
+        child<QAction>("mnuAdjustAxis")->trigger();
+        QVERIFY(child<QAction>("mnuAdjustAxis")->isChecked());
+        QVERIFY(child<QToolButton>("cmdPos_0")->isEnabled());
+        QVERIFY(!child<QToolButton>("cmdSize_0")->isEnabled());
+        QVERIFY(!child<QToolButton>("cmdRel_0")->isEnabled());
+
+        // Leaving the mode on a pseudo sprite keeps the buttons off until a real sprite shows.
+        showSprite(1);
+        child<QAction>("mnuAdjustAxis")->trigger();
+        QVERIFY(!child<QToolButton>("cmdSize_0")->isEnabled());
+        showSprite(0);
+        QVERIFY(child<QToolButton>("cmdSize_0")->isEnabled());
+        QVERIFY(child<QToolButton>("cmdRel_2")->isEnabled());
+
+        // Closing the file leaves the mode.
+        child<QAction>("mnuAdjustAxis")->trigger();
+        window->CloseFile();
+        QVERIFY(!child<QAction>("mnuAdjustAxis")->isChecked());
+    }
+
+    void conversionModes_data()
+    {
+        QTest::addColumn<bool>("onLoad");
+        QTest::addColumn<int>("sheet");        // the sheet of the first real sprite shown
+        QTest::addColumn<int>("readyPreview"); // a sheet whose preview is already there, or -1
+        QTest::addColumn<QList<int>>("converted");
+        QTest::newRow("on demand") << false << 0 << -1 << QList<int>{0};
+        QTest::newRow("on demand, preview there") << false << 0 << 0 << QList<int>{};
+        QTest::newRow("on load from the first") << true << 0 << 2 << QList<int>{0, 1, 3};
+        QTest::newRow("on load from the third") << true << 2 << -1 << QList<int>{2, 3};
+    }
+    void conversionModes()
+    {
+        QFETCH(bool, onLoad);
+        QFETCH(int, sheet);
+        QFETCH(int, readyPreview);
+        QFETCH(QList<int>, converted);
+        appsettings::write(QStringLiteral("PIXTREL"), QStringLiteral("ConvertOnDemand"),
+                           onLoad ? QStringLiteral("0") : QStringLiteral("1"));
+        // A pseudo sprite first, so that no sheet is needed until a real sprite is shown.
+        QByteArray nfo("    0 * 1 00\r\n");
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray name = "s" + QByteArray::number(i) + ".pcx";
+            QVERIFY(writeSheet(path(QString::fromLatin1(name))));
+            nfo += realLine(i + 1, name, "66 8 01 18 64 -31 -9");
+        }
+        QVERIFY(writeFile(path(QStringLiteral("x.nfo")), nfo));
+
+        window = std::make_unique<frmMain>();
+        window->show();
+        if (readyPreview >= 0) {
+            nfo::NfoDocument probe;
+            probe.load(path(QStringLiteral("x.nfo")), nfo, window->TempFolder());
+            QImage green(200, 40, QImage::Format_RGB32);
+            green.fill(qRgb(0, 255, 0));
+            QVERIFY(green.save(probe.bmpFiles()[readyPreview], "BMP"));
+        }
+        window->openPath(path(QStringLiteral("x.nfo")));
+        QVERIFY(previewsOnDisk().size() == (readyPreview >= 0 ? 1 : 0));
+        showSprite(sheet + 1);
+        QCOMPARE(window->ConvertSheet(), readyPreview == sheet ? 0 : sheet);
+        QVERIFY(prompts->shown.isEmpty());
+
+        QList<int> made;
+        for (int i = 0; i < 4; ++i) {
+            if (i != readyPreview && QFile::exists(window->document().bmpFiles()[i]))
+                made.append(i);
+        }
+        QCOMPARE(made, converted);
+        QVERIFY(child<QScrollBar>("hscSprites")->isEnabled());
+        QVERIFY(child<QScrollBar>("hscSprites2")->isEnabled());
+        // An existing preview is used as it is, never converted again.
+        QCOMPARE(surface().pixel(64, 151), readyPreview == sheet ? qRgb(0, 255, 0) : red);
+    }
+
+    void missingSheetClosesDocument()
+    {
+        appsettings::write(QStringLiteral("PIXTREL"), QStringLiteral("ConvertOnDemand"), QStringLiteral("0"));
+        QByteArray nfo;
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray name = "sheets/s" + QByteArray::number(i) + ".pcx";
+            if (i != 2)
+                QVERIFY(writeSheet(path(QString::fromLatin1(name))));
+            nfo += realLine(i, name, "66 8 01 18 64 -31 -9");
+        }
+        QVERIFY(writeFile(path(QStringLiteral("x.nfo")), nfo));
+        open(path(QStringLiteral("x.nfo")));
+        QCOMPARE(prompts->texts(),
+                 QStringList{QStringLiteral("The file sheets\\s2.pcx was not found. The opened NFO "
+                                            "file might be invalid.")});
+        QCOMPARE(prompts->shown[0].icon, Prompts::Icon::Critical);
+        QVERIFY(!window->document().isOpen());
+        QCOMPARE(label("lblFile"), QStringLiteral("No file loaded."));
+        QVERIFY(previewsOnDisk().isEmpty());
+        QVERIFY(!window->isSpriteDrawn());
+    }
+
+    void previewThatCannotBeMade()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("bad.pcx")), QByteArray(300, '\x05')));
+        QVERIFY(writeFile(path(QStringLiteral("x.nfo")), realLine(0, "bad.pcx", "0 0 01 4 4 0 0")));
+        window = std::make_unique<frmMain>();
+        window->show();
+        window->openPath(path(QStringLiteral("x.nfo")));
+        QCOMPARE(prompts->shown.size(), 1);
+        QVERIFY(prompts->shown[0].text.startsWith(QStringLiteral("Failed to create file ") + window->TempFolder()));
+        QVERIFY(prompts->shown[0].text.endsWith(QStringLiteral(". The current NFO file will be closed now.")));
+        QVERIFY(!window->document().isOpen());
+        QVERIFY(previewsOnDisk().isEmpty());
+    }
+};
+
+PIXTREL_TEST_MAIN(tst_Viewer)
+#include "tst_viewer.moc"
