@@ -21,8 +21,7 @@ constexpr int SheetHeight = 16000;
 
 // Pure-blue background with vehicles drawn in cells of 80 x 80: shaded bodies, window
 // rows, some noise and a few blue pixels inside, as sheets of real graphics sets look.
-QImage makeSheet(bool trueColour)
-{
+QImage makeSheet(bool trueColour) {
     QImage sheet(SheetWidth, SheetHeight, QImage::Format_Indexed8);
     QList<QRgb> colours;
     colours << qRgb(0, 0, 255);
@@ -56,8 +55,7 @@ QImage makeSheet(bool trueColour)
     return trueColour ? sheet.convertToFormat(QImage::Format_RGB32) : sheet;
 }
 
-const QByteArray &sheetFile(bool rle, bool trueColour)
-{
+const QByteArray &sheetFile(bool rle, bool trueColour) {
     static QByteArray files[2][2];
     QByteArray &file = files[rle][trueColour];
     if (file.isEmpty()) {
@@ -68,8 +66,7 @@ const QByteArray &sheetFile(bool rle, bool trueColour)
     return file;
 }
 
-void decode(benchmark::State &state, bool rle, bool trueColour)
-{
+void decode(benchmark::State &state, bool rle, bool trueColour) {
     const QByteArray &file = sheetFile(rle, trueColour);
     cPCXread pcx;
     for (auto _ : state) {
@@ -81,24 +78,20 @@ void decode(benchmark::State &state, bool rle, bool trueColour)
     state.SetLabel(QStringLiteral("%1 KiB in").arg(file.size() / 1024).toStdString());
 }
 
-void BM_Decode8BitRle(benchmark::State &state)
-{
+void BM_Decode8BitRle(benchmark::State &state) {
     decode(state, true, false);
 }
 
-void BM_Decode8BitRaw(benchmark::State &state)
-{
+void BM_Decode8BitRaw(benchmark::State &state) {
     decode(state, false, false);
 }
 
-void BM_Decode24BitRle(benchmark::State &state)
-{
+void BM_Decode24BitRle(benchmark::State &state) {
     decode(state, true, true);
 }
 
 // The whole preview conversion: sheet file in, BMP file out.
-void BM_ConvertFile8BitRle(benchmark::State &state)
-{
+void BM_ConvertFile8BitRle(benchmark::State &state) {
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("sheet.pcx"));
     const QString out = dir.filePath(QStringLiteral("sheet.bmp"));
@@ -121,8 +114,7 @@ BENCHMARK(BM_Decode8BitRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode24BitRle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertFile8BitRle)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     const char *prefix = "--make-sample=";
     bool trueColour = false;
     const char *sample = nullptr;

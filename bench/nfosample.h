@@ -13,7 +13,7 @@ inline QByteArray makeSampleNfo(int lineCount)
     int lines = 2;
     while (lines < lineCount) {
         const QByteArray number = QByteArray::number(sprite++).rightJustified(5, ' ');
-        if (sprite % 10 == 1) {
+        if (sprite % 10 == 5) {
             bytes += number + " * 52\t 00 08 01 03 09 0A 00 00 00 00 00 00 00 00 00 00 00\r\n";
             bytes += "\t 08 12 00 00 00 00 00 01 00 00 00 02 00 00 00 03\r\n";
             bytes += "\t 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 07\r\n";

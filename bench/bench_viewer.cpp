@@ -1,0 +1,174 @@
+// The viewer: stepping to the next sprite of the same sheet, opening a file whose first
+// sprite needs its sheet converted, and what the program costs while nothing happens.
+
+#include "nfosample.h"
+
+#include "imaging/pcxwriter.h"
+#include "shell/frmmain.h"
+#include "shell/prompts.h"
+#include "viewer/spriteviewer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+class SilentPrompts : public Prompts
+{
+public:
+    Button message(QWidget *, Icon, const QString &, Buttons) override { return No; }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+};
+
+// A project in the encoder's layout: sprites/trams.nfo of about 16,000 lines whose real
+// sprites all lie on one 8-bit sheet of 800 x 4000 pixels.
+struct Project {
+    QTemporaryDir dir;
+    QString nfo;
+
+    Project()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("sprites"));
+        QImage sheet(800, 4000, QImage::Format_Indexed8);
+        QList<QRgb> colours;
+        for (int i = 0; i < 256; ++i)
+            colours.append(qRgb(i, 255 - i, (i * 7) % 256));
+        colours[0] = qRgb(0, 0, 255);
+        sheet.setColorTable(colours);
+        for (int y = 0; y < sheet.height(); ++y) {
+            uchar *line = sheet.scanLine(y);
+            for (int x = 0; x < sheet.width(); ++x)
+                line[x] = ((x / 80 + y / 40) % 2) ? uchar(1 + (x + y) % 200) : 0;
+        }
+        PcxWriter().write(sheet, dir.filePath(QStringLiteral("sprites/trams_0.pcx")));
+        QByteArray text = makeSampleNfo(16000);
+        // Every real sprite on the one sheet.
+        for (int i = 1; i < 6; ++i)
+            text.replace("trams_" + QByteArray::number(i) + ".pcx", "trams_0.pcx");
+        nfo = dir.filePath(QStringLiteral("sprites/trams.nfo"));
+        QFile file(nfo);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_NextSpriteSameSheet(benchmark::State &state)
+{
+    SilentPrompts prompts;
+    Prompts::install(&prompts);
+    Project project;
+    frmMain window;
+    window.show();
+    window.openPath(project.nfo);
+    auto *bar = window.findChild<QScrollBar *>(QStringLiteral("hscSprites"));
+    auto *viewer = window.findChild<SpriteViewer *>(QStringLiteral("picTiledBack"));
+    std::vector<double> perSprite;
+    for (auto _ : state) {
+        perSprite.clear();
+        for (int sprite = 1; sprite <= bar->maximum(); ++sprite) {
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(sprite);
+            viewer->repaint();
+            perSprite.push_back(timer.nsecsElapsed() / 1000.0);
+        }
+        bar->setValue(0);
+    }
+    state.counters["sprites"] = double(perSprite.size());
+    state.counters["median_us"] = median(perSprite);
+    std::sort(perSprite.begin(), perSprite.end());
+    state.counters["p99_us"] = perSprite.empty() ? 0 : perSprite[perSprite.size() * 99 / 100];
+    window.CloseFile();
+    Prompts::install(nullptr);
+}
+BENCHMARK(BM_NextSpriteSameSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenWithConversion(benchmark::State &state)
+{
+    SilentPrompts prompts;
+    Prompts::install(&prompts);
+    Project project;
+    frmMain window;
+    window.show();
+    for (auto _ : state) {
+        // Closing deletes the preview, so every open converts the sheet afresh.
+        window.openPath(project.nfo);
+        window.findChild<SpriteViewer *>(QStringLiteral("picTiledBack"))->repaint();
+        state.PauseTiming();
+        window.CloseFile();
+        state.ResumeTiming();
+    }
+    state.counters["fixed_ticks_ms"] = 200;
+    Prompts::install(nullptr);
+}
+BENCHMARK(BM_OpenWithConversion)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Ten seconds of the event loop with a file open and nothing happening.
+void BM_IdleCpu(benchmark::State &state)
+{
+    SilentPrompts prompts;
+    Prompts::install(&prompts);
+    Project project;
+    frmMain window;
+    window.show();
+    window.openPath(project.nfo);
+    QCoreApplication::processEvents();
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        cpu = processCpuSeconds() - before;
+    }
+    state.counters["cpu_percent_of_a_core"] = cpu / 10.0 * 100.0;
+    window.CloseFile();
+    Prompts::install(nullptr);
+}
+BENCHMARK(BM_IdleCpu)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
