@@ -474,6 +474,10 @@ void frmMain::buildMenus()
         mnuShowGrid->setChecked(!mnuShowGrid->isChecked());
         mnuShowGrid_Click();
     });
+    connect(mnuSaveAndEncode, &QAction::triggered, this, &frmMain::mnuSaveAndEncode_Click);
+    connect(mnuLaunchCorvane, &QAction::triggered, this, &frmMain::LaunchCorvane);
+    connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
+    connect(tmrAttach, &QTimer::timeout, this, &frmMain::tmrAttach_Timer);
     connect(mnuConvertOnLoad, &QAction::triggered, this, [this] { setConvertOnLoad(true); });
     connect(mnuConvertOnDemand, &QAction::triggered, this, [this] { setConvertOnLoad(false); });
     connect(mnuShowAxis, &QAction::triggered, this, [this] { SetAxisMode(); });
@@ -590,6 +594,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
     CloseFile();
     unloadSettings();
+    unloadGrid();
     m_unloaded = true;
     event->accept();
     QCoreApplication::quit();
@@ -640,6 +645,7 @@ void frmMain::OpenNFO()
         return;
     }
 
+    grid(); // the sprite table window exists, hidden, from the first load on
     failure = m_document.load(path, bytes, m_tempFolder);
     const int last = m_document.lastSprite();
     hscSprites->setRange(0, qMax(0, last));
@@ -812,11 +818,6 @@ void frmMain::EnableSpriteControls(bool on)
         tile->setEnabled(on);
     cmbBackground->setEnabled(on);
     cmdCustom->setEnabled(on);
-}
-
-void frmMain::mnuShowGrid_Click()
-{
-    mnuShowGrid->setChecked(!mnuShowGrid->isChecked());
 }
 
 void frmMain::setConvertOnLoad(bool onLoad)

@@ -19,6 +19,8 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 class cPCXread;
+class frmGrid;
+class QUndoStack;
 
 // The program's one document window: status lines, the sprite viewer with its twelve arrow
 // buttons, the background chooser, the sprite selector and the menus. It owns the open
@@ -72,6 +74,14 @@ public:
     // The one sheet decoder, made on first use.
     cPCXread &PCX();
 
+    // The sprite table window, made with the first load or the first "Show grid window".
+    frmGrid *grid();
+    // Shows a sprite picked in the sprite table: the table keeps the selection the user made.
+    void showSpriteFromGrid(int sprite);
+    void setOpenFolder(const QString &folder) { m_openFolder = folder; }
+    // Starts Corvane, or says that it cannot be found.
+    void LaunchCorvane();
+
     const QString &NfoPath() const { return m_document.nfoPath(); }
     const QString &TempFolder() const { return m_tempFolder; }
     const QString &OpenFolder() const { return m_openFolder; }
@@ -104,6 +114,11 @@ private:
     void mnuSave_Click();
     void mnuClose_Click();
     void mnuShowGrid_Click();
+    void tmrAttach_Timer();
+    void mnuSaveAndEncode_Click();
+    void mnuAbout_Click();
+    // Asks the sprite table window to go away at the program's end (it hides itself).
+    void unloadGrid();
     void mnuAdjustAxis_Click();
     void setConvertOnLoad(bool onLoad);
     void reportLoadFailure(const nfo::LoadError &failure);
@@ -139,6 +154,7 @@ private:
     // Where the cut picture lies within the sprite (a sprite may reach beyond its sheet).
     QPoint m_cutOffset;
     QString m_pendingPath;
+    frmGrid *m_grid = nullptr;
     bool m_unloaded = false;
 
     // Controls, named as the rest of the program knows them.
