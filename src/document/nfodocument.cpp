@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QUndoCommand>
+#include <QUndoStack>
 
 #include <cstring>
 
@@ -115,9 +117,87 @@ QString describeLine(int index)
 
 } // namespace
 
+namespace {
+
+// One click's change of one value: redo sets the value, undo puts back the cell's text and
+// the line's bytes exactly as they were, so undoing every edit restores the file.
+class EditValueCommand : public QUndoCommand
+{
+public:
+    EditValueCommand(NfoDocument *document, int sprite, int column, qint32 value)
+        : m_document(document)
+        , m_sprite(sprite)
+        , m_column(column)
+        , m_value(value)
+    {
+        const SpriteRow *row = document->row(sprite);
+        m_cell = row->cells[column];
+        m_line = document->lines().value(row->line);
+        setText(columnTitles().value(column));
+    }
+
+    void redo() override { m_document->setValue(m_sprite, m_column, m_value); }
+    void undo() override
+    {
+        m_document->restoreValue(m_sprite, m_column, m_cell, m_line);
+        m_document->setModified(true);
+    }
+
+private:
+    NfoDocument *m_document;
+    int m_sprite;
+    int m_column;
+    qint32 m_value;
+    QByteArray m_cell;
+    QByteArray m_line;
+};
+
+bool isValueColumn(int column)
+{
+    switch (column) {
+    case ColXPos:
+    case ColYPos:
+    case ColYSize:
+    case ColXSize:
+    case ColXRel:
+    case ColYRel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 NfoDocument::NfoDocument(QObject *parent)
     : QObject(parent)
+    , m_undoStack(new QUndoStack(this))
 {
+}
+
+bool NfoDocument::editValue(int sprite, int column, qint32 value)
+{
+    const SpriteRow *r = row(sprite);
+    if (!r || r->isPseudo() || !isValueColumn(column) || r->line < 0 || r->line >= m_lines.size())
+        return false;
+    if (r->cells[column] == QByteArray::number(value))
+        return false;
+    m_undoStack->push(new EditValueCommand(this, sprite, column, value));
+    return true;
+}
+
+bool NfoDocument::restoreValue(int sprite, int column, const QByteArray &cell,
+                               const QByteArray &line)
+{
+    if (sprite < 0 || sprite >= m_rows.size() || !isValueColumn(column))
+        return false;
+    SpriteRow &r = m_rows[sprite];
+    if (r.line < 0 || r.line >= m_lines.size())
+        return false;
+    r.cells[column] = cell;
+    m_lines[r.line] = line;
+    emit valueChanged(sprite, column);
+    return true;
 }
 
 const SpriteRow *NfoDocument::row(int sprite) const
@@ -131,6 +211,7 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
                             const QString &tempFolder)
 {
     LoadError failure;
+    m_undoStack->clear();
     m_nfoPath = nfoPath;
     m_lines.clear();
     m_lineEnds.clear();
@@ -230,6 +311,7 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
 
 void NfoDocument::close()
 {
+    m_undoStack->clear();
     m_nfoPath.clear();
     m_lines.clear();
     m_lineEnds.clear();
@@ -314,19 +396,8 @@ qint32 NfoDocument::value(int sprite, int column) const
 
 bool NfoDocument::setValue(int sprite, int column, qint32 value)
 {
-    if (sprite < 0 || sprite >= m_rows.size())
+    if (sprite < 0 || sprite >= m_rows.size() || !isValueColumn(column))
         return false;
-    switch (column) {
-    case ColXPos:
-    case ColYPos:
-    case ColYSize:
-    case ColXSize:
-    case ColXRel:
-    case ColYRel:
-        break;
-    default:
-        return false;
-    }
     SpriteRow &r = m_rows[sprite];
     if (r.isPseudo() || r.line < 0 || r.line >= m_lines.size())
         return false;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QUndoStack;
+
 #include <array>
 
 // The one open NFO document: the file's lines as bytes, the sprite rows parsed from them,
@@ -63,6 +65,8 @@ enum ErrorCode : int {
     ErrorOpenFailed = 75      // the file exists but cannot be opened
 };
 
+class NfoDocument;
+
 class NfoDocument : public QObject
 {
     Q_OBJECT
@@ -94,6 +98,14 @@ public:
     // line and marks the document modified. Returns false for a pseudo sprite, a row that does
     // not exist or a column that holds no value.
     bool setValue(int sprite, int column, qint32 value);
+    // The same edit as one step of the undo history ("XREL" and so on name the step). Returns
+    // false, and records nothing, when the value would not change or the edit is refused.
+    bool editValue(int sprite, int column, qint32 value);
+    // Puts back a cell's text and its sprite's line exactly as they were (for undo).
+    bool restoreValue(int sprite, int column, const QByteArray &cell, const QByteArray &line);
+    // The history of value edits; emptied by every load and close, kept by saving.
+    QUndoStack *undoStack() const { return m_undoStack; }
+
     // The number a value cell holds (leading-number parse, clamped to 32 bits).
     qint32 value(int sprite, int column) const;
 
@@ -151,6 +163,7 @@ private:
     int m_lastSprite = 0;
     int m_pseudoCount = 0;
     bool m_modified = false;
+    QUndoStack *m_undoStack;
 };
 
 } // namespace nfo

@@ -4,6 +4,7 @@
 #include "moddialog.h"
 #include "modmain.h"
 #include "prompts.h"
+#include "viewer/picturebox.h"
 #include "viewer/spriteviewer.h"
 #include "widgetutil.h"
 #include "imaging/cpcxread.h"
@@ -28,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <cmath>
 #include <limits>
@@ -131,6 +133,7 @@ frmMain::frmMain(QWidget *parent)
 
     buildControls();
     buildMenus();
+    connectEditing();
 
     connect(&m_document, &nfo::NfoDocument::valueChanged, this, [this] { LoadSprite(); });
 
@@ -286,7 +289,7 @@ void frmMain::buildControls()
     const QPoint tilePlaces[] = {{120, 720}, {120, 1320}, {120, 1920},
                                  {1200, 720}, {1200, 1320}, {1200, 1920}};
     for (int i = 0; i < 6; ++i) {
-        auto *tile = new QLabel(fraBackground);
+        auto *tile = new PictureBox(fraBackground);
         tile->setObjectName(QStringLiteral("picBack_%1").arg(i));
         tile->setPixmap(QPixmap(QStringLiteral(":/terrain_%1.jpg").arg(QLatin1String(tiles[i]))));
         tile->setGeometry(QRect(QPoint(px(tilePlaces[i].x()), px(tilePlaces[i].y())),
@@ -338,7 +341,7 @@ void frmMain::buildControls()
     txtSprite->setMaxLength(4);
     txtSprite->setToolTip(QStringLiteral("Enter sprite number and press Enter"));
     txtSprite->setEnabled(false);
-    picJump = new QLabel(m_client);
+    picJump = new PictureBox(m_client);
     picJump->setObjectName(QStringLiteral("picJump"));
     picJump->setPixmap(QPixmap(QStringLiteral(":/go.png")));
     picJump->setGeometry(px(7080), px(6130), 16, 16);
@@ -412,6 +415,19 @@ void frmMain::buildMenus()
     separator(mnuFile, "mnuLine1");
     mnuExit = action(mnuFile, "mnuExit", QStringLiteral("E&xit"));
     mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    // Undo and redo of value edits, beside the original menus.
+    QMenu *mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    QAction *mnuUndo = m_document.undoStack()->createUndoAction(this, QStringLiteral("&Undo"));
+    mnuUndo->setObjectName(QStringLiteral("mnuUndo"));
+    mnuUndo->setShortcut(QKeySequence::Undo);
+    QAction *mnuRedo = m_document.undoStack()->createRedoAction(this, QStringLiteral("&Redo"));
+    mnuRedo->setObjectName(QStringLiteral("mnuRedo"));
+    mnuRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                           QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    mnuEdit->addAction(mnuUndo);
+    mnuEdit->addAction(mnuRedo);
 
     QMenu *mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));

@@ -71,6 +71,12 @@ public:
     // Tiles the picture over the viewer's background and shows the sprite again.
     void TileBackground(const QImage &picture);
 
+    // Changes one value of the current sprite by amount steps (1 or 10 pixels each, as the
+    // step list says) and shows the result.
+    void EditSprite(int amount, int column);
+    // Shows the sprite whose number the jump box holds.
+    void JumpToSprite();
+
     // The one sheet decoder, made on first use.
     cPCXread &PCX();
 
@@ -100,6 +106,7 @@ signals:
     void spriteSelected(int sprite);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -120,6 +127,14 @@ private:
     // Asks the sprite table window to go away at the program's end (it hides itself).
     void unloadGrid();
     void mnuAdjustAxis_Click();
+    void cmdPos_Click(int index);
+    void cmdSize_Click(int index);
+    void cmdRel_Click(int index);
+    void hscSprites_Scroll(int value);
+    void tmrBackground_Timer();
+    void picBack_MouseDown(int index, Qt::MouseButton button);
+    void cmdCustom_Click();
+    void connectEditing();
     void setConvertOnLoad(bool onLoad);
     void reportLoadFailure(const nfo::LoadError &failure);
     void deletePreviews();
@@ -153,6 +168,7 @@ private:
     qint64 m_drawY = 0;
     // Where the cut picture lies within the sprite (a sprite may reach beyond its sheet).
     QPoint m_cutOffset;
+    QImage m_customPicture;   // the last custom background picture
     QString m_pendingPath;
     frmGrid *m_grid = nullptr;
     bool m_unloaded = false;

@@ -1,0 +1,264 @@
+// The main window's editing controls: the twelve arrow buttons, moving between sprites, and
+// choosing the background.
+
+#include "shell/frmmain.h"
+
+#include "document/numbers.h"
+#include "shell/appsettings.h"
+#include "shell/moddialog.h"
+#include "shell/modmain.h"
+#include "shell/prompts.h"
+#include "shell/widgetutil.h"
+#include "viewer/spriteviewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// The colours of the background list, entry 1 onwards ("Black" to "Grey").
+const QColor listColours[] = {
+    QColor(0, 0, 0),     QColor(255, 0, 0),     QColor(0, 255, 0),
+    QColor(255, 255, 0), QColor(0, 0, 255),     QColor(255, 0, 255),
+    QColor(0, 255, 255), QColor(255, 255, 255), QColor(0x80, 0x80, 0x80),
+};
+
+} // namespace
+
+void frmMain::connectEditing()
+{
+    for (int i = 0; i < 4; ++i) {
+        for (QToolButton *button : {cmdPos[i], cmdSize[i], cmdRel[i]}) {
+            // Held down, an arrow repeats, so a long nudge needs no twenty clicks.
+            button->setAutoRepeat(true);
+            button->setAutoRepeatDelay(400);
+            button->setAutoRepeatInterval(60);
+        }
+        connect(cmdPos[i], &QToolButton::clicked, this, [this, i] { cmdPos_Click(i); });
+        connect(cmdSize[i], &QToolButton::clicked, this, [this, i] { cmdSize_Click(i); });
+        connect(cmdRel[i], &QToolButton::clicked, this, [this, i] { cmdRel_Click(i); });
+    }
+
+    connect(hscSprites, &QScrollBar::sliderMoved, this, &frmMain::hscSprites_Scroll);
+    connect(hscSprites, &QScrollBar::sliderReleased, this, [this] { LoadSprite(); });
+
+    txtSprite->installEventFilter(this);
+    picJump->installEventFilter(this);
+    for (QLabel *tile : picBack)
+        tile->installEventFilter(this);
+    cmbBackground->installEventFilter(this);
+    picPseudo->setMouseTracking(true);
+    picPseudo->installEventFilter(this);
+
+    connect(tmrBackground, &QTimer::timeout, this, &frmMain::tmrBackground_Timer);
+    connect(cmdCustom, &QPushButton::clicked, this, &frmMain::cmdCustom_Click);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtSprite && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            JumpToSprite();
+            return true;
+        }
+        // Only digits and backspace are typed; keys that type nothing (arrows, Delete) and
+        // shortcuts keep working.
+        const QString text = key->text();
+        if (text.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        const QChar c = text.front();
+        return !(c == u'\b' || (c >= u'0' && c <= u'9'));
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (watched == picJump) {
+            if (mouse->button() == Qt::LeftButton && picJump->isEnabled())
+                JumpToSprite();
+            return true;
+        }
+        for (int i = 0; i < 6; ++i) {
+            if (watched == picBack[i]) {
+                if (picBack[i]->isEnabled())
+                    picBack_MouseDown(i, mouse->button());
+                return true;
+            }
+        }
+    }
+    if (watched == cmbBackground) {
+        // The list is polled while it has the focus; its own pop-up does not take that away.
+        if (event->type() == QEvent::FocusIn)
+            tmrBackground->start();
+        else if (event->type() == QEvent::FocusOut &&
+                 static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            tmrBackground->stop();
+    }
+    if (watched == picPseudo && event->type() == QEvent::MouseMove)
+        setTextColour(lblMoreInfo, QColor(0xC0, 0xC0, 0xFF));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::cmdPos_Click(int index)
+{
+    m_document.setModified(true);
+    if (mnuAdjustAxis->isChecked()) {
+        // The axis moves one pixel in the arrow's direction, whatever the step.
+        switch (index) {
+        case 0:
+            MoveAxisX(-1);
+            break;
+        case 1:
+            MoveAxisY(1);
+            break;
+        case 2:
+            MoveAxisX(1);
+            break;
+        case 3:
+            MoveAxisY(-1);
+            break;
+        }
+        return;
+    }
+    // The arrows move the picture inside its frame: a larger XPOS shows what lies further right.
+    switch (index) {
+    case 0:
+        EditSprite(1, nfo::ColYPos);
+        break;
+    case 1:
+        EditSprite(-1, nfo::ColXPos);
+        break;
+    case 2:
+        EditSprite(-1, nfo::ColYPos);
+        break;
+    case 3:
+        EditSprite(1, nfo::ColXPos);
+        break;
+    }
+}
+
+void frmMain::cmdSize_Click(int index)
+{
+    m_document.setModified(true);
+    switch (index) {
+    case 0:
+        EditSprite(-1, nfo::ColYSize);
+        break;
+    case 1:
+        EditSprite(1, nfo::ColXSize);
+        break;
+    case 2:
+        EditSprite(1, nfo::ColYSize);
+        break;
+    case 3:
+        EditSprite(-1, nfo::ColXSize);
+        break;
+    }
+}
+
+void frmMain::cmdRel_Click(int index)
+{
+    m_document.setModified(true);
+    switch (index) {
+    case 0:
+        EditSprite(-1, nfo::ColYRel);
+        break;
+    case 1:
+        EditSprite(1, nfo::ColXRel);
+        break;
+    case 2:
+        EditSprite(1, nfo::ColYRel);
+        break;
+    case 3:
+        EditSprite(-1, nfo::ColXRel);
+        break;
+    }
+}
+
+void frmMain::EditSprite(int amount, int column)
+{
+    const qint64 step = cmbScroll->currentIndex() == 1 ? amount * 10 : amount;
+    qint64 value = qint64(m_document.value(m_currentSprite, column)) + step;
+    if ((column == nfo::ColXPos || column == nfo::ColYPos) && value < 0)
+        value = 0;
+    // The document redraws the sprite through its change signal; a value that stays the
+    // same changes nothing.
+    m_document.editValue(m_currentSprite, column, numbers::clampToInt32(value));
+}
+
+void frmMain::hscSprites_Scroll(int value)
+{
+    m_currentSprite = value;
+    hscSprites2->setValue(value);
+    lblSpriteNumber->setText(QStringLiteral("Viewing sprite number %1.").arg(value));
+}
+
+void frmMain::JumpToSprite()
+{
+    const int last = m_document.lastSprite();
+    qint64 number = numbers::leadingInteger(QStringView(txtSprite->text()));
+    if (number > last) {
+        txtSprite->setText(QString::number(last));
+        number = last;
+    }
+    // Pasted text may hold a sign or no number at all: stay inside the bar's range.
+    hscSprites->setValue(int(qBound(qint64(0), number, qint64(qMax(0, last)))));
+}
+
+void frmMain::tmrBackground_Timer()
+{
+    const int index = cmbBackground->currentIndex();
+    if (index < 0 || index == m_lastBackgroundIndex)
+        return;
+    m_lastBackgroundIndex = index;
+    if (index == 0) {
+        TileBackground(picBack[0]->pixmap().toImage());
+    } else {
+        m_backColour = listColours[qBound(1, index, 9) - 1];
+        picTiledBack->clearBackground(m_backColour);
+    }
+    LoadSprite();
+}
+
+void frmMain::picBack_MouseDown(int index, Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton)
+        return;
+    TileBackground(picBack[index]->pixmap().toImage());
+}
+
+void frmMain::cmdCustom_Click()
+{
+    const QString section = QString::fromUtf16(appsettings::Section);
+    const QString start =
+        appsettings::read(section, QStringLiteral("BackgroundsPath"), ProgramFolder());
+    const QString path = ShowOpenDialog(this, QStringLiteral("Image files (bmp; gif; jpg)|*.bmp;*.gif;*.jpg"),
+                                        QStringLiteral("Load custom (64x32 pixels) background"), start);
+    if (path.isEmpty())
+        return;
+    QImageReader reader(path);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        showMessage(this, Prompts::Icon::Warning,
+                    QStringLiteral("The file %1 could not be read as a picture (%2). The background "
+                                   "stays as it was.")
+                        .arg(path, reader.errorString()));
+        return;
+    }
+    m_customPicture = picture;
+    // Gaps left by a picture smaller than a tile show the button face.
+    m_backColour = palette().color(QPalette::Button);
+    picTiledBack->clearBackground(m_backColour);
+    TileBackground(m_customPicture);
+    appsettings::write(section, QStringLiteral("BackgroundsPath"), GetFolder(path));
+}
