@@ -1,0 +1,379 @@
+#include "scriptedprompts.h"
+#include "testmain.h"
+
+#include "imaging/pcxwriter.h"
+#include "shell/appsettings.h"
+#include "shell/frmmain.h"
+#include "viewer/spriteviewer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+
+const QRgb red = qRgb(255, 0, 0);
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Pure blue with a red block at (66, 8), 64 x 18.
+bool writeSheet(const QString &path)
+{
+    QImage image(200, 40, QImage::Format_Indexed8);
+    image.setColorTable({qRgb(0, 0, 255), red});
+    image.fill(0);
+    for (int y = 8; y < 26; ++y)
+        for (int x = 66; x < 130; ++x)
+            image.setPixel(x, y, 1);
+    return PcxWriter().write(image, path);
+}
+
+} // namespace
+
+class tst_Editing : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<frmMain> window;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<QTemporaryDir> dir;
+    QString nfo;
+
+    template <typename T> T *child(const QString &name)
+    {
+        T *found = window->findChild<T *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+    template <typename T> T *child(const char *name) { return child<T>(QLatin1String(name)); }
+    QImage surface() { return child<SpriteViewer>("picTiledBack")->grabSurface(); }
+    QImage background() { return child<SpriteViewer>("picTiledBack")->background(); }
+    QScrollBar *bar() { return child<QScrollBar>("hscSprites"); }
+    QLineEdit *jumpBox() { return child<QLineEdit>("txtSprite"); }
+    void click(const QString &button)
+    {
+        QTest::mouseClick(child<QToolButton>(button), Qt::LeftButton);
+    }
+
+    void open(const QByteArray &bytes)
+    {
+        nfo = dir->filePath(QStringLiteral("sprites/x.nfo"));
+        QVERIFY(writeFile(nfo, bytes));
+        QVERIFY(writeSheet(dir->filePath(QStringLiteral("sprites/a.pcx"))));
+        window = std::make_unique<frmMain>();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->openPath(nfo);
+        QVERIFY(window->document().isOpen());
+        // The conversion window took the focus while it was up.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    QByteArray line(int index) { return window->document().lines().value(index); }
+
+    // 251 sprite lines: real sprites with a pseudo sprite every tenth.
+    static QByteArray spritesUpTo250()
+    {
+        QByteArray bytes;
+        for (int i = 0; i <= 250; ++i) {
+            const QByteArray number = QByteArray::number(i).rightJustified(5, ' ');
+            bytes += (i % 10 == 9) ? number + " * 1 00\r\n"
+                                   : number + " sprites/a.pcx 66 8 01 18 64 -31 -9\r\n";
+        }
+        return bytes;
+    }
+
+private slots:
+    void init()
+    {
+        appsettings::clear();
+        prompts = std::make_unique<ScriptedPrompts>();
+        dir = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup()
+    {
+        if (window)
+            window->CloseFile();
+        window.reset();
+        prompts.reset();
+        dir.reset();
+    }
+
+    void arrowRewritesLine_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("tenPixels");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("XPOS never below 0")
+            << QByteArray("    0 sprites/a.pcx 3 8 01 18 64 -31 -9") << true << QStringLiteral("cmdPos_1")
+            << QByteArray("    0 sprites/a.pcx 0 8 01 18 64 -31 -9");
+        QTest::newRow("position up raises YPOS")
+            << QByteArray("    0 sprites/a.pcx 66 8 01 18 64 -31 -9") << false << QStringLiteral("cmdPos_0")
+            << QByteArray("    0 sprites/a.pcx 66 9 01 18 64 -31 -9");
+        QTest::newRow("size right widens")
+            << QByteArray("    0 sprites/a.pcx 66 8 01 18 64 -31 -9") << true << QStringLiteral("cmdSize_1")
+            << QByteArray("    0 sprites/a.pcx 66 8 01 18 74 -31 -9");
+        QTest::newRow("in-game left")
+            << QByteArray("    0 sprites/a.pcx 66 8 01 18 64 -31 -9") << false << QStringLiteral("cmdRel_3")
+            << QByteArray("    0 sprites/a.pcx 66 8 01 18 64 -32 -9");
+        QTest::newRow("text after YREL is dropped, COMP and slashes kept")
+            << QByteArray("    0 sprites/a.pcx 066 8 09 18 64 -31 -9 // left wheel")
+            << false << QStringLiteral("cmdRel_2")
+            << QByteArray("    0 sprites/a.pcx 066 8 09 18 64 -31 -8");
+    }
+    void arrowRewritesLine()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, tenPixels);
+        QFETCH(QString, button);
+        QFETCH(QByteArray, after);
+        open("// head\r\n" + before + "\r\n");
+        child<QComboBox>("cmbScroll")->setCurrentIndex(tenPixels ? 1 : 0);
+        click(button);
+        QCOMPARE(line(1), after);
+        QCOMPARE(line(0), QByteArray("// head"));
+        QVERIFY(window->document().isModified());
+    }
+
+    void offsetMovesSprite()
+    {
+        open("    0 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n");
+        QCOMPARE(surface().pixel(64, 151), red);
+        child<QComboBox>("cmbScroll")->setCurrentIndex(1);
+        click(QStringLiteral("cmdRel_1"));
+        QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 66 8 01 18 64 -21 -9"));
+        QCOMPARE(surface().pixel(74, 151), red);
+        QCOMPARE(surface().pixel(70, 151), background().pixel(70, 151));
+    }
+
+    void sizeDownToNothingKeepsPicture()
+    {
+        open("    0 sprites/a.pcx 66 8 01 1 64 -31 -9\r\n");
+        const QImage before = surface();
+        click(QStringLiteral("cmdSize_0"));
+        QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 66 8 01 0 64 -31 -9"));
+        QCOMPARE(surface(), before);
+        click(QStringLiteral("cmdSize_0"));
+        QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 66 8 01 -1 64 -31 -9"));
+    }
+
+    void clickWithoutChangeStillMarksModified()
+    {
+        open("    0 sprites/a.pcx 0 8 01 18 64 -31 -9\r\n");
+        click(QStringLiteral("cmdPos_1"));
+        QVERIFY(window->document().isModified());
+        QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 0 8 01 18 64 -31 -9"));
+        QCOMPARE(window->document().undoStack()->count(), 0);
+    }
+
+    void axisModeMovesOnlyTheAxis()
+    {
+        open("    0 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n");
+        child<QAction>("mnuAdjustAxis")->trigger();
+        child<QComboBox>("cmbScroll")->setCurrentIndex(1);
+        for (int i = 0; i < 3; ++i)
+            click(QStringLiteral("cmdPos_0"));
+        QCOMPARE(window->AxisPosY(), 157);
+        QCOMPARE(surface().pixel(64, 148), red);
+        QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 66 8 01 18 64 -31 -9"));
+        QVERIFY(window->document().isModified());
+        QCOMPARE(window->document().undoStack()->count(), 0);
+    }
+
+    void jumbledNumbersEditOwnLine()
+    {
+        open("    7 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n"
+             "    7 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n"
+             "    0 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n");
+        bar()->setValue(1);
+        click(QStringLiteral("cmdRel_1"));
+        QCOMPARE(window->document().serialize(),
+                 QByteArray("    7 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n"
+                            "    7 sprites/a.pcx 66 8 01 18 64 -30 -9\r\n"
+                            "    0 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n"));
+    }
+
+    void undoRedo()
+    {
+        const QByteArray original("// head\r\n    0 sprites/a.pcx 066 8 09 18 64 -31 -9 // note\r\n"
+                                  "    1 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n");
+        open(original);
+        QAction *undo = child<QAction>("mnuUndo");
+        QAction *redo = child<QAction>("mnuRedo");
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+        QVERIFY(redo->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Y"))));
+
+        click(QStringLiteral("cmdRel_1"));
+        click(QStringLiteral("cmdPos_3"));
+        QCOMPARE(undo->text(), QStringLiteral("&Undo XPOS"));
+        undo->trigger();
+        QCOMPARE(undo->text(), QStringLiteral("&Undo XREL"));
+        QCOMPARE(line(1), QByteArray("    0 sprites/a.pcx 066 8 09 18 64 -30 -9"));
+        QCOMPARE(surface().pixel(65, 151), red);
+        redo->trigger();
+        QCOMPARE(line(1), QByteArray("    0 sprites/a.pcx 67 8 09 18 64 -30 -9"));
+
+        // Saving keeps the history; undoing everything restores the file byte for byte.
+        QVERIFY(window->SaveFile());
+        QVERIFY(!window->document().isModified());
+        undo->trigger();
+        QVERIFY(window->document().isModified());
+        undo->trigger();
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(window->SaveFile());
+        QCOMPARE(readFile(nfo), original);
+
+        // Closing ends the history.
+        redo->trigger();
+        window->document().setModified(false);
+        window->CloseFile();
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!redo->isEnabled());
+    }
+
+    void navigation()
+    {
+        open(spritesUpTo250());
+        QScrollBar *second = child<QScrollBar>("hscSprites2");
+        QCOMPARE(bar()->maximum(), 250);
+        QCOMPARE(second->maximum(), 250);
+
+        bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(bar()->value(), 10);
+        QCOMPARE(second->value(), 10);
+        bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(window->CurrentSprite(), 11);
+
+        // The small bar's arrow moves both bars and shows the next sprite once.
+        QSignalSpy shown(window.get(), &frmMain::spriteSelected);
+        second->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(bar()->value(), 12);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(child<QLabel>("lblSpriteNumber")->text(), QStringLiteral("Viewing sprite #12"));
+
+        // Typing: digits only, four at most; too large a number goes to the last sprite.
+        jumpBox()->setFocus();
+        QTest::keyClicks(jumpBox(), QStringLiteral("a-.9x9999"));
+        QCOMPARE(jumpBox()->text(), QStringLiteral("9999"));
+        QTest::keyClick(jumpBox(), Qt::Key_Return);
+        QCOMPARE(window->CurrentSprite(), 250);
+        QCOMPARE(jumpBox()->text(), QStringLiteral("250"));
+
+        // An empty box jumps to sprite 0; the go picture acts on a left press only.
+        jumpBox()->clear();
+        QTest::mouseClick(child<QLabel>("picJump"), Qt::RightButton);
+        QCOMPARE(window->CurrentSprite(), 250);
+        QTest::mouseClick(child<QLabel>("picJump"), Qt::LeftButton);
+        QCOMPARE(window->CurrentSprite(), 0);
+        shown.clear();
+        QTest::keyClicks(jumpBox(), QStringLiteral("0"));
+        QTest::keyClick(jumpBox(), Qt::Key_Enter);
+        QCOMPARE(shown.size(), 0);
+
+        // Pasted text may be anything.
+        for (const QString &pasted : {QStringLiteral("-5"), QStringLiteral("x7"), QStringLiteral(" 42")}) {
+            jumpBox()->setText(pasted);
+            QTest::keyClick(jumpBox(), Qt::Key_Return);
+            QVERIFY(bar()->value() >= 0 && bar()->value() <= 250);
+        }
+        QCOMPARE(window->CurrentSprite(), 42);
+
+        // A pseudo sprite reached by navigation shows its panel.
+        bar()->setValue(9);
+        QVERIFY(child<QLabel>("picPseudo")->isVisible());
+    }
+
+    void backgroundList()
+    {
+        open("    0 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n");
+        auto *list = child<QComboBox>("cmbBackground");
+        list->setFocus();
+        list->setCurrentIndex(2); // "Red"
+        QTRY_COMPARE_WITH_TIMEOUT(surface().pixel(5, 5), red, 1000);
+        QCOMPARE(surface().pixel(64 + 10, 151 + 5), red); // the sprite is still drawn
+
+        // A right click on a tile does nothing; a left click tiles it and resets the list.
+        child<QPushButton>("cmdCustom")->setFocus();
+        QTest::mouseClick(child<QLabel>("picBack_3"), Qt::RightButton);
+        QCOMPARE(surface().pixel(5, 5), red);
+        QTest::mouseClick(child<QLabel>("picBack_3"), Qt::LeftButton);
+        const QImage arctic = QImage(QStringLiteral(":/terrain_arctic.jpg")).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(surface().pixel(5, 5), arctic.pixel(5, 5));
+        QCOMPARE(surface().pixel(64 + 5, 32 + 5), arctic.pixel(5, 5));
+        QCOMPARE(list->currentIndex(), 0);
+
+        // Back in the list, index 0 differs from the last applied "Red": temperate tiles.
+        list->setFocus();
+        const QImage temperate = QImage(QStringLiteral(":/terrain_temperate.jpg")).convertToFormat(QImage::Format_RGB32);
+        QTRY_COMPARE_WITH_TIMEOUT(surface().pixel(5, 5), temperate.pixel(5, 5), 1000);
+    }
+
+    void customBackground()
+    {
+        open("    0 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n");
+        QImage small(32, 16, QImage::Format_RGB32);
+        small.fill(qRgb(10, 120, 10));
+        const QString picture = dir->filePath(QStringLiteral("pics/grass.bmp"));
+        QDir().mkpath(dir->filePath(QStringLiteral("pics")));
+        QVERIFY(small.save(picture, "BMP"));
+
+        prompts->files = {picture};
+        QTest::mouseClick(child<QPushButton>("cmdCustom"), Qt::LeftButton);
+        QCOMPARE(prompts->dialogs[0][0], QStringLiteral("Image files (bmp; gif; jpg) (*.bmp *.gif *.jpg)"));
+        QCOMPARE(prompts->dialogs[0][1], QStringLiteral("Load custom (64x32 pixels) background"));
+        const QImage shot = surface();
+        QCOMPARE(shot.pixel(5, 5), qRgb(10, 120, 10));
+        QCOMPARE(shot.pixel(40, 5), window->palette().color(QPalette::Button).rgb()); // a gap
+        QCOMPARE(shot.pixel(64 + 5, 32 + 5), qRgb(10, 120, 10));
+        QCOMPARE(appsettings::read(QStringLiteral("PIXTREL"), QStringLiteral("BackgroundsPath")),
+                 dir->filePath(QStringLiteral("pics/")));
+
+        // The next dialog starts there; a file that is no picture changes nothing.
+        const QString broken = dir->filePath(QStringLiteral("other/broken.jpg"));
+        QVERIFY(writeFile(broken, "not a picture"));
+        prompts->files = {broken};
+        QTest::mouseClick(child<QPushButton>("cmdCustom"), Qt::LeftButton);
+        QCOMPARE(prompts->dialogs[1][2], dir->filePath(QStringLiteral("pics/")));
+        QCOMPARE(surface(), shot);
+        QCOMPARE(appsettings::read(QStringLiteral("PIXTREL"), QStringLiteral("BackgroundsPath")),
+                 dir->filePath(QStringLiteral("pics/")));
+        QCOMPARE(prompts->shown.size(), 1);
+
+        // Cancelling changes nothing either.
+        QTest::mouseClick(child<QPushButton>("cmdCustom"), Qt::LeftButton);
+        QCOMPARE(surface(), shot);
+    }
+};
+
+PIXTREL_TEST_MAIN(tst_Editing)
+#include "tst_editing.moc"
