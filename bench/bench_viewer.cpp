@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
@@ -125,6 +126,36 @@ void BM_OpenWithConversion(benchmark::State &state)
     Prompts::install(nullptr);
 }
 BENCHMARK(BM_OpenWithConversion)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An arrow click: the value edit, the rebuilt line, the undo step and the repainted surface.
+void BM_ArrowClick(benchmark::State &state)
+{
+    SilentPrompts prompts;
+    Prompts::install(&prompts);
+    Project project;
+    frmMain window;
+    window.show();
+    window.openPath(project.nfo);
+    auto *viewer = window.findChild<SpriteViewer *>(QStringLiteral("picTiledBack"));
+    QToolButton *right = window.findChild<QToolButton *>(QStringLiteral("cmdRel_1"));
+    QToolButton *left = window.findChild<QToolButton *>(QStringLiteral("cmdRel_3"));
+    std::vector<double> perClick;
+    for (auto _ : state) {
+        perClick.clear();
+        for (int i = 0; i < 1000; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            (i % 2 ? left : right)->click();
+            viewer->repaint();
+            perClick.push_back(timer.nsecsElapsed() / 1000.0);
+        }
+    }
+    state.counters["median_us"] = median(perClick);
+    window.document().setModified(false);
+    window.CloseFile();
+    Prompts::install(nullptr);
+}
+BENCHMARK(BM_ArrowClick)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 double processCpuSeconds()
 {
