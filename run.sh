@@ -15,7 +15,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 args=("$@")
-if [ ${#args[@]} -eq 0 ] && [ -f examples/trams.nfo ]; then
-    args=(examples/trams.nfo)
+if [ ${#args[@]} -eq 0 ] && [ -f examples/sprites/trams.nfo ]; then
+    args=(examples/sprites/trams.nfo)
 fi
 exec ./build/default/pixtrel "${args[@]}"

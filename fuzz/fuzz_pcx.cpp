@@ -8,16 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    // Headers that declare a bitmap of more than 48 MB take the same paths as small ones,
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // Headers that declare a bitmap of more than 16 MB take the same paths as small ones,
     // only slower; they are left out so that the search stays fast.
     if (size >= 12) {
-        const qint64 width = qint64(qFromLittleEndian<qint16>(data + 8))
-                             - qFromLittleEndian<qint16>(data + 4) + 1;
-        const qint64 height = qint64(qFromLittleEndian<qint16>(data + 10))
-                              - qFromLittleEndian<qint16>(data + 6) + 1;
-        if (width > 0 && height > 0 && width * height * 3 > (qint64(48) << 20))
+        const qint64 width =
+            qint64(qFromLittleEndian<qint16>(data + 8)) - qFromLittleEndian<qint16>(data + 4) + 1;
+        const qint64 height =
+            qint64(qFromLittleEndian<qint16>(data + 10)) - qFromLittleEndian<qint16>(data + 6) + 1;
+        if (width > 0 && height > 0 && width * height * 3 > (qint64(16) << 20))
             return 0;
     }
 

@@ -161,13 +161,6 @@ QByteArray makeNfo(const QList<Sprite> &sprites) {
                      "them.\r\n"
                      "// (Sprite lines: number, sheet, XPOS YPOS COMP YSIZE XSIZE XREL YREL)\r\n";
     int number = 0;
-    // Three pseudo sprites lead, one stands between the sheets and one ends the file.
-    const int total = 3 + int(sprites.size()) + 2;
-    nfo += pseudoLine(number++, {total - 1, 0, 0, 0});
-    nfo += pseudoLine(number++, QList<int>{0x08, 0x07, 0x50, 0x58, 0x01, 0x01} +
-                                    textBytes("Pixtrel example trams") +
-                                    textBytes("Two sheets for trying the editor."));
-    nfo += pseudoLine(number++, {0x01, 0x01, 0x01, 0x08});
     auto realLine = [&](const Sprite &s) {
         const QRect &r = s.rect;
         const QByteArray fields[] = {QByteArray::number(r.left()),
@@ -183,8 +176,17 @@ QByteArray makeNfo(const QList<Sprite> &sprites) {
             line += ' ' + f;
         return line + "\r\n";
     };
+    // The first sprite is a picture, so that opening the example shows a tram at once; the
+    // pseudo sprites follow it, one stands between the sheets and one ends the file.
+    const int total = 3 + int(sprites.size()) + 2;
+    nfo += realLine(sprites.first());
+    nfo += pseudoLine(number++, {total - 1, 0, 0, 0});
+    nfo += pseudoLine(number++, QList<int>{0x08, 0x07, 0x50, 0x58, 0x01, 0x01} +
+                                    textBytes("Pixtrel example trams") +
+                                    textBytes("Two sheets for trying the editor."));
+    nfo += pseudoLine(number++, {0x01, 0x01, 0x01, 0x08});
     int sheet = 1;
-    for (const Sprite &s : sprites) {
+    for (const Sprite &s : sprites.mid(1)) {
         if (s.sheet != sheet) {
             sheet = s.sheet;
             QList<int> action0{0x00, 0x01, 0x04, 0x01, 0x00};

@@ -90,11 +90,12 @@ void tst_pcx2bmp::failsWithOneLine_data() {
     const QString out = m_dir.filePath(QStringLiteral("out.bmp"));
     QByteArray version3 = good;
     version3[1] = 3;
+    version3[68] = 0; // unknown palette flags: the warning must not make a second line
     QTest::newRow("no arguments") << QByteArray() << QStringList();
     QTest::newRow("unknown option") << QByteArray() << QStringList{QStringLiteral("--x"), out};
     QTest::newRow("missing input") << QByteArray() << QStringList{in, out};
     QTest::newRow("truncated header") << good.left(90) << QStringList{in, out};
-    QTest::newRow("version 3") << version3 << QStringList{in, out};
+    QTest::newRow("version 3, unknown palette flags") << version3 << QStringList{in, out};
     QTest::newRow("info on a broken file")
         << good.left(10) << QStringList{QStringLiteral("--info"), in};
     QTest::newRow("output folder missing")

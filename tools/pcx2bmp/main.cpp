@@ -1,0 +1,105 @@
+// pcx2bmp IN.pcx OUT.bmp   converts one sheet as the editor's preview conversion does
+// pcx2bmp --info IN.pcx    prints the sheet's header values
+
+#include "imaging/cpcxread.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Keeps the decoder's warning until the conversion succeeded, so that a failure stays one line.
+class WarningKeeper : public PcxProgress {
+public:
+    QString text;
+    void warning(const QString &warning) override { text = warning; }
+    void print() const {
+        if (!text.isEmpty())
+            std::fprintf(stderr, "pcx2bmp: %s\n", text.toLocal8Bit().constData());
+    }
+};
+
+int usage() {
+    std::fputs("usage: pcx2bmp IN.pcx OUT.bmp | pcx2bmp --info IN.pcx\n", stderr);
+    return 1;
+}
+
+int failWith(const QString &why) {
+    std::fprintf(stderr, "pcx2bmp: %s\n", why.toLocal8Bit().constData());
+    return 1;
+}
+
+QString paletteKind(const cPCXread &pcx) {
+    switch (pcx.BitCount()) {
+    case 24:
+        return QStringLiteral("none (24-bit colour)");
+    case 8:
+        return pcx.hasColourTable() ? QStringLiteral("256 colours from the table at the end")
+                                    : QStringLiteral("16 colours from the header (no table)");
+    case 4:
+        return QStringLiteral("16 colours from the header");
+    case 1:
+        return QStringLiteral("2 colours from the header");
+    default:
+        return QStringLiteral("none");
+    }
+}
+
+int printInfo(const QString &path) {
+    cPCXread pcx;
+    WarningKeeper progress;
+    if (!pcx.LoadPCXFile(path, progress))
+        return failWith(pcx.errorString());
+    progress.print();
+    const PcxHeader &h = pcx.header();
+    const QString text =
+        QStringLiteral("Size:        %1 x %2 (edges %3,%4 to %5,%6)\n"
+                       "Bit count:   %7 (%8 bits per pixel)\n"
+                       "Planes:      %9\n")
+            .arg(pcx.Width())
+            .arg(pcx.Height())
+            .arg(pcx.MinX())
+            .arg(pcx.MinY())
+            .arg(pcx.MaxX())
+            .arg(pcx.MaxY())
+            .arg(pcx.BitCount())
+            .arg(h.BitsPerPixel)
+            .arg(pcx.Planes()) +
+        QStringLiteral("Encoding:    %1\n"
+                       "Bytes/line:  %2\n"
+                       "Palette:     %3, %4 (palette info %5)\n"
+                       "Resolution:  %6 x %7 dpi\n")
+            .arg(pcx.Compressed() ? QStringLiteral("run-length (1)") : QStringLiteral("raw (0)"))
+            .arg(h.BytesPerLine)
+            .arg(paletteKind(pcx),
+                 pcx.Grayscale() ? QStringLiteral("grayscale") : QStringLiteral("colour"))
+            .arg(h.PaletteInfo)
+            .arg(pcx.DpiX())
+            .arg(pcx.DpiY());
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
+int convert(const QString &in, const QString &out) {
+    cPCXread pcx;
+    WarningKeeper progress;
+    if (!pcx.LoadPCXFile(in, progress))
+        return failWith(pcx.errorString());
+    if (!pcx.SaveToBmp(out))
+        return failWith(QStringLiteral("cannot write %1").arg(out));
+    progress.print();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--info") == 0)
+        return printInfo(QFile::decodeName(argv[2]));
+    if (argc == 3 && argv[1][0] != '-')
+        return convert(QFile::decodeName(argv[1]), QFile::decodeName(argv[2]));
+    return usage();
+}
