@@ -56,7 +56,7 @@ class tst_NfoDocument : public QObject
 private slots:
     void reader_data()
     {
-        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<int>("lastSprite");
         QTest::addColumn<int>("pseudoCount");
@@ -64,34 +64,25 @@ private slots:
         QTest::addColumn<int>("errorCode");
 
         QTest::newRow("real and pseudo, comments kept out")
-            << QByteArray("// header\r\n"
-                          "    0 * 4\t 0D 00 00 00\r\n"
-                          "    1 sprites/trains.pcx 66 8 01 18 64 -31 -9\r\n"
-                          "\r\n"
-                          "    2 * 30\t 00 01 02\r\n"
-                          "\t 03 04 05\r\n")
+            << QStringLiteral("real_and_pseudo.nfo")
             << QStringList{QStringLiteral("0|    [pseudo sprite]||||||||"),
                            QStringLiteral("1|sprites\\trains.pcx|66|8|01|18|64|-31|-9|0"),
                            QStringLiteral("2|    [pseudo sprite]||||||||")}
             << 2 << 2 << QStringList{QStringLiteral("sprites\\trains.pcx")} << 0;
         QTest::newRow("capital PCX")
-            << QByteArray("    0 SPRITES/A.PCX 1 2 01 3 4 -5 -6\r\n")
+            << QStringLiteral("capital_pcx.nfo")
             << QStringList{QStringLiteral("0|SPRITES\\A.PCX|1|2|01|3|4|-5|-6|0")} << 0 << 0
             << QStringList{QStringLiteral("SPRITES\\A.PCX")} << 0;
         QTest::newRow("comment naming a pcx is a sprite")
-            << QByteArray("// see a.pcx 1 2 3 4 5 6 7\r\n")
+            << QStringLiteral("comment_with_pcx.nfo")
             << QStringList{QStringLiteral("// se|a.pcx|1|2|3|4|5|6|7|0")} << 0 << 0
             << QStringList{QStringLiteral("a.pcx")} << 0;
         QTest::newRow("star off position six")
-            << QByteArray("   0 * 4 00\r\n     0 * 4 00\r\n    0  * 4 00\r\n") << QStringList{}
-            << -1 << 0 << QStringList{} << 0;
+            << QStringLiteral("star_off_position.nfo") << QStringList{} << -1 << 0 << QStringList{} << 0;
         QTest::newRow("earlier star hides position six")
-            << QByteArray("  * * * 4 00\r\n") << QStringList{} << -1 << 0 << QStringList{} << 0;
+            << QStringLiteral("earlier_star.nfo") << QStringList{} << -1 << 0 << QStringList{} << 0;
         QTest::newRow("sheets A A B A")
-            << QByteArray("    0 a.pcx 0 0 01 1 1 0 0\r\n"
-                          "    1 a.pcx 0 0 01 1 1 0 0\r\n"
-                          "    2 b.pcx 0 0 01 1 1 0 0\r\n"
-                          "    3 a.pcx 0 0 01 1 1 0 0\r\n")
+            << QStringLiteral("sheets_a_a_b_a.nfo")
             << QStringList{QStringLiteral("0|a.pcx|0|0|01|1|1|0|0|0"),
                            QStringLiteral("1|a.pcx|0|0|01|1|1|0|0|0"),
                            QStringLiteral("2|b.pcx|0|0|01|1|1|0|0|1"),
@@ -99,48 +90,57 @@ private slots:
             << 3 << 0
             << QStringList{QStringLiteral("a.pcx"), QStringLiteral("b.pcx"), QStringLiteral("a.pcx")}
             << 0;
-        QTest::newRow("no sprites") << QByteArray("// nothing\r\n\r\n// here\r\n") << QStringList{}
-                                    << -1 << 0 << QStringList{} << 0;
+        QTest::newRow("no sprites") << QStringLiteral("no_sprites.nfo") << QStringList{} << -1 << 0
+                                    << QStringList{} << 0;
         QTest::newRow("only sprite lines, last without line end")
-            << QByteArray("    0 a.pcx 1 2 01 3 4 5 6\n    1 * 1 00\n    2 a.pcx 7 8 01 9 10 11 12")
+            << QStringLiteral("only_sprite_lines.nfo")
             << QStringList{QStringLiteral("0|a.pcx|1|2|01|3|4|5|6|0"),
                            QStringLiteral("1|    [pseudo sprite]||||||||"),
                            QStringLiteral("2|a.pcx|7|8|01|9|10|11|12|0")}
             << 2 << 1 << QStringList{QStringLiteral("a.pcx")} << 0;
         QTest::newRow("two spaces shift the fields")
-            << QByteArray("    0 a.pcx 1  2 01 3 4 5 6\r\n")
+            << QStringLiteral("two_spaces.nfo")
             << QStringList{QStringLiteral("0|a.pcx|1||2|01|3|4|5|0")} << 0 << 0
             << QStringList{QStringLiteral("a.pcx")} << 0;
         QTest::newRow("text after the last field is not taken")
-            << QByteArray("    0 a.pcx 1 2 01 3 4 5 6 // note\r\n")
+            << QStringLiteral("text_after_fields.nfo")
             << QStringList{QStringLiteral("0|a.pcx|1|2|01|3|4|5|6|0")} << 0 << 0
             << QStringList{QStringLiteral("a.pcx")} << 0;
         QTest::newRow("too few fields")
-            << QByteArray("    0 a.pcx 1 2 01\r\n    1 a.pcx 1 2 01 3 4 5 6\r\n")
+            << QStringLiteral("too_few_fields.nfo")
             << QStringList{QStringLiteral("0|a.pcx|1|2|01|||||0"),
                            QStringLiteral("1|a.pcx|1|2|01|3|4|5|6|0")}
             << 1 << 0 << QStringList{QStringLiteral("a.pcx")} << int(ErrorShortLine);
         QTest::newRow("sprite number beyond the file")
-            << QByteArray("99999 a.pcx 1 2 01 3 4 5 6\r\n")
+            << QStringLiteral("number_beyond_file.nfo")
             << QStringList{QStringLiteral("99999|a.pcx|1|2|01|3|4|5|6|0")} << 0 << 0
             << QStringList{QStringLiteral("a.pcx")} << int(ErrorBadNumber);
         QTest::newRow("NUL and high bytes")
-            << QByteArray("\x00\xff\xfe garbage\r\n    0 \xe9t\xe9.pcx 1 2 01 3 4 5 6\r\n", 44)
+            << QStringLiteral("nul_and_high_bytes.nfo")
             << QStringList{QStringLiteral("0|\u00e9t\u00e9.pcx|1|2|01|3|4|5|6|0")} << 0 << 0
             << QStringList{QString::fromLocal8Bit("\xe9t\xe9.pcx")} << 0;
         QTest::newRow("pcx right at the start")
-            << QByteArray(".pcx\r\n") << QStringList{QStringLiteral(".pcx|||||||||0")} << 0 << 0
-            << QStringList{QString()} << int(ErrorShortLine);
+            << QStringLiteral("pcx_at_start.nfo") << QStringList{QStringLiteral(".pcx|||||||||0")}
+            << 0 << 0 << QStringList{QString()} << int(ErrorShortLine);
+        QStringList thirtyFour;
+        for (int i = 0; i < 34; ++i)
+            thirtyFour.append(i % 7 == 0 ? QStringLiteral("%1|    [pseudo sprite]||||||||").arg(i)
+                                         : QStringLiteral("%1|sprites\\s.pcx|0|0|01|18|64|-31|-9|0").arg(i));
+        QTest::newRow("34 sprites, 5 pseudo, one sheet")
+            << QStringLiteral("thirty_four_sprites.nfo") << thirtyFour << 33 << 5
+            << QStringList{QStringLiteral("sprites\\s.pcx")} << 0;
     }
     void reader()
     {
-        QFETCH(QByteArray, bytes);
+        QFETCH(QString, file);
         QFETCH(QStringList, rows);
         QFETCH(int, lastSprite);
         QFETCH(int, pseudoCount);
         QFETCH(QStringList, sheets);
         QFETCH(int, errorCode);
 
+        const QByteArray bytes = readFile(QStringLiteral(PIXTREL_FIXTURES "/reader/") + file);
+        QVERIFY(!bytes.isEmpty());
         NfoDocument doc;
         const LoadError error = doc.load(QStringLiteral("/nowhere/x.nfo"), bytes, temp);
         QCOMPARE(joinRows(doc), rows);
@@ -151,8 +151,8 @@ private slots:
         QCOMPARE(doc.bmpFiles().size(), sheets.size());
         QCOMPARE(error.code, errorCode);
         QCOMPARE(error.description.isEmpty(), errorCode == 0);
-        // Whatever was read, every line is kept for saving.
-        QCOMPARE(doc.serialize().size() >= bytes.size(), true);
+        // Every line is kept for saving, whatever was made of it.
+        QCOMPARE(doc.serialize().left(bytes.size()), bytes);
     }
 
     void spriteLineAndOwnLine()
