@@ -1,20 +1,17 @@
 // Reading an NFO file: the document reader against a plain split of the same bytes into
 // lines, and opening the file in the main window with its status lines and table.
 
+#include "benchsupport.h"
 #include "nfosample.h"
 
 #include "document/nfodocument.h"
 #include "document/nfolines.h"
 #include "document/spritetablemodel.h"
 #include "shell/frmmain.h"
-#include "shell/prompts.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -47,21 +44,9 @@ void BM_ReadNfo(benchmark::State &state)
 }
 BENCHMARK(BM_ReadNfo)->Unit(benchmark::kMillisecond);
 
-// Message boxes would stop the benchmark; answer them all.
-class SilentPrompts : public Prompts
-{
-public:
-    Button message(QWidget *, Icon, const QString &, Buttons) override { return No; }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-};
-
 void BM_OpenInWindow(benchmark::State &state)
 {
     SilentPrompts prompts;
-    Prompts::install(&prompts);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trams.nfo"));
     QFile file(path);
@@ -84,22 +69,9 @@ void BM_OpenInWindow(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * sample().size());
-    Prompts::install(nullptr);
 }
 BENCHMARK(BM_OpenInWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PIXTREL_BENCHMARK_MAIN()

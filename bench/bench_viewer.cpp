@@ -1,14 +1,13 @@
 // The viewer: stepping to the next sprite of the same sheet, opening a file whose first
 // sprite needs its sheet converted, and what the program costs while nothing happens.
 
+#include "benchsupport.h"
 #include "nfosample.h"
 
 #include "imaging/pcxwriter.h"
 #include "shell/frmmain.h"
-#include "shell/prompts.h"
 #include "viewer/spriteviewer.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,23 +17,11 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <ctime>
 #include <vector>
 
 namespace {
-
-class SilentPrompts : public Prompts
-{
-public:
-    Button message(QWidget *, Icon, const QString &, Buttons) override { return No; }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-};
 
 // A project in the encoder's layout: sprites/trams.nfo of about 16,000 lines whose real
 // sprites all lie on one 8-bit sheet of 800 x 4000 pixels.
@@ -68,6 +55,28 @@ struct Project {
     }
 };
 
+// The project opened in the main window, every message answered.
+struct OpenWindow {
+    SilentPrompts prompts;
+    Project project;
+    frmMain window;
+
+    explicit OpenWindow(bool open = true)
+    {
+        window.show();
+        if (open)
+            window.openPath(project.nfo);
+    }
+    ~OpenWindow()
+    {
+        window.document().setModified(false);
+        window.CloseFile();
+    }
+    Q_DISABLE_COPY_MOVE(OpenWindow)
+
+    SpriteViewer *viewer() { return window.findChild<SpriteViewer *>(QStringLiteral("picTiledBack")); }
+};
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -78,14 +87,9 @@ double median(std::vector<double> values)
 
 void BM_NextSpriteSameSheet(benchmark::State &state)
 {
-    SilentPrompts prompts;
-    Prompts::install(&prompts);
-    Project project;
-    frmMain window;
-    window.show();
-    window.openPath(project.nfo);
-    auto *bar = window.findChild<QScrollBar *>(QStringLiteral("hscSprites"));
-    auto *viewer = window.findChild<SpriteViewer *>(QStringLiteral("picTiledBack"));
+    OpenWindow open;
+    auto *bar = open.window.findChild<QScrollBar *>(QStringLiteral("hscSprites"));
+    SpriteViewer *viewer = open.viewer();
     std::vector<double> perSprite;
     for (auto _ : state) {
         perSprite.clear();
@@ -102,43 +106,31 @@ void BM_NextSpriteSameSheet(benchmark::State &state)
     state.counters["median_us"] = median(perSprite);
     std::sort(perSprite.begin(), perSprite.end());
     state.counters["p99_us"] = perSprite.empty() ? 0 : perSprite[perSprite.size() * 99 / 100];
-    window.CloseFile();
-    Prompts::install(nullptr);
 }
 BENCHMARK(BM_NextSpriteSameSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenWithConversion(benchmark::State &state)
 {
-    SilentPrompts prompts;
-    Prompts::install(&prompts);
-    Project project;
-    frmMain window;
-    window.show();
+    OpenWindow closed(false);
     for (auto _ : state) {
         // Closing deletes the preview, so every open converts the sheet afresh.
-        window.openPath(project.nfo);
-        window.findChild<SpriteViewer *>(QStringLiteral("picTiledBack"))->repaint();
+        closed.window.openPath(closed.project.nfo);
+        closed.viewer()->repaint();
         state.PauseTiming();
-        window.CloseFile();
+        closed.window.CloseFile();
         state.ResumeTiming();
     }
     state.counters["fixed_ticks_ms"] = 200;
-    Prompts::install(nullptr);
 }
 BENCHMARK(BM_OpenWithConversion)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // An arrow click: the value edit, the rebuilt line, the undo step and the repainted surface.
 void BM_ArrowClick(benchmark::State &state)
 {
-    SilentPrompts prompts;
-    Prompts::install(&prompts);
-    Project project;
-    frmMain window;
-    window.show();
-    window.openPath(project.nfo);
-    auto *viewer = window.findChild<SpriteViewer *>(QStringLiteral("picTiledBack"));
-    QToolButton *right = window.findChild<QToolButton *>(QStringLiteral("cmdRel_1"));
-    QToolButton *left = window.findChild<QToolButton *>(QStringLiteral("cmdRel_3"));
+    OpenWindow open;
+    SpriteViewer *viewer = open.viewer();
+    QToolButton *right = open.window.findChild<QToolButton *>(QStringLiteral("cmdRel_1"));
+    QToolButton *left = open.window.findChild<QToolButton *>(QStringLiteral("cmdRel_3"));
     std::vector<double> perClick;
     for (auto _ : state) {
         perClick.clear();
@@ -151,9 +143,6 @@ void BM_ArrowClick(benchmark::State &state)
         }
     }
     state.counters["median_us"] = median(perClick);
-    window.document().setModified(false);
-    window.CloseFile();
-    Prompts::install(nullptr);
 }
 BENCHMARK(BM_ArrowClick)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -167,12 +156,7 @@ double processCpuSeconds()
 // Ten seconds of the event loop with a file open and nothing happening.
 void BM_IdleCpu(benchmark::State &state)
 {
-    SilentPrompts prompts;
-    Prompts::install(&prompts);
-    Project project;
-    frmMain window;
-    window.show();
-    window.openPath(project.nfo);
+    OpenWindow open;
     QCoreApplication::processEvents();
     double cpu = 0;
     for (auto _ : state) {
@@ -183,23 +167,9 @@ void BM_IdleCpu(benchmark::State &state)
         cpu = processCpuSeconds() - before;
     }
     state.counters["cpu_percent_of_a_core"] = cpu / 10.0 * 100.0;
-    window.CloseFile();
-    Prompts::install(nullptr);
 }
 BENCHMARK(BM_IdleCpu)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PIXTREL_BENCHMARK_MAIN()
