@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -31,6 +32,32 @@ void setColour(QWidget *widget, const QColor &colour)
     palette.setColor(QPalette::WindowText, colour);
     widget->setPalette(palette);
 }
+
+// A one-line label that shows "..." where its text does not fit, and the whole text as its
+// tool tip; text() stays the whole text.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
+        : QLabel(text, parent)
+        , m_mode(mode)
+    {
+        setToolTip(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect box = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), m_mode, box.width());
+        style()->drawItemText(&painter, box, int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+
+private:
+    Qt::TextElideMode m_mode;
+};
 
 QLabel *makeLink(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
@@ -89,8 +116,10 @@ frmAbout::frmAbout(QWidget *parent, MemorySource memory)
     lblVeltrane->installEventFilter(this);
     lblQuenbysite->installEventFilter(this);
 
-    lblOsName = makeLabel(this, "lblOsName", GetOSVersionText(), 1200, 3840);
-    lblOsName->resize(px(4815), px(255));
+    // A distribution's name can make the line longer than the window is wide.
+    lblOsName = new ElidedLabel(GetOSVersionText(), Qt::ElideRight, this);
+    lblOsName->setObjectName(QStringLiteral("lblOsName"));
+    lblOsName->setGeometry(px(1200), px(3840), px(4815), px(255));
     lblMemo = makeLabel(this, "lblMemo", QStringLiteral("..."), 1200, 4080);
     lblMemo->resize(px(4815), px(255));
 

@@ -166,8 +166,8 @@ void frmGrid::followSprite(int sprite)
     const QModelIndex cell = m_model->index(sprite, nfo::ColPcxFile);
     if (!cell.isValid())
         return;
-    Grid1->selectionModel()->setCurrentIndex(
-        cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Grid1->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
     m_followed = sprite;
     scrollToFollowed();
 }
@@ -196,7 +196,6 @@ void frmGrid::cmdHide_Click()
 
 void frmGrid::reject()
 {
-    // Escape: "Hide" is also the cancel button.
     cmdHide_Click();
 }
 
@@ -225,8 +224,16 @@ void frmGrid::changeEvent(QEvent *event)
 void frmGrid::Form_Activate()
 {
     const QWidget *main = parentWidget();
-    if (!main || !main->isVisible())
+    if (!main)
         return;
+    // Shown at start-up before the main window itself: match it once that one is up.
+    if (!main->isVisible()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && parentWidget()->isVisible())
+                Form_Activate();
+        });
+        return;
+    }
     if (main->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     setOuterHeight(main->frameGeometry().height());

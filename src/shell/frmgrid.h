@@ -28,8 +28,8 @@ public:
     void placeBeside();
     // Whether "Attach to main window" is checked.
     bool isAttached() const;
-
-    QTableView *table() const { return Grid1; }
+    // Escape presses "Hide", the cancel button.
+    void reject() override;
 
 public slots:
     // Selects the sprite's row and scrolls so that it sits twelve rows below the first
@@ -45,9 +45,6 @@ signals:
     void hiddenByUser();
     // "Attach to main window" was checked or cleared.
     void attachToggled(bool attached);
-
-public:
-    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

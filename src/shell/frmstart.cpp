@@ -12,6 +12,7 @@
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 
 namespace {
 
@@ -28,8 +29,42 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     return label;
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text,
-                        const QRect &place)
+// A one-line label that shows "..." where its text does not fit, and the whole text as its
+// tool tip; text() stays the whole text.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
+        : QLabel(text, parent)
+        , m_mode(mode)
+    {
+        setToolTip(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect box = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), m_mode, box.width());
+        style()->drawItemText(&painter, box, int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+
+private:
+    Qt::TextElideMode m_mode;
+};
+
+// The plugin paths are long; the file's name at the end is what must stay readable.
+QLabel *makeFileLabel(QWidget *parent, const char *name, const QString &text, const QRect &place)
+{
+    auto *label = new ElidedLabel(text, Qt::ElideMiddle, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &place)
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
@@ -78,18 +113,18 @@ frmStart::frmStart(const MissingComponents &missing, QWidget *parent)
     setFont(font);
     setFixedSize(px(4365), px(2415));
 
-    lblTitle = makeLabel(this, "lblTitle",
-                         QStringLiteral("The following required file(s) are missing:"),
-                         QRect(px(120), px(120), 0, 0));
+    lblTitle =
+        makeLabel(this, "lblTitle", QStringLiteral("The following required file(s) are missing:"),
+                  QRect(px(120), px(120), 0, 0));
     QPalette red = lblTitle->palette();
     red.setColor(QPalette::WindowText, QColor(0xFF, 0, 0));
     lblTitle->setPalette(red);
     lblTitle->adjustSize();
 
-    lblFile1 = makeLabel(this, "lblFile1", missing.jpegPlugin,
-                         QRect(px(120), px(480), px(4095), px(255)));
-    lblFile2 = makeLabel(this, "lblFile2", missing.gifPlugin,
-                         QRect(px(120), px(720), px(4095), px(255)));
+    lblFile1 = makeFileLabel(this, "lblFile1", missing.jpegPlugin,
+                             QRect(px(120), px(480), px(4095), px(255)));
+    lblFile2 = makeFileLabel(this, "lblFile2", missing.gifPlugin,
+                             QRect(px(120), px(720), px(4095), px(255)));
     lblInfo = makeLabel(this, "lblInfo",
                         QStringLiteral("The above component is included inside the program's ZIP "
                                        "package. Please copy it manually to the Windows system "

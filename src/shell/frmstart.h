@@ -15,8 +15,8 @@ class frmMain;
 // The image plugins the program cannot do without (the terrain tiles and custom backgrounds
 // are JPEG and GIF pictures), as a check of what is present sees them.
 struct MissingComponents {
-    QString jpegPlugin;   // the plugin file expected, when JPEG pictures cannot be read
-    QString gifPlugin;    // the same for GIF
+    QString jpegPlugin; // the plugin file expected, when JPEG pictures cannot be read
+    QString gifPlugin;  // the same for GIF
 
     bool any() const { return !jpegPlugin.isEmpty() || !gifPlugin.isEmpty(); }
 };

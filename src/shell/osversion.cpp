@@ -222,8 +222,8 @@ std::optional<quint64> AvailableMemoryFromMeminfo(const QByteArray &meminfo)
         if (!ok)
             continue;
         const quint64 limit = std::numeric_limits<quint64>::max() / 1024;
-        const quint64 value = kilobytes > limit ? std::numeric_limits<quint64>::max()
-                                                : kilobytes * 1024;
+        const quint64 value =
+            kilobytes > limit ? std::numeric_limits<quint64>::max() : kilobytes * 1024;
         (key == "MemAvailable" ? available : free) = value;
     }
     return available ? available : free;
