@@ -4,6 +4,8 @@
 #include "shell/modmain.h"
 #include "shell/prompts.h"
 
+#include "shell/widgetutil.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -61,9 +63,7 @@ frmConvert::frmConvert(cPCXread &decoder, ConversionJob job, std::function<void(
     setPalette(background);
     setAutoFillBackground(true);
 
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
+    const QFont font = programFont();
     setFont(font);
 
     const auto label = [this](const char *name, const QString &text, QRect place) {

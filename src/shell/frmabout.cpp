@@ -3,6 +3,8 @@
 #include "modmain.h"
 #include "osversion.h"
 
+#include "shell/widgetutil.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -89,9 +91,7 @@ frmAbout::frmAbout(QWidget *parent, MemorySource memory)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About the Pixtrel"));
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
+    const QFont font = programFont();
     setFont(font);
     setFixedSize(px(6180), px(4935));
 

@@ -3,6 +3,8 @@
 #include "document/nfodocument.h"
 #include "document/spritetablemodel.h"
 
+#include "shell/widgetutil.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -70,9 +72,7 @@ frmGrid::frmGrid(const nfo::NfoDocument *document, QWidget *mainWindow)
     setWindowTitle(QStringLiteral("Grid"));
     setModal(false);
     // A window of its own does not take its parent's font; use the program's.
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
+    const QFont font = programFont();
     setFont(font);
 
     Label1 = makeLabel(this, "Label1",

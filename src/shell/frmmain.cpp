@@ -126,9 +126,7 @@ frmMain::frmMain(QWidget *parent)
         icon.addFile(QStringLiteral(":/pixtrel_%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
 
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
+    const QFont font = programFont();
     setFont(font);
 
     buildControls();

@@ -4,6 +4,8 @@
 #include "frmmain.h"
 #include "modmain.h"
 
+#include "shell/widgetutil.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -107,9 +109,7 @@ frmStart::frmStart(const MissingComponents &missing, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Missing File Detected"));
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
+    const QFont font = programFont();
     setFont(font);
     setFixedSize(px(4365), px(2415));
 

@@ -1,5 +1,5 @@
-#include "scriptedprompts.h"
 #include "testmain.h"
+#include "windowfixture.h"
 
 #include "document/nfodocument.h"
 #include "imaging/pcxwriter.h"
@@ -28,18 +28,6 @@ QString setting(const QString &key)
     return appsettings::read(pixtrel, key, QStringLiteral("<absent>"));
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // 34 sprite lines numbered 0 to 33, five of them pseudo, every real one on one sheet.
 QByteArray thirtyFourSprites()
 {
@@ -56,61 +44,30 @@ QByteArray thirtyFourSprites()
 
 } // namespace
 
-class tst_frmMain : public QObject
+using namespace fixture;
+
+class tst_frmMain : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<frmMain> window;
-    std::unique_ptr<ScriptedPrompts> prompts;
-    QTemporaryDir dir;
-
-    template <typename T> T *child(const char *name)
-    {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
     QAction *menu(const char *name) { return child<QAction>(name); }
     QString label(const char *name) { return child<QLabel>(name)->text(); }
-
-    void makeWindow()
-    {
-        window = std::make_unique<frmMain>();
-        window->show();
-    }
 
     // Writes the NFO file and a small sheet for every sheet name it mentions.
     QString nfoFile(const QString &name, const QByteArray &bytes,
                     const QStringList &sheets = {QStringLiteral("a.pcx"), QStringLiteral("b.pcx")})
     {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        writeFile(path, bytes);
-        QImage sheet(80, 40, QImage::Format_Indexed8);
-        sheet.setColorTable({qRgb(0, 0, 255), qRgb(200, 30, 30)});
-        sheet.fill(1);
-        for (const QString &name : sheets) {
-            const QString sheetPath = QFileInfo(path).dir().filePath(name);
-            QDir().mkpath(QFileInfo(sheetPath).path());
-            PcxWriter().write(sheet, sheetPath);
-        }
-        return path;
+        const QString nfo = path(name);
+        writeFile(nfo, bytes);
+        for (const QString &sheet : sheets)
+            writeSheet(QFileInfo(nfo).dir().filePath(sheet));
+        return nfo;
     }
 
 private slots:
-    void init()
-    {
-        appsettings::clear();
-        prompts = std::make_unique<ScriptedPrompts>();
-    }
-
-    void cleanup()
-    {
-        window.reset();
-        prompts.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void firstStart()
     {
@@ -240,8 +197,8 @@ private slots:
         QCOMPARE(prompts->dialogs[0],
                  (QStringList{QStringLiteral("NFO Files (*.nfo)"), QStringLiteral("Load NFO File"),
                               ProgramFolder()}));
-        QCOMPARE(setting(QStringLiteral("LastFolder")), dir.filePath(QStringLiteral("Mixed/")));
-        QCOMPARE(window->OpenFolder(), dir.filePath(QStringLiteral("Mixed/")));
+        QCOMPARE(setting(QStringLiteral("LastFolder")), dir->filePath(QStringLiteral("Mixed/")));
+        QCOMPARE(window->OpenFolder(), dir->filePath(QStringLiteral("Mixed/")));
 
         QCOMPARE(label("lblFile"), QStringLiteral("Loaded info from file ") + path.toLower());
         QCOMPARE(label("lblInfo"), QStringLiteral("Total sprites: 33 (with 5 pseudo sprites) "
@@ -292,9 +249,9 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, code);
-        QDir(dir.path()).mkpath(QStringLiteral("folder.nfo"));
+        QDir(dir->path()).mkpath(QStringLiteral("folder.nfo"));
         makeWindow();
-        window->openPath(dir.filePath(name));
+        window->openPath(dir->filePath(name));
         QCOMPARE(prompts->shown.size(), 1);
         QVERIFY(prompts->shown[0].text.startsWith(
             QStringLiteral("Error reading file.\n\nError code: %1\n").arg(code)));

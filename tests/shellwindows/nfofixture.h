@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/pcxwriter.h"
+#include "windowfixture.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,19 +11,6 @@
 
 // Small NFO files for the shell's window tests.
 namespace fixture {
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Sprites 0 to count - 1, all pseudo sprites except, when asked, sprite 0, which is a real
 // sprite on the sheet "s.pcx" beside the NFO file (written too).
@@ -38,12 +25,8 @@ inline QString nfoFile(const QString &path, int count, bool firstReal = false)
             bytes += number + " * 4\t 00 01 02 03\r\n";
     }
     writeFile(path, bytes);
-    if (firstReal) {
-        QImage sheet(80, 40, QImage::Format_Indexed8);
-        sheet.setColorTable({qRgb(0, 0, 255), qRgb(200, 30, 30)});
-        sheet.fill(1);
-        PcxWriter().write(sheet, QFileInfo(path).dir().filePath(QStringLiteral("s.pcx")));
-    }
+    if (firstReal)
+        writeSheet(QFileInfo(path).dir().filePath(QStringLiteral("s.pcx")));
     return path;
 }
 

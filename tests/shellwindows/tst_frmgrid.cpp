@@ -20,22 +20,11 @@
 
 #include <memory>
 
-class tst_frmGrid : public QObject
+class tst_frmGrid : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<frmMain> window;
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    template <typename T> T *child(const char *name)
-    {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
     QAction *mnuShowGrid() { return child<QAction>("mnuShowGrid"); }
     QTimer *tmrAttach() { return child<QTimer>("tmrAttach"); }
     QScrollBar *hscSprites() { return child<QScrollBar>("hscSprites"); }
@@ -53,8 +42,7 @@ private:
 
     void makeWindow()
     {
-        window = std::make_unique<frmMain>();
-        window->show();
+        WindowFixture::makeWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
@@ -80,21 +68,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        appsettings::clear();
-        prompts = std::make_unique<ScriptedPrompts>();
-        dir = std::make_unique<QTemporaryDir>();
-    }
-
-    void cleanup()
-    {
-        if (window)
-            window->CloseFile();
-        window.reset();
-        prompts.reset();
-        dir.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void madeHiddenByTheFirstLoad()
     {

@@ -28,16 +28,11 @@ QString korvSetting(const QString &key)
 
 } // namespace
 
-class tst_Handoff : public QObject
+class tst_Handoff : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<frmMain> window;
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    QString path(const QString &relative) const { return dir->filePath(relative); }
     QString marker() const { return path(QStringLiteral("corvane-ran")); }
     QAction *menu(const char *name) { return window->findChild<QAction *>(QLatin1String(name)); }
 
@@ -61,8 +56,7 @@ private:
     void makeWindow(const QString &corvane)
     {
         appsettings::write(korv, QStringLiteral("Location"), corvane);
-        window = std::make_unique<frmMain>();
-        window->show();
+        WindowFixture::makeWindow();
     }
 
     // What the stand-in wrote: its working folder, then the settings file it saw.
@@ -74,22 +68,12 @@ private:
 private slots:
     void init()
     {
-        appsettings::clear();
+        setUp();
         appsettings::sync();
-        prompts = std::make_unique<ScriptedPrompts>();
-        dir = std::make_unique<QTemporaryDir>();
         QDir().mkpath(path(QStringLiteral("app")));
         SetAppFolder(path(QStringLiteral("app/")));
     }
-
-    void cleanup()
-    {
-        if (window)
-            window->CloseFile();
-        window.reset();
-        prompts.reset();
-        dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void grfPath_data()
     {

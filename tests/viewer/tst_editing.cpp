@@ -1,5 +1,5 @@
-#include "scriptedprompts.h"
 #include "testmain.h"
+#include "windowfixture.h"
 
 #include "imaging/pcxwriter.h"
 #include "shell/appsettings.h"
@@ -22,55 +22,15 @@
 
 #include <memory>
 
-namespace {
+using namespace fixture;
 
-const QRgb red = qRgb(255, 0, 0);
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Pure blue with a red block at (66, 8), 64 x 18.
-bool writeSheet(const QString &path)
-{
-    QImage image(200, 40, QImage::Format_Indexed8);
-    image.setColorTable({qRgb(0, 0, 255), red});
-    image.fill(0);
-    for (int y = 8; y < 26; ++y)
-        for (int x = 66; x < 130; ++x)
-            image.setPixel(x, y, 1);
-    return PcxWriter().write(image, path);
-}
-
-} // namespace
-
-class tst_Editing : public QObject
+class tst_Editing : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<frmMain> window;
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<QTemporaryDir> dir;
     QString nfo;
 
-    template <typename T> T *child(const QString &name)
-    {
-        T *found = window->findChild<T *>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
-    }
-    template <typename T> T *child(const char *name) { return child<T>(QLatin1String(name)); }
     QImage surface() { return child<SpriteViewer>("picTiledBack")->grabSurface(); }
     QImage background() { return child<SpriteViewer>("picTiledBack")->background(); }
     QScrollBar *bar() { return child<QScrollBar>("hscSprites"); }
@@ -85,8 +45,7 @@ private:
         nfo = dir->filePath(QStringLiteral("sprites/x.nfo"));
         QVERIFY(writeFile(nfo, bytes));
         QVERIFY(writeSheet(dir->filePath(QStringLiteral("sprites/a.pcx"))));
-        window = std::make_unique<frmMain>();
-        window->show();
+        makeWindow();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         window->openPath(nfo);
@@ -111,21 +70,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        appsettings::clear();
-        prompts = std::make_unique<ScriptedPrompts>();
-        dir = std::make_unique<QTemporaryDir>();
-    }
-
-    void cleanup()
-    {
-        if (window)
-            window->CloseFile();
-        window.reset();
-        prompts.reset();
-        dir.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void arrowRewritesLine_data()
     {

@@ -1,5 +1,5 @@
-#include "scriptedprompts.h"
 #include "testmain.h"
+#include "windowfixture.h"
 
 #include "imaging/pcxwriter.h"
 #include "shell/appsettings.h"
@@ -17,73 +17,33 @@
 
 #include <memory>
 
+using namespace fixture;
+
 namespace {
 
-const QRgb red = qRgb(255, 0, 0);
 const QRgb nearBlue = qRgb(0, 0, 254);
 
-// A sheet of pure blue with a red 64 x 18 block at (66, 8); inside the block the pixel
-// (70, 10) is pure blue again and (71, 10) is (0, 0, 254).
 QImage sheetImage(QRgb block = red)
 {
-    QImage image(200, 40, QImage::Format_Indexed8);
-    image.setColorTable({qRgb(0, 0, 255), block, nearBlue, qRgb(0, 255, 0)});
-    image.fill(0);
-    for (int y = 8; y < 26; ++y)
-        for (int x = 66; x < 130; ++x)
-            image.setPixel(x, y, 1);
+    // The block holds a pure-blue pixel at (70, 10) and a (0, 0, 254) one at (71, 10).
+    QImage image = blockSheet(block);
     image.setPixel(70, 10, 0);
     image.setPixel(71, 10, 2);
     return image;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool writeSheet(const QString &path, const QImage &image = sheetImage())
-{
-    QDir().mkpath(QFileInfo(path).path());
-    return PcxWriter().write(image, path);
-}
-
-QByteArray realLine(int number, const QByteArray &sheet, const QByteArray &values)
-{
-    return QByteArray::number(number).rightJustified(5, ' ') + ' ' + sheet + ' ' + values + "\r\n";
-}
-
 } // namespace
 
-class tst_Viewer : public QObject
+class tst_Viewer : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<frmMain> window;
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    template <typename T> T *child(const char *name)
-    {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
     QString label(const char *name) { return child<QLabel>(name)->text(); }
     SpriteViewer *viewer() { return child<SpriteViewer>("picTiledBack"); }
     QImage surface() { return viewer()->grabSurface(); }
-    QString path(const QString &relative) { return dir->filePath(relative); }
 
-    void open(const QString &nfo)
-    {
-        window = std::make_unique<frmMain>();
-        window->show();
-        window->openPath(nfo);
-    }
+    void open(const QString &nfo) { makeWindow().openPath(nfo); }
 
     void showSprite(int sprite) { child<QScrollBar>("hscSprites")->setValue(sprite); }
 
@@ -94,21 +54,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        appsettings::clear();
-        prompts = std::make_unique<ScriptedPrompts>();
-        dir = std::make_unique<QTemporaryDir>();
-    }
-
-    void cleanup()
-    {
-        if (window)
-            window->CloseFile();
-        window.reset();
-        prompts.reset();
-        dir.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     // The encoder keeps the NFO in sprites/ and names sheets from the folder above; hand-made
     // projects name them from a root further up, with either separator.
@@ -129,7 +76,7 @@ private slots:
         QFETCH(QString, nfo);
         QFETCH(QByteArray, listed);
         QFETCH(QString, sheet);
-        QVERIFY(writeSheet(path(sheet)));
+        QVERIFY(writeSheet(path(sheet), sheetImage()));
         QVERIFY(writeFile(path(nfo), realLine(0, listed, "66 8 01 18 64 -31 -9")));
         open(path(nfo));
         QVERIFY(prompts->shown.isEmpty());
@@ -343,8 +290,7 @@ private slots:
         }
         QVERIFY(writeFile(path(QStringLiteral("x.nfo")), nfo));
 
-        window = std::make_unique<frmMain>();
-        window->show();
+        makeWindow();
         if (readyPreview >= 0) {
             nfo::NfoDocument probe;
             probe.load(path(QStringLiteral("x.nfo")), nfo, window->TempFolder());
@@ -396,8 +342,7 @@ private slots:
     {
         QVERIFY(writeFile(path(QStringLiteral("bad.pcx")), QByteArray(300, '\x05')));
         QVERIFY(writeFile(path(QStringLiteral("x.nfo")), realLine(0, "bad.pcx", "0 0 01 4 4 0 0")));
-        window = std::make_unique<frmMain>();
-        window->show();
+        makeWindow();
         window->openPath(path(QStringLiteral("x.nfo")));
         QCOMPARE(prompts->shown.size(), 1);
         QVERIFY(prompts->shown[0].text.startsWith(QStringLiteral("Failed to create file ") + window->TempFolder()));
