@@ -180,7 +180,12 @@ bool NfoDocument::editValue(int sprite, int column, qint32 value)
     const SpriteRow *r = row(sprite);
     if (!r || r->isPseudo() || !isValueColumn(column) || r->line < 0 || r->line >= m_lines.size())
         return false;
-    if (r->cells[column] == QByteArray::number(value))
+    // A click that changes nothing at all is no step; one that only rewrites the line (text
+    // after the last value goes) is.
+    SpriteRow rebuilt = *r;
+    rebuilt.cells[column] = QByteArray::number(value);
+    if (r->cells[column] == rebuilt.cells[column] &&
+        m_lines[r->line] == rebuildLine(m_lines[r->line], rebuilt))
         return false;
     m_undoStack->push(new EditValueCommand(this, sprite, column, value));
     return true;

@@ -99,7 +99,8 @@ public:
     // not exist or a column that holds no value.
     bool setValue(int sprite, int column, qint32 value);
     // The same edit as one step of the undo history ("XREL" and so on name the step). Returns
-    // false, and records nothing, when the value would not change or the edit is refused.
+    // false, and records nothing, when neither the value nor the line would change, or the edit
+    // is refused.
     bool editValue(int sprite, int column, qint32 value);
     // Puts back a cell's text and its sprite's line exactly as they were (for undo).
     bool restoreValue(int sprite, int column, const QByteArray &cell, const QByteArray &line);

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -338,15 +339,14 @@ void cPCXread::BuildDib(ScanReader &decoded, const PcxHeader &header, const BITM
 }
 
 bool cPCXread::LoadPCXFile(const QString &FileName, PcxProgress &progress) {
+    // Only a regular file: a device or a pipe could be read without end.
+    if (!QFileInfo(FileName).isFile())
+        return fail(QStringLiteral("%1 is not a file").arg(FileName));
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open %1: %2").arg(FileName, file.errorString()));
-    // Mapping spares a copy of the whole sheet; a file that cannot be mapped is read instead.
-    const qint64 size = file.size();
-    if (size > 0) {
-        if (uchar *mapped = file.map(0, size))
-            return LoadPCXData(QByteArrayView(mapped, size), progress);
-    }
+    // Read, not mapped: decoding lets events run, and a sheet shortened meanwhile by another
+    // program must not pull the pages from under the decoder.
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("cannot read %1: %2").arg(FileName, file.errorString()));

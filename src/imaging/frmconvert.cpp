@@ -87,9 +87,6 @@ frmConvert::frmConvert(cPCXread &decoder, ConversionJob job, std::function<void(
                         {px(240), px(1320), px(4215), px(255)});
     lblTotal = label("lblTotal", QString(), {px(240), px(1800), px(4215), px(255)});
     lblWarning = label("lblWarning", QString(), {px(240), px(2040), px(4215), px(255)});
-    // Long sheet paths wrap instead of being cut off.
-    for (QLabel *grows : {lblProgress, lblTotal, lblWarning})
-        grows->setMinimumHeight(px(255));
 
     pgbConvert = new QProgressBar(this);
     pgbConvert->setObjectName(QStringLiteral("pgbConvert"));
@@ -168,7 +165,7 @@ void frmConvert::work()
     if (m_job.onLoad) {
         for (int i = m_job.convertSheet; i < count; ++i) {
             m_currentSheet = i;
-            lblTotal->setText(QStringLiteral("File %1 of %2").arg(i + 1).arg(count));
+            setLine(lblTotal, QStringLiteral("File %1 of %2").arg(i + 1).arg(count));
             if (!convert(i)) {
                 missingSheet(i);
                 return;
@@ -176,7 +173,7 @@ void frmConvert::work()
         }
         return;
     }
-    lblTotal->clear();
+    setLine(lblTotal, QString());
     m_currentSheet = m_job.convertSheet;
     if (!convert(m_currentSheet))
         missingSheet(m_currentSheet);
@@ -206,9 +203,16 @@ void frmConvert::missingSheet(int sheet)
     reject();
 }
 
+void frmConvert::setLine(QLabel *label, const QString &text)
+{
+    // The lines grow downwards with their text, so a long sheet path wraps.
+    label->setText(text);
+    label->resize(label->width(), qMax(px(255), label->heightForWidth(label->width())));
+}
+
 void frmConvert::warning(const QString &text)
 {
-    lblWarning->setText(text);
+    setLine(lblWarning, text);
 }
 
 void frmConvert::start(qint64 maximum)
@@ -226,7 +230,7 @@ void frmConvert::value(qint64 value)
 void frmConvert::done(const QString &text)
 {
     tmrProgress->stop();
-    lblProgress->setText(text);
+    setLine(lblProgress, text);
 }
 
 void frmConvert::letEventsRun()
@@ -239,7 +243,7 @@ void frmConvert::tmrProgress_Timer()
     const int maximum = pgbConvert->maximum();
     const float percent =
         maximum > 0 ? float(pgbConvert->value()) * 100.0f / float(maximum) : 0.0f;
-    lblProgress->setText(QStringLiteral("Converting ") + m_job.pcxFiles.value(m_currentSheet) +
+    setLine(lblProgress, QStringLiteral("Converting ") + m_job.pcxFiles.value(m_currentSheet) +
                          QStringLiteral(", ") + QString::number(int(std::floor(percent))) +
                          QStringLiteral("% done..."));
 }

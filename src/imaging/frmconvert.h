@@ -53,6 +53,7 @@ private:
     void work();
     bool convert(int sheet);
     void missingSheet(int sheet);
+    void setLine(QLabel *label, const QString &text);
 
     cPCXread &m_decoder;
     ConversionJob m_job;

@@ -28,7 +28,12 @@ QString fullKey(const QString &section, const QString &key)
 QString read(const QString &section, const QString &key, const QString &defaultValue)
 {
     const QVariant value = store().value(fullKey(section, key));
-    return value.isValid() ? value.toString() : defaultValue;
+    if (!value.isValid())
+        return defaultValue;
+    // An INI value with an unquoted comma, as another program may write it, reads as a list.
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return value.toString();
 }
 
 void write(const QString &section, const QString &key, const QString &value)

@@ -89,6 +89,8 @@ frmGrid::frmGrid(const nfo::NfoDocument *document, QWidget *mainWindow)
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Following the viewer scrolls by its own rule, not to every selected row.
+    Grid1->setAutoScroll(false);
     Grid1->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     Grid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     Grid1->setWordWrap(false);
@@ -182,10 +184,12 @@ void frmGrid::scrollToFollowed()
     m_scrollPending = false;
     if (m_followed < 0 || m_followed >= m_model->rowCount())
         return;
+    // The first twelve sprites leave the table where it is; later ones put the sprite's row
+    // twelve rows below the first visible one.
+    if (m_followed < RowsAboveFollowed)
+        return;
     Grid1->doItemsLayout();
-    // From the top rows too, so the selection never stays out of sight below a scrolled table.
-    Grid1->verticalScrollBar()->setValue(qMax(0, m_followed - RowsAboveFollowed));
-    Grid1->scrollTo(m_model->index(m_followed, nfo::ColPcxFile), QAbstractItemView::EnsureVisible);
+    Grid1->verticalScrollBar()->setValue(m_followed - RowsAboveFollowed);
 }
 
 void frmGrid::cmdHide_Click()

@@ -133,7 +133,13 @@ frmMain::frmMain(QWidget *parent)
     buildMenus();
     connectEditing();
 
-    connect(&m_document, &nfo::NfoDocument::valueChanged, this, [this] { LoadSprite(); });
+    // An edit, or its undoing, shows the sprite it changed.
+    connect(&m_document, &nfo::NfoDocument::valueChanged, this, [this](int sprite) {
+        if (sprite != hscSprites->value())
+            hscSprites->setValue(sprite);
+        else
+            LoadSprite();
+    });
 
     loadSettings();
 }
@@ -747,13 +753,15 @@ void frmMain::CloseFileAfterFailure()
 {
     if (m_closing || !m_document.isOpen())
         return;
-    if (m_document.isModified()) {
+    // The document must go, but its changes only go when the user says so: a save that
+    // fails asks again.
+    while (m_document.isModified()) {
         const Prompts::Button answer = Prompts::current().message(
             this, Prompts::Icon::Question,
             QStringLiteral("Save changes to ") + NfoPath() + QStringLiteral(" before proceeding?"),
             Prompts::Yes | Prompts::No);
-        if (answer == Prompts::Yes)
-            SaveFile();
+        if (answer != Prompts::Yes || SaveFile())
+            m_document.setModified(false);
     }
     CloseFile();
 }

@@ -157,6 +157,7 @@ private:
     int m_axisPosX = 95;
     int m_axisPosY = 160;
     bool m_closing = false;
+    bool m_converting = false;
     std::unique_ptr<cPCXread> m_pcx;
     QImage m_picBuffer;       // the preview of LoadedSheet, the whole sheet
     QColor m_backColour{0x80, 0x80, 0x80};

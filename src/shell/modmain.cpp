@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QIcon>
+#include <QPixmap>
 #include <QPainter>
 #include <QUrl>
 
@@ -35,8 +35,8 @@ void OpenHomePage()
 
 void DrawAppIcon(QPainter &painter, int x, int y)
 {
-    static const QIcon icon(QStringLiteral(":/pixtrel.svg"));
-    icon.paint(&painter, QRect(x, y, 32, 32));
+    static const QPixmap icon(QStringLiteral(":/pixtrel_32.png"));
+    painter.drawPixmap(x, y, icon);
 }
 
 namespace {

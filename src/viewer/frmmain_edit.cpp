@@ -51,7 +51,11 @@ void frmMain::connectEditing()
     }
 
     connect(hscSprites, &QScrollBar::sliderMoved, this, &frmMain::hscSprites_Scroll);
-    connect(hscSprites, &QScrollBar::sliderReleased, this, [this] { LoadSprite(); });
+    connect(hscSprites, &QScrollBar::sliderReleased, this, [this] {
+        // Disabling the bar for a conversion ends a drag too; that is no release to act on.
+        if (hscSprites->isEnabled())
+            LoadSprite();
+    });
 
     txtSprite->installEventFilter(this);
     picJump->installEventFilter(this);
@@ -198,9 +202,10 @@ void frmMain::EditSprite(int amount, int column)
 
 void frmMain::hscSprites_Scroll(int value)
 {
+    // The sprite under the thumb follows at once; its own text then replaces this one.
     m_currentSprite = value;
-    hscSprites2->setValue(value);
     lblSpriteNumber->setText(QStringLiteral("Viewing sprite number %1.").arg(value));
+    hscSprites2->setValue(value);
 }
 
 void frmMain::JumpToSprite()

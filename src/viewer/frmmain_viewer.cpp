@@ -29,21 +29,15 @@ int clampLine(qint64 position, int extent)
     return int(qBound<qint64>(-2, position, qint64(extent) + 2));
 }
 
-// The part of the sheet a sprite shows on the surface, pure blue left out. offset receives
-// where that part lies within the sprite.
+// The part of a sprite's rectangle that its sheet holds, pure blue left out; a rectangle may
+// reach beyond the sheet. offset receives where that part lies within the sprite.
 QImage cutSprite(const QImage &sheet, qint64 sheetX, qint64 sheetY, qint64 width, qint64 height,
-                 qint64 drawX, qint64 drawY, QPoint *offset)
+                 QPoint *offset)
 {
-    // Sprite pixels that land on the surface...
-    qint64 left = qMax<qint64>(0, -drawX);
-    qint64 top = qMax<qint64>(0, -drawY);
-    qint64 right = qMin<qint64>(width, SpriteViewer::DrawWidth - drawX);
-    qint64 bottom = qMin<qint64>(height, SpriteViewer::DrawHeight - drawY);
-    // ...and that the sheet holds.
-    left = qMax(left, -sheetX);
-    top = qMax(top, -sheetY);
-    right = qMin(right, qint64(sheet.width()) - sheetX);
-    bottom = qMin(bottom, qint64(sheet.height()) - sheetY);
+    const qint64 left = qMax<qint64>(0, -sheetX);
+    const qint64 top = qMax<qint64>(0, -sheetY);
+    const qint64 right = qMin(width, qint64(sheet.width()) - sheetX);
+    const qint64 bottom = qMin(height, qint64(sheet.height()) - sheetY);
     if (sheet.isNull() || right <= left || bottom <= top)
         return {};
 
@@ -145,7 +139,7 @@ void frmMain::mnuAdjustAxis_Click()
 {
     // Adjust mode hands the position arrows to the axis; size and offsets wait meanwhile.
     const bool turnOn = !mnuAdjustAxis->isChecked();
-    const bool realSprite = !picPseudo->isVisible() && m_document.isOpen();
+    const bool realSprite = picPseudo->isHidden() && m_document.isOpen();
     for (int i = 0; i < 4; ++i) {
         if (turnOn || realSprite) {
             cmdSize[i]->setEnabled(!turnOn);
@@ -169,8 +163,9 @@ void frmMain::TileBackground(const QImage &picture)
 bool frmMain::LoadSprite()
 {
     m_currentSprite = hscSprites->value();
-    // While closing, the move back to sprite 0 shows nothing and converts nothing.
-    if (m_closing || !m_document.isOpen())
+    // While closing, the move back to sprite 0 shows nothing and converts nothing; while a
+    // conversion runs, nothing may start another one.
+    if (m_closing || m_converting || !m_document.isOpen())
         return true;
     const nfo::SpriteRow *row = m_document.row(m_currentSprite);
     if (!row)
@@ -226,7 +221,10 @@ bool frmMain::LoadSprite()
             ConversionJob job{m_document.pcxFiles(), m_document.pcxPaths(), m_document.bmpFiles(),
                               sheet, mnuConvertOnLoad->isChecked()};
             frmConvert window(PCX(), std::move(job), [this] { CloseFileAfterFailure(); }, this);
-            if (window.exec() == QDialog::Accepted) {
+            m_converting = true;
+            const int result = window.exec();
+            m_converting = false;
+            if (result == QDialog::Accepted) {
                 hscSprites->setEnabled(true);
                 hscSprites2->setEnabled(true);
             }
@@ -250,8 +248,8 @@ bool frmMain::LoadSprite()
                            clampLine(m_drawX - 1, SpriteViewer::DrawWidth),
                            clampLine(m_drawX + m_spriteWidth, SpriteViewer::DrawWidth));
     m_cutOffset = QPoint();
-    const QImage cut = cutSprite(m_picBuffer, m_sheetX, m_sheetY, m_spriteWidth, m_spriteHeight,
-                                 m_drawX, m_drawY, &m_cutOffset);
+    const QImage cut =
+        cutSprite(m_picBuffer, m_sheetX, m_sheetY, m_spriteWidth, m_spriteHeight, &m_cutOffset);
     picTiledBack->setSprite(cut, spritePosition(m_drawX + m_cutOffset.x(), m_drawY + m_cutOffset.y()));
     tmrSprite = true;
     picTiledBack->setSpriteShown(true);

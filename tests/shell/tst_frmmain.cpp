@@ -383,6 +383,56 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("    0 a.pcx 1 2 01 3 4 1 6\r\n"));
         QVERIFY(!window->document().isOpen());
     }
+
+    void forcedCloseKeepsWorkUntilSavedOrDeclined()
+    {
+        makeWindow();
+        const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\r\n");
+        const QString path = nfoFile(QStringLiteral("locked.nfo"), bytes);
+        window->openPath(path);
+        window->document().setValue(0, nfo::ColXRel, 1);
+        QFile::setPermissions(path, QFile::ReadOwner);
+        prompts->shown.clear();
+        // Yes, but the save fails: the question comes again; then No.
+        prompts->answers = {Prompts::Yes, Prompts::Ok, Prompts::No};
+        window->CloseFileAfterFailure();
+        QCOMPARE(prompts->shown.size(), 3);
+        QCOMPARE(prompts->shown[1].icon, Prompts::Icon::Critical);
+        QCOMPARE(prompts->shown[2].icon, Prompts::Icon::Question);
+        QVERIFY(!window->document().isOpen());
+        QCOMPARE(readFile(path), bytes);
+
+        // The next file starts unmodified.
+        window->openPath(nfoFile(QStringLiteral("next.nfo"), bytes));
+        QVERIFY(!window->document().isModified());
+    }
+
+    void closeBoxCancelled()
+    {
+        makeWindow();
+        window->openPath(nfoFile(QStringLiteral("box.nfo"), "    0 a.pcx 1 2 01 3 4 5 6\r\n"));
+        window->document().setValue(0, nfo::ColXRel, 1);
+        const QString preview = window->document().bmpFiles().value(0);
+        QVERIFY(QFile::exists(preview));
+        prompts->answers = {Prompts::Cancel};
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        QVERIFY(QFile::exists(preview));
+        QCOMPARE(setting(QStringLiteral("ShowFrame")), QStringLiteral("<absent>"));
+    }
+
+    void settingsWrittenByOthers()
+    {
+        // Another program may leave a comma unquoted; the value still reads whole.
+        const QString ini =
+            QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Veltrane Solutions"))
+                .fileName();
+        QDir().mkpath(QFileInfo(ini).path());
+        QVERIFY(writeFile(ini, "[KORV]\nLocation=/opt/corvane, beta/corvane\n"));
+        appsettings::sync();
+        makeWindow();
+        QCOMPARE(window->CorvanePath(), QStringLiteral("/opt/corvane, beta/corvane"));
+    }
 };
 
 PIXTREL_TEST_MAIN(tst_frmMain)

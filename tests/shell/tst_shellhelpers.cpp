@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 class tst_ShellHelpers : public QObject
@@ -80,6 +82,22 @@ private slots:
         QCOMPARE(ShowOpenDialog(nullptr, QStringLiteral("NFO Files|*.nfo"), QStringLiteral("T"),
                                 QStringLiteral("/start/")),
                  QStringLiteral("/start/x.nfo"));
+    }
+
+    void appIcon()
+    {
+        QImage surface(40, 40, QImage::Format_ARGB32);
+        surface.fill(Qt::transparent);
+        QPainter painter(&surface);
+        DrawAppIcon(painter, 4, 4);
+        painter.end();
+        int drawn = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                drawn += qAlpha(surface.pixel(x, y)) != 0;
+        QVERIFY(drawn > 200);
+        QCOMPARE(qAlpha(surface.pixel(2, 2)), 0); // nothing left of or above (4, 4)
+        QCOMPARE(qAlpha(surface.pixel(37, 37)), 0); // nor beyond 32 x 32
     }
 
     void appFolder()

@@ -141,6 +141,26 @@ private slots:
         QCOMPARE(window->document().undoStack()->count(), 0);
     }
 
+    void unchangedValueStillRewritesLine()
+    {
+        open("    0 sprites/a.pcx 0 8 01 18 64 -31 -9 // tail\r\n");
+        click(QStringLiteral("cmdPos_1"));
+        QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 0 8 01 18 64 -31 -9"));
+        child<QAction>("mnuUndo")->trigger();
+        QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 0 8 01 18 64 -31 -9 // tail"));
+    }
+
+    void picturePartlyOffSurfaceKeptWhole()
+    {
+        // Drawn from x -5, then a sprite of no width at x 5: the whole old picture shows there.
+        open("    0 sprites/a.pcx 66 8 01 18 64 -100 -9\r\n"
+             "    1 sprites/a.pcx 66 8 01 18 0 -90 -9\r\n");
+        bar()->setValue(1);
+        QCOMPARE(surface().pixel(5, 151), red);
+        QCOMPARE(surface().pixel(5 + 63, 151), red);
+        QCOMPARE(surface().pixel(5 + 64, 151), background().pixel(5 + 64, 151));
+    }
+
     void axisModeMovesOnlyTheAxis()
     {
         open("    0 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n");
@@ -199,6 +219,14 @@ private slots:
         QVERIFY(window->SaveFile());
         QCOMPARE(readFile(nfo), original);
 
+        // Undoing an edit of another sprite brings that sprite back on view.
+        click(QStringLiteral("cmdRel_2"));
+        bar()->setValue(1);
+        QCOMPARE(window->CurrentSprite(), 1);
+        undo->trigger();
+        QCOMPARE(window->CurrentSprite(), 0);
+        QCOMPARE(readFile(nfo), original);
+
         // Closing ends the history.
         redo->trigger();
         window->document().setModified(false);
@@ -253,6 +281,14 @@ private slots:
             QVERIFY(bar()->value() >= 0 && bar()->value() <= 250);
         }
         QCOMPARE(window->CurrentSprite(), 42);
+
+        // While the thumb is dragged, the sprite under it is shown with its own text.
+        bar()->setSliderDown(true);
+        bar()->setSliderPosition(9);
+        QCOMPARE(child<QLabel>("lblSpriteNumber")->text(), QStringLiteral("9 is a pseudo sprite."));
+        bar()->setSliderPosition(8);
+        QCOMPARE(child<QLabel>("lblSpriteNumber")->text(), QStringLiteral("Viewing sprite #8"));
+        bar()->setSliderDown(false);
 
         // A pseudo sprite reached by navigation shows its panel.
         bar()->setValue(9);
