@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
-
 // Never shown; it paints the decoded sheet like the window's drawing surface would.
 class DrawSurface : public QWidget
 {

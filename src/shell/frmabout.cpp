@@ -3,6 +3,7 @@
 #include "modmain.h"
 #include "osversion.h"
 
+#include "shell/elidedlabel.h"
 #include "shell/widgetutil.h"
 
 #include <QLabel>
@@ -13,11 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
@@ -35,31 +31,6 @@ void setColour(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
-// A one-line label that shows "..." where its text does not fit, and the whole text as its
-// tool tip; text() stays the whole text.
-class ElidedLabel : public QLabel
-{
-public:
-    ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
-        : QLabel(text, parent)
-        , m_mode(mode)
-    {
-        setToolTip(text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect box = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), m_mode, box.width());
-        style()->drawItemText(&painter, box, int(alignment()), palette(), isEnabled(), shown,
-                              foregroundRole());
-    }
-
-private:
-    Qt::TextElideMode m_mode;
-};
 
 QLabel *makeLink(QWidget *parent, const char *name, const QString &text, int left, int top)
 {

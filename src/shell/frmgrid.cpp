@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
-
 constexpr int ClientWidth = px(8430);
 constexpr int ClientHeight = px(6930);
 // The table takes what the window gains or loses in height; the buttons keep to the bottom.
@@ -53,14 +48,6 @@ public:
         return nfo::SpriteTableModel::flags(index);
     }
 };
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &place)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(place);
-    return label;
-}
 
 } // namespace
 

@@ -36,12 +36,6 @@
 
 namespace {
 
-// Window layouts are given in twips, 15 to a pixel.
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
-
 QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(px(left), px(top), px(width), px(height));
@@ -105,14 +99,6 @@ protected:
         painter.drawLine(0, 1, width() - 1, 1);
     }
 };
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &place)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(place);
-    return label;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "frmmain.h"
 #include "modmain.h"
 
+#include "shell/elidedlabel.h"
 #include "shell/widgetutil.h"
 
 #include <QApplication>
@@ -17,45 +18,6 @@
 #include <QStyle>
 
 namespace {
-
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &place)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(place);
-    return label;
-}
-
-// A one-line label that shows "..." where its text does not fit, and the whole text as its
-// tool tip; text() stays the whole text.
-class ElidedLabel : public QLabel
-{
-public:
-    ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
-        : QLabel(text, parent)
-        , m_mode(mode)
-    {
-        setToolTip(text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect box = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), m_mode, box.width());
-        style()->drawItemText(&painter, box, int(alignment()), palette(), isEnabled(), shown,
-                              foregroundRole());
-    }
-
-private:
-    Qt::TextElideMode m_mode;
-};
 
 // The plugin paths are long; the file's name at the end is what must stay readable.
 QLabel *makeFileLabel(QWidget *parent, const char *name, const QString &text, const QRect &place)
