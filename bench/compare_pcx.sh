@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
-for tool in hyperfine convert pcxtoppm ppmtobmp /usr/bin/time; do
+# ImageMagick's own convert, not whatever else a PATH may put first under that name.
+convert=/usr/bin/convert
+[ -x "$convert" ] || convert=convert
+for tool in hyperfine "$convert" pcxtoppm ppmtobmp /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "compare_pcx: $tool is missing" >&2; exit 1; }
 done
 cmake --build "$build" --target pcx2bmp bench_pcx >/dev/null
@@ -19,7 +22,7 @@ echo "sheet: $(stat -c %s "$work/sheet.pcx") bytes PCX, $(stat -c %s "$work/refe
 hyperfine --warmup 3 --runs "${RUNS:-20}" --export-markdown "$work/times.md" \
     -n pcx2bmp "$build/pcx2bmp $work/sheet.pcx $work/a.bmp" \
     -n cp "cp $work/reference.bmp $work/b.bmp" \
-    -n convert "convert $work/sheet.pcx $work/c.bmp" \
+    -n convert "$convert $work/sheet.pcx $work/c.bmp" \
     -n "pcxtoppm | ppmtobmp" "pcxtoppm $work/sheet.pcx | ppmtobmp > $work/d.bmp"
 cat "$work/times.md"
 

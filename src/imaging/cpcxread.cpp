@@ -347,8 +347,13 @@ bool cPCXread::LoadPCXFile(const QString &FileName, PcxProgress &progress) {
         return fail(QStringLiteral("cannot open %1: %2").arg(FileName, file.errorString()));
     // Read, not mapped: decoding lets events run, and a sheet shortened meanwhile by another
     // program must not pull the pages from under the decoder.
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // One read into a buffer of the file's size: growing a buffer as readAll() does costs more
+    // than the decoding of a large sheet.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    const qint64 got = file.read(bytes.data(), bytes.size());
+    if (got >= 0 && got < bytes.size())
+        bytes.truncate(got);
+    if (got < 0 || file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("cannot read %1: %2").arg(FileName, file.errorString()));
     return LoadPCXData(bytes, progress);
 }

@@ -4,6 +4,7 @@
 #include "imaging/cpcxread.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdio>
@@ -48,10 +49,21 @@ QString paletteKind(const cPCXread &pcx) {
     }
 }
 
+// The tool runs nothing else while it decodes, so it can decode straight from the mapped file
+// and spare the copy that the editor makes.
+bool load(cPCXread &pcx, const QString &path, PcxProgress &progress) {
+    QFile file(path);
+    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.size() > 0) {
+        if (const uchar *mapped = file.map(0, file.size()))
+            return pcx.LoadPCXData(QByteArrayView(mapped, file.size()), progress);
+    }
+    return pcx.LoadPCXFile(path, progress);
+}
+
 int printInfo(const QString &path) {
     cPCXread pcx;
     WarningKeeper progress;
-    if (!pcx.LoadPCXFile(path, progress))
+    if (!load(pcx, path, progress))
         return failWith(pcx.errorString());
     progress.print();
     const PcxHeader &h = pcx.header();
@@ -86,7 +98,7 @@ int printInfo(const QString &path) {
 int convert(const QString &in, const QString &out) {
     cPCXread pcx;
     WarningKeeper progress;
-    if (!pcx.LoadPCXFile(in, progress))
+    if (!load(pcx, in, progress))
         return failWith(pcx.errorString());
     if (!pcx.SaveToBmp(out))
         return failWith(QStringLiteral("cannot write %1").arg(out));
