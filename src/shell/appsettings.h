@@ -6,8 +6,15 @@
 // "Veltrane Solutions", sections "PIXTREL" and "KORV", every value kept as text.
 namespace appsettings {
 
-inline constexpr char16_t Section[] = u"PIXTREL";
-inline constexpr char16_t KorvSection[] = u"KORV";
+// The program's own section, and Corvane's.
+inline QString section()
+{
+    return QStringLiteral("PIXTREL");
+}
+inline QString korvSection()
+{
+    return QStringLiteral("KORV");
+}
 
 QString read(const QString &section, const QString &key, const QString &defaultValue = {});
 void write(const QString &section, const QString &key, const QString &value);

@@ -44,14 +44,6 @@ QLabel *makeLink(QWidget *parent, const char *name, const QString &text, int lef
     return link;
 }
 
-QString versionText()
-{
-    return QStringLiteral("Version %1.%2.%3")
-        .arg(PIXTREL_VERSION_MAJOR)
-        .arg(PIXTREL_VERSION_MINOR)
-        .arg(PIXTREL_VERSION_PATCH);
-}
-
 } // namespace
 
 frmAbout::frmAbout(QWidget *parent, MemorySource memory)
@@ -77,7 +69,7 @@ frmAbout::frmAbout(QWidget *parent, MemorySource memory)
     lblTitle->setFont(bold);
     setColour(lblTitle, Qt::black);
     lblTitle->adjustSize();
-    lblVersion = makeLabel(this, "lblVersion", versionText(), 1200, 1680);
+    lblVersion = makeLabel(this, "lblVersion", QStringLiteral("Version ") + VersionText(), 1200, 1680);
     lblVersion->setFont(bold);
     lblVersion->adjustSize();
 

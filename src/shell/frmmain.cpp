@@ -41,23 +41,8 @@ QRect twipsRect(int left, int top, int width, int height)
     return QRect(px(left), px(top), px(width), px(height));
 }
 
-QString section()
-{
-    return QString::fromUtf16(appsettings::Section);
-}
-
-QString korvSection()
-{
-    return QString::fromUtf16(appsettings::KorvSection);
-}
-
-QString versionText()
-{
-    return QStringLiteral("%1.%2.%3")
-        .arg(PIXTREL_VERSION_MAJOR)
-        .arg(PIXTREL_VERSION_MINOR)
-        .arg(PIXTREL_VERSION_PATCH);
-}
+using appsettings::korvSection;
+using appsettings::section;
 
 // A frame drawn as an etched rectangle; its title is a separate label over its top edge.
 class EtchedFrame : public QFrame
@@ -505,7 +490,7 @@ void frmMain::loadSettings()
     // Every step is attempted; the last failure is reported once at the end.
     nfo::LoadError failure;
 
-    setWindowTitle(QStringLiteral("Pixtrel ") + versionText());
+    setWindowTitle(QStringLiteral("Pixtrel ") + VersionText());
     m_corvanePath = appsettings::read(korvSection(), QStringLiteral("Location"));
     m_openFolder = appsettings::read(section(), QStringLiteral("LastFolder"));
     if (m_openFolder.isEmpty())
@@ -760,7 +745,6 @@ void frmMain::CloseFile()
     m_closing = true;
 
     tmrBackground->stop();
-    tmrSprite = false;
     hscSprites2->setValue(0);
     picTiledBack->clearBackground(m_backColour);
     picTiledBack->clearSprite();

@@ -99,7 +99,7 @@ public:
     double axisYColumn() const { return m_axisYColumn; }
     int LoadedSheet() const { return m_loadedSheet; }
     int ConvertSheet() const { return m_convertSheet; }
-    bool isSpriteDrawn() const { return tmrSprite; }
+    bool isSpriteDrawn() const;
 
 signals:
     // A sprite was shown other than by a double click in the sprite table.
@@ -203,8 +203,6 @@ private:
     QLabel *picJump = nullptr;
     QScrollBar *hscSprites = nullptr;
     QScrollBar *hscSprites2 = nullptr;
-    // Whether the viewer draws the sprite: off before the first real sprite and after closing.
-    bool tmrSprite = false;
     QTimer *tmrAttach = nullptr;
     QTimer *tmrBackground = nullptr;
 

@@ -58,7 +58,7 @@ void frmMain::mnuShowGrid_Click()
             tmrAttach->start();
     }
     if (m_document.isOpen())
-        tmrSprite = true;
+        picTiledBack->setSpriteShown(true);
 }
 
 void frmMain::tmrAttach_Timer()

@@ -148,10 +148,7 @@ std::unique_ptr<frmMain> frmStart::Start(const QList<QByteArray> &readableFormat
 int frmStart::run(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("Pixtrel"));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                            .arg(PIXTREL_VERSION_MAJOR)
-                                            .arg(PIXTREL_VERSION_MINOR)
-                                            .arg(PIXTREL_VERSION_PATCH));
+    QApplication::setApplicationVersion(VersionText());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Sprite editor for NFO files"));

@@ -35,7 +35,7 @@ QString WithoutTrailingSeparator(const QString &folder)
 
 void WriteEncodeSettings(const QString &grfPath, const QString &sourceDir)
 {
-    const QString korv = QString::fromUtf16(appsettings::KorvSection);
+    const QString korv = appsettings::korvSection();
     appsettings::write(korv, QStringLiteral("AutoEncode"), QStringLiteral("1"));
     appsettings::write(korv, QStringLiteral("LastEncoded"), grfPath);
     appsettings::write(korv, QStringLiteral("SourceDir"), sourceDir);

@@ -39,6 +39,14 @@ void DrawAppIcon(QPainter &painter, int x, int y)
     painter.drawPixmap(x, y, icon);
 }
 
+QString VersionText()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(PIXTREL_VERSION_MAJOR)
+        .arg(PIXTREL_VERSION_MINOR)
+        .arg(PIXTREL_VERSION_PATCH);
+}
+
 namespace {
 QString &appFolder()
 {
@@ -72,7 +80,7 @@ namespace links {
 namespace {
 QString setting(const char16_t *key, const char16_t *fallback)
 {
-    return appsettings::read(QString::fromUtf16(appsettings::Section), QString::fromUtf16(key),
+    return appsettings::read(appsettings::section(), QString::fromUtf16(key),
                              QString::fromUtf16(fallback));
 }
 } // namespace

@@ -23,6 +23,9 @@ void OpenHomePage();
 // Draws the program icon, 32 x 32, with its top-left corner at (x, y).
 void DrawAppIcon(QPainter &painter, int x, int y);
 
+// The program's version as major.minor.revision ("1.2.0").
+QString VersionText();
+
 // The program's folder with exactly one trailing '/'; set at start-up.
 QString AppFolder();
 void SetAppFolder(const QString &folder);

@@ -1,5 +1,7 @@
 #include "osversion.h"
 
+#include "document/numbers.h"
+
 #include <QFile>
 #include <QList>
 
@@ -75,21 +77,6 @@ QString versionFormat(const QString &name, quint64 major, quint64 minor, quint64
            QStringLiteral(") ") + tail;
 }
 
-// The number a release part begins with ("0-18-amd64" gives 0).
-quint64 leadingDigits(QStringView part)
-{
-    quint64 value = 0;
-    for (QChar c : part) {
-        if (!c.isDigit())
-            break;
-        const quint64 digit = quint64(c.unicode() - u'0');
-        if (value > (std::numeric_limits<quint64>::max() - digit) / 10)
-            return std::numeric_limits<quint64>::max();
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
 QByteArray readWhole(const QString &path)
 {
     QFile file(path);
@@ -121,7 +108,9 @@ QString LinuxVersionText(const QString &kernelName, const QString &release,
         return QStringLiteral("Unknown OS");
     const QList<QStringView> parts = QStringView(release).split(u'.');
     const auto part = [&parts](qsizetype i) {
-        return i < parts.size() ? leadingDigits(parts.at(i)) : 0;
+        // A release part may carry a suffix ("0-18-amd64" reads as 0).
+        return i < parts.size() ? quint64(qMax<qint64>(0, numbers::leadingInteger(parts.at(i))))
+                                : quint64(0);
     };
     return versionFormat(kernelName, part(0), part(1), part(2), prettyName);
 }

@@ -113,80 +113,53 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+namespace {
+
+// What each arrow changes, by index (0 up, 1 right, 2 down, 3 left). Every arrow moves what
+// the user sees its way: the position arrows move the picture inside its frame (a larger XPOS
+// shows what lies further right), the size arrows the right or bottom edge, the in-game
+// arrows the whole sprite.
+struct Arrow {
+    int column;
+    int amount;
+};
+constexpr Arrow posArrows[4] = {
+    {nfo::ColYPos, 1}, {nfo::ColXPos, -1}, {nfo::ColYPos, -1}, {nfo::ColXPos, 1}};
+constexpr Arrow sizeArrows[4] = {
+    {nfo::ColYSize, -1}, {nfo::ColXSize, 1}, {nfo::ColYSize, 1}, {nfo::ColXSize, -1}};
+constexpr Arrow relArrows[4] = {
+    {nfo::ColYRel, -1}, {nfo::ColXRel, 1}, {nfo::ColYRel, 1}, {nfo::ColXRel, -1}};
+
+} // namespace
+
 void frmMain::cmdPos_Click(int index)
 {
     m_document.setModified(true);
+    if (index < 0 || index > 3)
+        return;
     if (mnuAdjustAxis->isChecked()) {
         // The axis moves one pixel in the arrow's direction, whatever the step.
-        switch (index) {
-        case 0:
-            MoveAxisX(-1);
-            break;
-        case 1:
-            MoveAxisY(1);
-            break;
-        case 2:
-            MoveAxisX(1);
-            break;
-        case 3:
-            MoveAxisY(-1);
-            break;
-        }
+        if (index % 2 == 0)
+            MoveAxisX(index == 0 ? -1 : 1);
+        else
+            MoveAxisY(index == 1 ? 1 : -1);
         return;
     }
-    // The arrows move the picture inside its frame: a larger XPOS shows what lies further right.
-    switch (index) {
-    case 0:
-        EditSprite(1, nfo::ColYPos);
-        break;
-    case 1:
-        EditSprite(-1, nfo::ColXPos);
-        break;
-    case 2:
-        EditSprite(-1, nfo::ColYPos);
-        break;
-    case 3:
-        EditSprite(1, nfo::ColXPos);
-        break;
-    }
+    EditSprite(posArrows[index].amount, posArrows[index].column);
 }
 
 void frmMain::cmdSize_Click(int index)
 {
     m_document.setModified(true);
-    switch (index) {
-    case 0:
-        EditSprite(-1, nfo::ColYSize);
-        break;
-    case 1:
-        EditSprite(1, nfo::ColXSize);
-        break;
-    case 2:
-        EditSprite(1, nfo::ColYSize);
-        break;
-    case 3:
-        EditSprite(-1, nfo::ColXSize);
-        break;
-    }
+    if (index >= 0 && index <= 3)
+        EditSprite(sizeArrows[index].amount, sizeArrows[index].column);
 }
 
 void frmMain::cmdRel_Click(int index)
 {
     m_document.setModified(true);
-    switch (index) {
-    case 0:
-        EditSprite(-1, nfo::ColYRel);
-        break;
-    case 1:
-        EditSprite(1, nfo::ColXRel);
-        break;
-    case 2:
-        EditSprite(1, nfo::ColYRel);
-        break;
-    case 3:
-        EditSprite(-1, nfo::ColXRel);
-        break;
-    }
+    if (index >= 0 && index <= 3)
+        EditSprite(relArrows[index].amount, relArrows[index].column);
 }
 
 void frmMain::EditSprite(int amount, int column)
@@ -244,20 +217,22 @@ void frmMain::picBack_MouseDown(int index, Qt::MouseButton button)
 
 void frmMain::cmdCustom_Click()
 {
-    const QString section = QString::fromUtf16(appsettings::Section);
+    const QString section = appsettings::section();
     const QString start =
         appsettings::read(section, QStringLiteral("BackgroundsPath"), ProgramFolder());
-    const QString path = ShowOpenDialog(this, QStringLiteral("Image files (bmp; gif; jpg)|*.bmp;*.gif;*.jpg"),
-                                        QStringLiteral("Load custom (64x32 pixels) background"), start);
+    const QString path =
+        ShowOpenDialog(this, QStringLiteral("Image files (bmp; gif; jpg)|*.bmp;*.gif;*.jpg"),
+                       QStringLiteral("Load custom (64x32 pixels) background"), start);
     if (path.isEmpty())
         return;
     QImageReader reader(path);
     const QImage picture = reader.read();
     if (picture.isNull()) {
-        showMessage(this, Prompts::Icon::Warning,
-                    QStringLiteral("The file %1 could not be read as a picture (%2). The background "
-                                   "stays as it was.")
-                        .arg(path, reader.errorString()));
+        showMessage(
+            this, Prompts::Icon::Warning,
+            QStringLiteral("The file %1 could not be read as a picture (%2). The background "
+                           "stays as it was.")
+                .arg(path, reader.errorString()));
         return;
     }
     m_customPicture = picture;

@@ -65,6 +65,11 @@ QPoint spritePosition(qint64 x, qint64 y)
 
 } // namespace
 
+bool frmMain::isSpriteDrawn() const
+{
+    return picTiledBack->isSpriteShown();
+}
+
 cPCXread &frmMain::PCX()
 {
     if (!m_pcx)
@@ -124,14 +129,12 @@ void frmMain::SetFrameMode()
 void frmMain::AxisColor(const LineColour &colour)
 {
     picTiledBack->setAxisColour(colour);
-    tmrSprite = true;
     picTiledBack->setSpriteShown(true);
 }
 
 void frmMain::AxisSprColor(const LineColour &colour)
 {
     picTiledBack->setFrameColour(colour);
-    tmrSprite = true;
     picTiledBack->setSpriteShown(true);
 }
 
@@ -251,7 +254,6 @@ bool frmMain::LoadSprite()
     const QImage cut =
         cutSprite(m_picBuffer, m_sheetX, m_sheetY, m_spriteWidth, m_spriteHeight, &m_cutOffset);
     picTiledBack->setSprite(cut, spritePosition(m_drawX + m_cutOffset.x(), m_drawY + m_cutOffset.y()));
-    tmrSprite = true;
     picTiledBack->setSpriteShown(true);
     return true;
 }

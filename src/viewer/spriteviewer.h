@@ -57,7 +57,9 @@ public:
     // The sprite picture (pure blue already transparent) with its top-left pixel at pos.
     void setSprite(const QImage &sprite, QPoint pos);
     void setSpritePosition(QPoint pos);
+    // Whether the sprite is drawn: off before the first real sprite and after closing.
     void setSpriteShown(bool shown);
+    bool isSpriteShown() const { return m_spriteShown; }
     void clearSprite();
 
     // The drawing area exactly as it is painted (background, lines and sprite).
