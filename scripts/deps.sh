@@ -22,4 +22,4 @@ pixtrel_need_packages() {
 
 PIXTREL_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
                         libbenchmark-dev)
-PIXTREL_TEST_PACKAGES=(clang libclang-rt-14-dev imagemagick netpbm xvfb xauth fonts-dejavu-core)
+PIXTREL_TEST_PACKAGES=(clang grfcodec libclang-rt-14-dev imagemagick netpbm xvfb xauth fonts-dejavu-core)

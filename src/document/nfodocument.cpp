@@ -1,6 +1,7 @@
 #include "nfodocument.h"
 
 #include "nfolines.h"
+#include "nforeader.h"
 #include "numbers.h"
 
 #include <QCryptographicHash>
@@ -71,86 +72,62 @@ void splitLines(const QByteArray &bytes, QList<QByteArray> &lines, QList<LineEnd
     }
 }
 
-namespace {
-
-// Spaces only, as the file's fields are padded with spaces; tabs are content.
-QByteArray trimSpaces(QByteArrayView text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from] == ' ')
-        ++from;
-    while (to > from && text[to - 1] == ' ')
-        --to;
-    return text.sliced(from, to - from).toByteArray();
-}
-
-// Index of the first ".pcx" in any letter case, or -1.
-qsizetype findPcx(const QByteArray &line)
-{
-    const char *const begin = line.constData();
-    const char *const end = begin + line.size();
-    const char *p = begin;
-    while (end - p >= 4) {
-        p = static_cast<const char *>(std::memchr(p, '.', size_t(end - p - 3)));
-        if (!p)
-            return -1;
-        if ((p[1] | 0x20) == 'p' && (p[2] | 0x20) == 'c' && (p[3] | 0x20) == 'x')
-            return p - begin;
-        ++p;
-    }
-    return -1;
-}
-
-bool isPseudoLine(const QByteArray &line)
-{
-    // The first " * " of the line must start at the sixth character.
-    if (line.size() < 8 || line[5] != ' ' || line[6] != '*' || line[7] != ' ')
-        return false;
-    return !QByteArrayView(line).first(7).contains(" * ");
-}
-
-QString describeLine(int index)
-{
-    return QStringLiteral("line %1").arg(index + 1);
-}
-
-} // namespace
 
 namespace {
 
-// One click's change of one value: redo sets the value, undo puts back the cell's text and
-// the line's bytes exactly as they were, so undoing every edit restores the file.
+// One click's change of one value: redo sets the value, undo puts back the picture and its
+// line's bytes exactly as they were, so undoing every edit restores the file.
 class EditValueCommand : public QUndoCommand
 {
 public:
-    EditValueCommand(NfoDocument *document, int sprite, int column, qint32 value)
+    EditValueCommand(NfoDocument *document, int sprite, int entry, int column, qint32 value)
         : m_document(document)
         , m_sprite(sprite)
+        , m_entry(entry)
         , m_column(column)
         , m_value(value)
+        , m_saved(*document->entry(sprite, entry))
+        , m_line(document->lines().value(m_saved.line))
     {
-        const SpriteRow *row = document->row(sprite);
-        m_cell = row->cells[column];
-        m_line = document->lines().value(row->line);
         setText(columnTitles().value(column));
     }
 
-    void redo() override { m_document->setValue(m_sprite, m_column, m_value); }
+    void redo() override { m_document->setEntryValue(m_sprite, m_entry, m_column, m_value); }
     void undo() override
     {
-        m_document->restoreValue(m_sprite, m_column, m_cell, m_line);
+        m_document->restoreEntry(m_sprite, m_entry, m_column, m_saved, m_line);
         m_document->setModified(true);
     }
 
 private:
     NfoDocument *m_document;
     int m_sprite;
+    int m_entry;
     int m_column;
     qint32 m_value;
-    QByteArray m_cell;
+    SpriteEntry m_saved;
     QByteArray m_line;
 };
+
+// The encoder's ranges for version 32 values; older lines take any 32-bit value.
+qint32 clampToRange(const SpriteEntry &entry, int column, qint32 value)
+{
+    if (!entry.inPlace)
+        return value;
+    switch (column) {
+    case ColXPos:
+    case ColYPos:
+        return qMax(0, value);
+    case ColXSize:
+    case ColYSize:
+        return qBound(1, value, 65535);
+    case ColXRel:
+    case ColYRel:
+        return qBound(-32768, value, 32767);
+    default:
+        return value;
+    }
+}
 
 bool isValueColumn(int column)
 {
@@ -175,32 +152,29 @@ NfoDocument::NfoDocument(QObject *parent)
 {
 }
 
-bool NfoDocument::editValue(int sprite, int column, qint32 value)
+bool NfoDocument::editEntryValue(int sprite, int entry, int column, qint32 value)
 {
-    const SpriteRow *r = row(sprite);
-    if (!r || r->isPseudo() || !isValueColumn(column) || r->line < 0 || r->line >= m_lines.size())
+    const SpriteEntry *e = this->entry(sprite, entry);
+    if (!e || !isValueColumn(column) || e->line < 0 || e->line >= m_lines.size())
+        return false;
+    if (e->inPlace && !e->hasField(column))
         return false;
     // A click that changes nothing at all is no step; one that only rewrites the line (text
     // after the last value goes) is.
-    SpriteRow rebuilt = *r;
-    rebuilt.cells[column] = QByteArray::number(value);
-    if (r->cells[column] == rebuilt.cells[column] &&
-        m_lines[r->line] == rebuildLine(m_lines[r->line], rebuilt))
+    const QByteArray text = QByteArray::number(clampToRange(*e, column, value));
+    if (e->cells[column] == text && m_lines[e->line] == rewriteLine(m_lines[e->line], *e, column, text))
         return false;
-    m_undoStack->push(new EditValueCommand(this, sprite, column, value));
+    m_undoStack->push(new EditValueCommand(this, sprite, entry, column, value));
     return true;
 }
 
-bool NfoDocument::restoreValue(int sprite, int column, const QByteArray &cell,
+bool NfoDocument::restoreEntry(int sprite, int entry, int column, const SpriteEntry &saved,
                                const QByteArray &line)
 {
-    if (sprite < 0 || sprite >= m_rows.size() || !isValueColumn(column))
+    if (!this->entry(sprite, entry) || saved.line < 0 || saved.line >= m_lines.size())
         return false;
-    SpriteRow &r = m_rows[sprite];
-    if (r.line < 0 || r.line >= m_lines.size())
-        return false;
-    r.cells[column] = cell;
-    m_lines[r.line] = line;
+    m_rows[sprite].entries[entry] = saved;
+    m_lines[saved.line] = line;
     emit valueChanged(sprite, column);
     return true;
 }
@@ -215,103 +189,72 @@ const SpriteRow *NfoDocument::row(int sprite) const
 LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
                             const QString &tempFolder)
 {
-    LoadError failure;
     m_undoStack->clear();
     m_nfoPath = nfoPath;
     m_lines.clear();
     m_lineEnds.clear();
-    m_rows.clear();
     m_pcxFiles.clear();
     m_pcxPaths.clear();
     m_bmpFiles.clear();
-    m_lastSprite = 0;
-    m_pseudoCount = 0;
 
     splitLines(bytes, m_lines, m_lineEnds);
-    const int lineCount = int(m_lines.size());
-    m_spriteLine = QList<qint32>(lineCount + 1, 0);
-    m_rows.reserve(lineCount / 2 + 1);
+    SpriteList list = readSprites(m_lines);
+    m_rows = std::move(list.rows);
+    m_spriteLine = std::move(list.spriteLine);
+    m_infoVersion = list.infoVersion;
+    m_pseudoCount = list.pseudoCount;
+    m_numberMismatches = list.numberMismatches;
+    m_lastSprite = int(m_rows.size()) - 1;
+    m_maxEntries = 0;
 
-    QByteArray previousPath;
-    bool haveSheet = false;
+    // Version 32 files name each sheet once; older ones count a new sheet wherever the path
+    // changes from one picture to the next, as the preview run converts them.
+    QHash<QByteArray, int> sheetOf;
     QHash<QString, QString> resolved;
-
-    for (int i = 0; i < lineCount; ++i) {
-        const QByteArray &line = m_lines[i];
-        const qsizetype dot = findPcx(line);
-        if (dot < 0) {
-            if (isPseudoLine(line)) {
-                SpriteRow row;
-                row.cells[ColSprite] = QByteArray::number(m_lastSprite);
-                row.cells[ColPcxFile] = QByteArrayLiteral("    [pseudo sprite]");
-                row.line = i;
-                m_rows.append(std::move(row));
-                ++m_lastSprite;
-                ++m_pseudoCount;
+    QByteArray previousPath;
+    for (SpriteRow &row : m_rows) {
+        m_maxEntries = qMax(m_maxEntries, int(row.entries.size()));
+        QByteArrayList names;
+        for (SpriteEntry &entry : row.entries) {
+            const QByteArray &path = entry.cells[ColPcxFile];
+            int sheet = -1;
+            if (isVersion32())
+                sheet = sheetOf.value(path, -1);
+            else if (!m_pcxFiles.isEmpty() && path == previousPath)
+                sheet = int(m_pcxFiles.size()) - 1;
+            if (sheet < 0) {
+                sheet = int(m_pcxFiles.size());
+                sheetOf.insert(path, sheet);
+                const QString listed = QString::fromLocal8Bit(path);
+                auto found = resolved.constFind(listed);
+                if (found == resolved.cend())
+                    found = resolved.insert(listed, resolveSheetPath(nfoPath, listed));
+                m_pcxFiles.append(listed);
+                m_pcxPaths.append(found.value());
+                m_bmpFiles.append(isPngSheet(listed) ? QString()
+                                                     : previewPath(tempFolder, listed, found.value()));
             }
-            continue;
-        }
-
-        ++m_lastSprite;
-        SpriteRow row;
-        row.line = i;
-        const QByteArrayView view(line);
-        row.cells[ColSprite] = trimSpaces(view.first(qMin<qsizetype>(5, view.size())));
-        const qint64 number = numbers::leadingInteger(view.first(qMin<qsizetype>(5, view.size())));
-        if (number < 0 || number > lineCount) {
-            failure = {ErrorBadNumber,
-                       QStringLiteral("The sprite number %1 on %2 lies outside 0 to %3.")
-                           .arg(number)
-                           .arg(describeLine(i))
-                           .arg(lineCount)};
-        } else {
-            m_spriteLine[qsizetype(number)] = i;
-        }
-
-        // The path runs from the seventh character to the end of ".pcx".
-        const qsizetype pathEnd = dot + 4;
-        if (pathEnd > 6)
-            row.pathAsWritten = trimSpaces(view.sliced(6, pathEnd - 6));
-        QByteArray path = row.pathAsWritten;
-        path.replace('/', '\\');
-        if (!haveSheet || path != previousPath) {
-            haveSheet = true;
             previousPath = path;
-            const QString listed = QString::fromLocal8Bit(path);
-            auto found = resolved.constFind(listed);
-            if (found == resolved.cend())
-                found = resolved.insert(listed, resolveSheetPath(nfoPath, listed));
-            m_pcxFiles.append(listed);
-            m_pcxPaths.append(found.value());
-            m_bmpFiles.append(previewPath(tempFolder, listed, found.value()));
+            entry.cells[ColPcxNumber] = QByteArray::number(sheet);
+            // "normal zi2 32bpp+mask": 8bpp pictures by zoom level, 32bpp ones by depth.
+            if (entry.mask && !names.isEmpty())
+                names.last() += "+mask";
+            else if (entry.depth == 8)
+                names.append(zoomName(entry.zoom).toByteArray());
+            else if (entry.zoom == Zoom::Normal)
+                names.append("32bpp");
+            else
+                names.append(zoomName(entry.zoom).toByteArray() + "-32bpp");
         }
-        row.cells[ColPcxFile] = path;
-
-        // Seven values follow, each up to the next space.
-        static constexpr int valueColumns[] = {ColXPos, ColYPos, ColComp, ColYSize,
-                                               ColXSize, ColXRel, ColYRel};
-        qsizetype pos = dot + 5;
-        for (int column : valueColumns) {
-            if (pos > view.size()) {
-                failure = {ErrorShortLine,
-                           QStringLiteral("The real sprite on %1 has fewer than seven values "
-                                          "after its PCX file.")
-                               .arg(describeLine(i))};
-                break;
-            }
-            qsizetype space = view.indexOf(' ', pos);
-            if (space < 0)
-                space = view.size();
-            row.cells[column] = trimSpaces(view.sliced(pos, space - pos));
-            pos = space + 1;
-        }
-        row.cells[ColPcxNumber] = QByteArray::number(m_pcxFiles.size() - 1);
-        m_rows.append(std::move(row));
+        if (!row.entries.isEmpty())
+            row.cells[ColEntries] = isVersion32() ? names.join(' ')
+                                                  : row.entries.size() == 1
+                                                        ? QByteArrayLiteral("1 entry")
+                                                        : QByteArray::number(row.entries.size()) + " entries";
     }
 
-    --m_lastSprite;
     emit documentReset();
-    return failure;
+    return list.failure;
 }
 
 void NfoDocument::close()
@@ -391,41 +334,117 @@ void NfoDocument::setModified(bool modified)
     emit modifiedChanged(modified);
 }
 
-qint32 NfoDocument::value(int sprite, int column) const
+const SpriteEntry *NfoDocument::entry(int sprite, int entry) const
+{
+    const SpriteRow *r = row(sprite);
+    if (!r || entry < 0 || entry >= r->entries.size())
+        return nullptr;
+    return &r->entries[entry];
+}
+
+qint32 NfoDocument::entryValue(int sprite, int entry, int column) const
+{
+    const QByteArray text = cell(sprite, entry, column);
+    return numbers::clampToInt32(numbers::leadingInteger(QByteArrayView(text)));
+}
+
+QByteArray NfoDocument::cell(int sprite, int entry, int column) const
 {
     const SpriteRow *r = row(sprite);
     if (!r || column < 0 || column >= ColumnCount)
-        return 0;
-    return numbers::clampToInt32(numbers::leadingInteger(QByteArrayView(r->cells[column])));
+        return {};
+    if (column == ColSprite || column == ColEntries || r->isPseudo())
+        return r->cells[column];
+    const SpriteEntry *e = this->entry(sprite, entry);
+    if (!e)
+        return {};
+    // A mask takes its size, offsets and zoom from the picture before it.
+    if (e->mask && !e->hasField(column) && column != ColDepth && column != ColPcxFile &&
+        column != ColPcxNumber)
+        return entry > 0 ? cell(sprite, entry - 1, column) : QByteArray();
+    return e->cells[column];
 }
 
-bool NfoDocument::setValue(int sprite, int column, qint32 value)
+int NfoDocument::chooseEntry(int sprite, const EntryChoice &choice, bool *exact) const
 {
-    if (sprite < 0 || sprite >= m_rows.size() || !isValueColumn(column))
+    const SpriteRow *r = row(sprite);
+    if (exact)
+        *exact = false;
+    if (!r || r->entries.isEmpty())
+        return -1;
+    const auto find = [r](Zoom zoom, int depth) {
+        for (int i = 0; i < r->entries.size(); ++i) {
+            const SpriteEntry &e = r->entries[i];
+            if (!e.mask && e.zoom == zoom && e.depth == depth)
+                return i;
+        }
+        return -1;
+    };
+    int found = -1;
+    if (isVersion32()) {
+        found = find(choice.zoom, choice.depth);
+    } else if (choice.index < r->entries.size()) {
+        found = choice.index;
+    }
+    if (found >= 0) {
+        if (exact)
+            *exact = true;
+        return found;
+    }
+    if ((found = find(Zoom::Normal, 8)) >= 0 || (found = find(Zoom::Normal, 32)) >= 0)
+        return found;
+    return 0;
+}
+
+QString NfoDocument::entryName(int sprite, int entry) const
+{
+    const SpriteEntry *e = this->entry(sprite, entry);
+    if (!e)
+        return {};
+    if (!e->inPlace)
+        return QStringLiteral("entry %1").arg(entry + 1);
+    return QString::fromLatin1(zoomName(e->zoom)) + u' ' + QString::number(e->depth) +
+           QStringLiteral("bpp");
+}
+
+QList<Column> NfoDocument::columns() const
+{
+    if (isVersion32())
+        return {ColSprite, ColPcxFile, ColDepth, ColXPos, ColYPos, ColXSize, ColYSize,
+                ColXRel, ColYRel, ColZoom, ColFlags, ColPcxNumber, ColEntries};
+    return {ColSprite, ColPcxFile, ColXPos, ColYPos, ColComp, ColYSize, ColXSize,
+            ColXRel, ColYRel, ColPcxNumber, ColEntries};
+}
+
+bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
+{
+    if (!this->entry(sprite, entry) || !isValueColumn(column))
         return false;
-    SpriteRow &r = m_rows[sprite];
-    if (r.isPseudo() || r.line < 0 || r.line >= m_lines.size())
+    SpriteEntry &e = m_rows[sprite].entries[entry];
+    if (e.line < 0 || e.line >= m_lines.size() || (e.inPlace && !e.hasField(column)))
         return false;
-    r.cells[column] = QByteArray::number(value);
-    m_lines[r.line] = rebuildLine(m_lines[r.line], r);
+    const QByteArray text = QByteArray::number(clampToRange(e, column, value));
+    QByteArray &line = m_lines[e.line];
+    line = rewriteLine(line, e, column, text);
+    if (e.inPlace) {
+        // The fields after the number may have moved: read the picture from its line again.
+        SpriteEntry again;
+        bool isShort = false;
+        readEntry(line, e.pathStart, e.prefixEnd, &again, &isShort);
+        again.line = e.line;
+        again.cells[ColPcxNumber] = e.cells[ColPcxNumber];
+        e = std::move(again);
+    } else {
+        e.cells[column] = text;
+    }
     setModified(true);
     emit valueChanged(sprite, column);
     return true;
 }
 
-QByteArray NfoDocument::rebuildLine(const QByteArray &line, const SpriteRow &row)
+bool NfoDocument::isPngSheet(const QString &listedPath)
 {
-    QByteArray out = line.left(5);
-    out.reserve(line.size() + 8);
-    out += ' ';
-    out += row.pathAsWritten;
-    for (int column = ColXPos; column <= ColYRel; ++column) {
-        out += ' ';
-        out += row.cells[column];
-    }
-    while (out.endsWith(' '))
-        out.chop(1);
-    return out;
+    return listedPath.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
 }
 
 QString NfoDocument::resolveSheetPath(const QString &nfoPath, const QString &listedPath)

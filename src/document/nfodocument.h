@@ -1,5 +1,7 @@
 #pragma once
 
+#include "spriteentry.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -16,20 +18,6 @@ class QUndoStack;
 
 namespace nfo {
 
-enum Column : int {
-    ColSprite = 0,
-    ColPcxFile,
-    ColXPos,
-    ColYPos,
-    ColComp,
-    ColYSize,
-    ColXSize,
-    ColXRel,
-    ColYRel,
-    ColPcxNumber,
-    ColumnCount
-};
-
 // The column titles, in column order.
 const QStringList &columnTitles();
 
@@ -37,32 +25,14 @@ enum class LineEnd : quint8 { None, CrLf, Lf, Cr };
 
 QByteArrayView lineEndBytes(LineEnd end);
 
-struct SpriteRow {
-    std::array<QByteArray, ColumnCount> cells;
-    // The PCX path exactly as the line writes it; a rebuilt line keeps these separators.
-    QByteArray pathAsWritten;
-    // Index of this sprite's own line; edits rewrite this line and no other.
-    qint32 line = -1;
+// Which picture of a real sprite is on view: in version 32 files by zoom level and colour
+// depth, in older files by position among the sprite's lines.
+struct EntryChoice {
+    Zoom zoom = Zoom::Normal;
+    int depth = 8;
+    int index = 0;
 
-    bool isPseudo() const { return cells[ColPcxNumber].isEmpty(); }
-};
-
-// A failure met while reading; code 0 means none.
-struct LoadError {
-    int code = 0;
-    QString description;
-
-    bool isError() const { return code != 0; }
-};
-
-// Failure codes shown after "Error code: ".
-enum ErrorCode : int {
-    ErrorBadNumber = 6,       // a sprite number outside the lines of the file
-    ErrorNoSprite = 9,        // there is no sprite row to show
-    ErrorFileNotFound = 53,   // the file does not exist
-    ErrorReadFailed = 57,     // the file could not be read to its end
-    ErrorShortLine = 62,      // a real-sprite line ends before its seven values
-    ErrorOpenFailed = 75      // the file exists but cannot be opened
+    friend bool operator==(const EntryChoice &, const EntryChoice &) = default;
 };
 
 class NfoDocument;
@@ -90,25 +60,51 @@ public:
     // without one gets the first line end of the file (CR LF in a file without any).
     QByteArray serialize() const;
 
+    // The Info version the file's header names (0 without one).
+    int infoVersion() const { return m_infoVersion; }
+    bool isVersion32() const { return m_infoVersion >= 32; }
+    // The table's columns for this file's layout, in order.
+    QList<Column> columns() const;
+    // Written sprite numbers that differ from the sprite's position.
+    int numberMismatches() const { return m_numberMismatches; }
+
     // Writes the document over its file atomically. On failure the file is untouched, the
     // modified flag keeps its value and errorText names the reason.
     bool save(QString *errorText);
 
-    // The one edit operation: sets a value cell of a real sprite, rebuilds that sprite's own
-    // line and marks the document modified. Returns false for a pseudo sprite, a row that does
-    // not exist or a column that holds no value.
-    bool setValue(int sprite, int column, qint32 value);
+    // The one edit operation: sets a value of one picture of a real sprite, rewrites that
+    // picture's own line and marks the document modified. An old-style line is rebuilt; a
+    // version 32 line changes only the number's characters, and its values stay within the
+    // encoder's ranges. Returns false for a pseudo sprite, a picture that does not exist or a
+    // column that holds no value.
+    bool setValue(int sprite, int column, qint32 value) { return setEntryValue(sprite, 0, column, value); }
+    bool setEntryValue(int sprite, int entry, int column, qint32 value);
     // The same edit as one step of the undo history ("XREL" and so on name the step). Returns
     // false, and records nothing, when neither the value nor the line would change, or the edit
     // is refused.
-    bool editValue(int sprite, int column, qint32 value);
-    // Puts back a cell's text and its sprite's line exactly as they were (for undo).
-    bool restoreValue(int sprite, int column, const QByteArray &cell, const QByteArray &line);
+    bool editValue(int sprite, int column, qint32 value) { return editEntryValue(sprite, 0, column, value); }
+    bool editEntryValue(int sprite, int entry, int column, qint32 value);
+    // Puts back a picture and its line exactly as they were (for undo).
+    bool restoreEntry(int sprite, int entry, int column, const SpriteEntry &saved,
+                      const QByteArray &line);
     // The history of value edits; emptied by every load and close, kept by saving.
     QUndoStack *undoStack() const { return m_undoStack; }
 
-    // The number a value cell holds (leading-number parse, clamped to 32 bits).
-    qint32 value(int sprite, int column) const;
+    // The number a value cell holds (leading-number parse, clamped to 32 bits), of the first
+    // picture or of the given one.
+    qint32 value(int sprite, int column) const { return entryValue(sprite, 0, column); }
+    qint32 entryValue(int sprite, int entry, int column) const;
+    // A cell as the table shows it for the given picture of the sprite.
+    QByteArray cell(int sprite, int entry, int column) const;
+    const SpriteEntry *entry(int sprite, int entry) const;
+    // The picture to show for the choice: the chosen one, else the normal 8bpp one, else the
+    // normal 32bpp one, else the first. exact says whether it is the chosen one; -1 when the
+    // sprite has no pictures.
+    int chooseEntry(int sprite, const EntryChoice &choice, bool *exact = nullptr) const;
+    // Names a picture for labels: "zi2 32bpp", or "entry 2" in older files.
+    QString entryName(int sprite, int entry) const;
+    // The most pictures any sprite has.
+    int maxEntries() const { return m_maxEntries; }
 
     bool isModified() const { return m_modified; }
     void setModified(bool modified);
@@ -125,11 +121,14 @@ public:
     int lastSprite() const { return m_lastSprite; }
     int pseudoCount() const { return m_pseudoCount; }
 
-    // Sheets: one entry for each run of consecutive real sprites naming the same path.
+    // Sheets: in version 32 files each distinct path once; in older files one for each run of
+    // consecutive pictures naming the same path.
     int pcxCount() const { return int(m_pcxFiles.size()); }
     const QStringList &pcxFiles() const { return m_pcxFiles; }   // as listed, with '\'
     const QStringList &pcxPaths() const { return m_pcxPaths; }   // resolved, for opening
     const QStringList &bmpFiles() const { return m_bmpFiles; }   // preview file of each sheet
+    // PNG sheets are read as they are; PCX sheets through a preview file.
+    static bool isPngSheet(const QString &listedPath);
 
     // Where a sheet path of this document is opened: against the NFO file's folder, then each
     // folder above it, nearest first; the first that holds the file wins. Both '/' and '\'
@@ -141,9 +140,6 @@ public:
     static QString previewPath(const QString &tempFolder, const QString &listedPath,
                                const QString &resolvedPath);
 
-    // Rebuilds a real sprite's line from its row: the line's first five bytes, then the path as
-    // written and the seven values, each after one space; trailing blanks removed.
-    static QByteArray rebuildLine(const QByteArray &line, const SpriteRow &row);
 
 signals:
     // The whole document was replaced or emptied.
@@ -163,6 +159,9 @@ private:
     QStringList m_bmpFiles;
     int m_lastSprite = 0;
     int m_pseudoCount = 0;
+    int m_infoVersion = 0;
+    int m_numberMismatches = 0;
+    int m_maxEntries = 0;
     bool m_modified = false;
     QUndoStack *m_undoStack;
 };

@@ -13,7 +13,7 @@ SpriteTableModel::SpriteTableModel(const NfoDocument *document, QObject *parent)
         endResetModel();
     });
     connect(document, &NfoDocument::valueChanged, this, [this](int sprite, int column) {
-        const QModelIndex cell = index(sprite, column);
+        const QModelIndex cell = index(sprite, displayColumn(Column(column)));
         emit dataChanged(cell, cell, {Qt::DisplayRole});
     });
 }
@@ -28,20 +28,42 @@ int SpriteTableModel::columnCount(const QModelIndex &parent) const
     // A closed document shows no columns at all, not even headers.
     if (parent.isValid() || !m_document->isOpen())
         return 0;
-    return ColumnCount;
+    return int(m_document->columns().size());
+}
+
+int SpriteTableModel::displayColumn(Column column) const
+{
+    return int(m_document->columns().indexOf(column));
+}
+
+Column SpriteTableModel::columnAt(int section) const
+{
+    return m_document->columns().value(section, ColumnCount);
+}
+
+void SpriteTableModel::setEntryChoice(const EntryChoice &choice)
+{
+    if (m_choice == choice)
+        return;
+    m_choice = choice;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 QVariant SpriteTableModel::data(const QModelIndex &index, int role) const
 {
-    const SpriteRow *row = m_document->row(index.row());
-    if (!row || index.column() < 0 || index.column() >= ColumnCount)
+    const Column column = columnAt(index.column());
+    if (!m_document->row(index.row()) || column == ColumnCount)
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromLocal8Bit(row->cells[index.column()]);
+    case Qt::DisplayRole: {
+        const int entry = m_document->chooseEntry(index.row(), m_choice);
+        return QString::fromLocal8Bit(m_document->cell(index.row(), qMax(0, entry), column));
+    }
     case Qt::TextAlignmentRole:
-        return index.column() == ColPcxFile ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                            : QVariant(Qt::AlignCenter);
+        return column == ColPcxFile || column == ColEntries
+                   ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignCenter);
     default:
         return {};
     }
@@ -49,13 +71,21 @@ QVariant SpriteTableModel::data(const QModelIndex &index, int role) const
 
 QVariant SpriteTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+    const Column column = columnAt(section);
+    if (orientation != Qt::Horizontal || column == ColumnCount)
         return {};
-    if (role == Qt::DisplayRole)
-        return columnTitles().at(section);
+    if (role == Qt::DisplayRole) {
+        // Version 32 files name any sheet, PCX or PNG.
+        if (m_document->isVersion32() && column == ColPcxFile)
+            return QStringLiteral("FILE");
+        if (m_document->isVersion32() && column == ColPcxNumber)
+            return QStringLiteral("SHEET#");
+        return columnTitles().at(column);
+    }
     if (role == Qt::TextAlignmentRole)
-        return section == ColPcxFile ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                     : QVariant(Qt::AlignCenter);
+        return column == ColPcxFile || column == ColEntries
+                   ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignCenter);
     return {};
 }
 

@@ -124,7 +124,8 @@ void frmGrid::applyColumnWidths()
 {
     QHeaderView *columns = Grid1->horizontalHeader();
     for (int c = 0; c < columns->count(); ++c)
-        columns->resizeSection(c, c == nfo::ColPcxFile ? px(2000) : px(640));
+        columns->resizeSection(c, c == nfo::ColPcxFile || c == columns->count() - 1 ? px(2000)
+                                                                                    : px(640));
 }
 
 void frmGrid::resizeEvent(QResizeEvent *event)

@@ -21,6 +21,7 @@ class frmGrid : public QDialog
     Q_DISABLE_COPY_MOVE(frmGrid)
 
 public:
+    nfo::SpriteTableModel *model() const { return m_model; }
     explicit frmGrid(const nfo::NfoDocument *document, QWidget *mainWindow);
     ~frmGrid() override;
 

@@ -8,6 +8,9 @@
 #include "viewer/spriteviewer.h"
 #include "widgetutil.h"
 #include "imaging/cpcxread.h"
+#include "viewer/entrymenu.h"
+#include "frmgrid.h"
+#include "document/spritetablemodel.h"
 
 #include "document/numbers.h"
 
@@ -89,6 +92,7 @@ protected:
 
 frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent)
+    , m_sheets(std::make_unique<imaging::SheetLoader>())
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Pixtrel"));
@@ -404,6 +408,13 @@ void frmMain::buildMenus()
     mnuEdit->addAction(mnuUndo);
     mnuEdit->addAction(mnuRedo);
 
+    m_entryMenu = new EntryMenu(menuBar(), this);
+    connect(m_entryMenu, &EntryMenu::changed, this, [this] {
+        if (m_grid)
+            m_grid->model()->setEntryChoice(m_entryMenu->choice());
+        LoadSprite();
+    });
+
     QMenu *mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     mnuShowGrid = action(mnuOptions, "mnuShowGrid", QStringLiteral("Show &grid window"));
@@ -638,16 +649,8 @@ void frmMain::OpenNFO()
 
     grid(); // the sprite table window exists, hidden, from the first load on
     failure = m_document.load(path, bytes, m_tempFolder);
-    const int last = m_document.lastSprite();
-    hscSprites->setRange(0, qMax(0, last));
-    hscSprites2->setRange(0, qMax(0, last));
-
+    documentOpened();
     lblFile->setText(QStringLiteral("Loaded info from file ") + path.toLower());
-    lblInfo->setText(QStringLiteral("Total sprites: %1 (with %2 pseudo sprites) distributed in %3 "
-                                    "PCX file(s).")
-                         .arg(last)
-                         .arg(m_document.pseudoCount())
-                         .arg(m_document.pcxCount()));
 
     SetAxisMode();
     SetFrameMode();
@@ -663,6 +666,27 @@ void frmMain::OpenNFO()
     EnableControls(true);
     if (failure.isError())
         reportLoadFailure(failure);
+}
+
+void frmMain::documentOpened()
+{
+    const int last = m_document.lastSprite();
+    hscSprites->setRange(0, qMax(0, last));
+    hscSprites2->setRange(0, qMax(0, last));
+    // The jump box takes as many digits as the last sprite number has.
+    txtSprite->setMaxLength(int(QString::number(qMax(0, last)).size()));
+    m_sheets->clear();
+    m_entryMenu->adaptTo(m_document);
+
+    QString info = QStringLiteral("Total sprites: %1 (with %2 pseudo sprites) distributed in %3 %4.")
+                       .arg(last)
+                       .arg(m_document.pseudoCount())
+                       .arg(m_document.pcxCount())
+                       .arg(m_document.isVersion32() ? QStringLiteral("sheet(s)")
+                                                     : QStringLiteral("PCX file(s)"));
+    if (const int differ = m_document.numberMismatches(); differ > 0)
+        info += QStringLiteral(" %1 written sprite number(s) differ from the encoder's.").arg(differ);
+    lblInfo->setText(info);
 }
 
 void frmMain::reportLoadFailure(const nfo::LoadError &failure)
@@ -749,7 +773,9 @@ void frmMain::CloseFile()
     picTiledBack->clearBackground(m_backColour);
     picTiledBack->clearSprite();
     picTiledBack->setSpriteShown(false);
-    m_picBuffer = QImage();
+    m_shownSheet = imaging::Sheet();
+    m_sheets->clear();
+    picTiledBack->setMessage(QString());
     deletePreviews();
 
     lblFile->setText(QStringLiteral("No file loaded."));
@@ -757,6 +783,7 @@ void frmMain::CloseFile()
     lblSpriteNumber->clear();
     txtSprite->clear();
     m_document.close();
+    m_entryMenu->adaptTo(m_document);
     if (mnuAdjustAxis->isChecked())
         mnuAdjustAxis_Click();
     EnableControls(false);

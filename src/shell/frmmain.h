@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/nfodocument.h"
+#include "imaging/sheetloader.h"
 #include "viewer/spriteviewer.h"
 
 #include <QMainWindow>
@@ -19,6 +20,10 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 class cPCXread;
+class EntryMenu;
+namespace imaging {
+class SheetLoader;
+}
 class frmGrid;
 class QUndoStack;
 
@@ -98,6 +103,9 @@ public:
     double axisXRow() const { return m_axisXRow; }
     double axisYColumn() const { return m_axisYColumn; }
     int LoadedSheet() const { return m_loadedSheet; }
+    // The picture of the current sprite on view (-1 for a pseudo sprite).
+    int shownEntry() const { return m_shownEntry; }
+    imaging::SheetLoader &sheets() { return *m_sheets; }
     int ConvertSheet() const { return m_convertSheet; }
     bool isSpriteDrawn() const;
 
@@ -138,6 +146,12 @@ private:
     void setConvertOnLoad(bool onLoad);
     void reportLoadFailure(const nfo::LoadError &failure);
     void deletePreviews();
+    // Reads the sheet the current sprite needs; false (with a message on the surface) when it
+    // cannot be shown.
+    bool loadSheet(int sheet);
+    void showSheetProblem(const QString &path, const QString &reason);
+    QImage maskOver(int sprite, int entry);
+    void documentOpened();
 
     nfo::NfoDocument m_document;
 
@@ -159,7 +173,10 @@ private:
     bool m_closing = false;
     bool m_converting = false;
     std::unique_ptr<cPCXread> m_pcx;
-    QImage m_picBuffer;       // the preview of LoadedSheet, the whole sheet
+    std::unique_ptr<imaging::SheetLoader> m_sheets;
+    imaging::Sheet m_shownSheet; // LoadedSheet, the whole sheet
+    int m_shownEntry = -1;
+    EntryMenu *m_entryMenu = nullptr;
     QColor m_backColour{0x80, 0x80, 0x80};
     qint32 m_sheetX = 0;
     qint32 m_sheetY = 0;

@@ -165,12 +165,13 @@ void frmMain::cmdRel_Click(int index)
 void frmMain::EditSprite(int amount, int column)
 {
     const qint64 step = cmbScroll->currentIndex() == 1 ? amount * 10 : amount;
-    qint64 value = qint64(m_document.value(m_currentSprite, column)) + step;
+    const int entry = qMax(0, m_shownEntry);
+    qint64 value = qint64(m_document.entryValue(m_currentSprite, entry, column)) + step;
     if ((column == nfo::ColXPos || column == nfo::ColYPos) && value < 0)
         value = 0;
     // The document redraws the sprite through its change signal; a value that stays the
     // same changes nothing.
-    m_document.editValue(m_currentSprite, column, numbers::clampToInt32(value));
+    m_document.editEntryValue(m_currentSprite, entry, column, numbers::clampToInt32(value));
 }
 
 void frmMain::hscSprites_Scroll(int value)

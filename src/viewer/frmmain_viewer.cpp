@@ -5,7 +5,9 @@
 
 #include "document/numbers.h"
 #include "imaging/cpcxread.h"
-#include "imaging/frmconvert.h"
+#include "imaging/sheetloader.h"
+#include "shell/frmconvert.h"
+#include "viewer/entrymenu.h"
 #include "shell/modmain.h"
 #include "shell/prompts.h"
 #include "shell/widgetutil.h"
@@ -16,6 +18,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -27,32 +30,6 @@ namespace {
 int clampLine(qint64 position, int extent)
 {
     return int(qBound<qint64>(-2, position, qint64(extent) + 2));
-}
-
-// The part of a sprite's rectangle that its sheet holds, pure blue left out; a rectangle may
-// reach beyond the sheet. offset receives where that part lies within the sprite.
-QImage cutSprite(const QImage &sheet, qint64 sheetX, qint64 sheetY, qint64 width, qint64 height,
-                 QPoint *offset)
-{
-    const qint64 left = qMax<qint64>(0, -sheetX);
-    const qint64 top = qMax<qint64>(0, -sheetY);
-    const qint64 right = qMin(width, qint64(sheet.width()) - sheetX);
-    const qint64 bottom = qMin(height, qint64(sheet.height()) - sheetY);
-    if (sheet.isNull() || right <= left || bottom <= top)
-        return {};
-
-    *offset = QPoint(int(left), int(top));
-    QImage part = sheet.copy(int(sheetX + left), int(sheetY + top), int(right - left),
-                             int(bottom - top))
-                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < part.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(part.scanLine(y));
-        for (int x = 0; x < part.width(); ++x) {
-            if (line[x] == SpriteViewer::TransparentKey)
-                line[x] = 0;
-        }
-    }
-    return part;
 }
 
 // A picture position, kept within what a painter handles; the cut picture is at most the
@@ -179,6 +156,7 @@ bool frmMain::LoadSprite()
 
     const QString number = QString::number(m_currentSprite);
     if (row->isPseudo()) {
+        m_shownEntry = -1;
         EnableSpriteControls(false);
         picPseudo->show();
         picPseudo->raise();
@@ -194,16 +172,29 @@ bool frmMain::LoadSprite()
     lblSprite->setEnabled(true);
     setTextColour(lblSpriteNumber, Qt::black);
     lblSprite->setText(number);
-    lblSpriteNumber->setText(QStringLiteral("Viewing sprite #") + number);
 
     const int sprite = m_currentSprite;
-    m_sheetX = m_document.value(sprite, nfo::ColXPos);
-    m_sheetY = m_document.value(sprite, nfo::ColYPos);
-    m_drawX = qint64(m_axisPosX) + m_document.value(sprite, nfo::ColXRel);
-    m_drawY = qint64(m_axisPosY) + m_document.value(sprite, nfo::ColYRel);
+    bool exact = false;
+    const int entry = m_document.chooseEntry(sprite, m_entryMenu->choice(), &exact);
+    m_shownEntry = entry;
+    QString viewing = QStringLiteral("Viewing sprite #") + number;
+    // Files with several pictures a sprite say which one is on view.
+    if (m_document.isVersion32() || m_document.maxEntries() > 1) {
+        viewing += QStringLiteral(" (") + m_document.entryName(sprite, entry);
+        if (!exact)
+            viewing += QStringLiteral(", no other");
+        viewing += u')';
+    }
+    lblSpriteNumber->setText(viewing);
 
-    const qint32 width = m_document.value(sprite, nfo::ColXSize);
-    const qint32 height = m_document.value(sprite, nfo::ColYSize);
+    const auto value = [&](int column) { return m_document.entryValue(sprite, entry, column); };
+    m_sheetX = value(nfo::ColXPos);
+    m_sheetY = value(nfo::ColYPos);
+    m_drawX = qint64(m_axisPosX) + value(nfo::ColXRel);
+    m_drawY = qint64(m_axisPosY) + value(nfo::ColYRel);
+
+    const qint32 width = value(nfo::ColXSize);
+    const qint32 height = value(nfo::ColYSize);
     if (width < 1 || height < 1) {
         // Nothing is cut: the previous picture stays, placed by the new offsets.
         picTiledBack->setSpritePosition(
@@ -212,38 +203,14 @@ bool frmMain::LoadSprite()
     }
     m_spriteWidth = width;
     m_spriteHeight = height;
-    const int sheet = m_document.value(sprite, nfo::ColPcxNumber);
 
+    const int sheet = value(nfo::ColPcxNumber);
     if (sheet != m_loadedSheet) {
         m_loadedSheet = sheet;
-        const QString preview = m_document.bmpFiles().value(sheet);
-        if (!FileExists(preview)) {
-            m_convertSheet = sheet;
-            hscSprites->setEnabled(false);
-            hscSprites2->setEnabled(false);
-            ConversionJob job{m_document.pcxFiles(), m_document.pcxPaths(), m_document.bmpFiles(),
-                              sheet, mnuConvertOnLoad->isChecked()};
-            frmConvert window(PCX(), std::move(job), [this] { CloseFileAfterFailure(); }, this);
-            m_converting = true;
-            const int result = window.exec();
-            m_converting = false;
-            if (result == QDialog::Accepted) {
-                hscSprites->setEnabled(true);
-                hscSprites2->setEnabled(true);
-            }
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!loadSheet(sheet))
+            return true;
         if (!m_document.isOpen())
             return true;
-        if (!FileExists(preview)) {
-            showMessage(this, Prompts::Icon::Critical,
-                        QStringLiteral("Failed to create file ") + preview +
-                            QStringLiteral(". The current NFO file will be closed now."));
-            CloseFileAfterFailure();
-            return true;
-        }
-        // A preview that is no readable picture leaves nothing to cut from.
-        m_picBuffer = QImage(preview).convertToFormat(QImage::Format_RGB32);
     }
 
     picTiledBack->setFrame(clampLine(m_drawY - 1, SpriteViewer::DrawHeight),
@@ -251,9 +218,89 @@ bool frmMain::LoadSprite()
                            clampLine(m_drawX - 1, SpriteViewer::DrawWidth),
                            clampLine(m_drawX + m_spriteWidth, SpriteViewer::DrawWidth));
     m_cutOffset = QPoint();
-    const QImage cut =
-        cutSprite(m_picBuffer, m_sheetX, m_sheetY, m_spriteWidth, m_spriteHeight, &m_cutOffset);
+    const QImage cut = imaging::cutSprite(m_shownSheet, m_sheetX, m_sheetY, m_spriteWidth,
+                                          m_spriteHeight, &m_cutOffset);
     picTiledBack->setSprite(cut, spritePosition(m_drawX + m_cutOffset.x(), m_drawY + m_cutOffset.y()));
+    picTiledBack->setOverlay(maskOver(sprite, entry), spritePosition(m_drawX, m_drawY));
     picTiledBack->setSpriteShown(true);
     return true;
+}
+
+QImage frmMain::maskOver(int sprite, int entry)
+{
+    const nfo::SpriteEntry *mask = m_document.entry(sprite, entry + 1);
+    if (!m_entryMenu->showMask() || !mask || !mask->mask)
+        return {};
+    QString why;
+    const int sheet = m_document.entryValue(sprite, entry + 1, nfo::ColPcxNumber);
+    const QString listed = m_document.pcxFiles().value(sheet);
+    if (!nfo::NfoDocument::isPngSheet(listed))
+        return {};
+    const imaging::Sheet *source =
+        m_sheets->sheet(m_document.pcxPaths().value(sheet), imaging::formatFor(listed), &why);
+    if (!source)
+        return {};
+    // The mask's own pictures come before the shown sheet in the loader's order; keep the
+    // shown one current.
+    QPoint offset;
+    QImage cut = imaging::cutSprite(*source, m_document.entryValue(sprite, entry + 1, nfo::ColXPos),
+                                    m_document.entryValue(sprite, entry + 1, nfo::ColYPos),
+                                    m_spriteWidth, m_spriteHeight, &offset);
+    if (cut.isNull())
+        return {};
+    QImage placed(m_spriteWidth, m_spriteHeight, QImage::Format_ARGB32_Premultiplied);
+    placed.fill(Qt::transparent);
+    QPainter painter(&placed);
+    painter.drawImage(offset, cut);
+    return placed;
+}
+
+bool frmMain::loadSheet(int sheet)
+{
+    m_shownSheet = imaging::Sheet();
+    picTiledBack->setMessage(QString());
+    const QString listed = m_document.pcxFiles().value(sheet);
+    QString file = m_document.pcxPaths().value(sheet);
+    if (!nfo::NfoDocument::isPngSheet(listed)) {
+        // PCX sheets are shown through a preview, made by the conversion window when missing.
+        file = m_document.bmpFiles().value(sheet);
+        if (!FileExists(file)) {
+            m_convertSheet = sheet;
+            hscSprites->setEnabled(false);
+            hscSprites2->setEnabled(false);
+            ConversionJob job{m_document.pcxFiles(), m_document.pcxPaths(), m_document.bmpFiles(),
+                              sheet, mnuConvertOnLoad->isChecked()};
+            frmConvert window(PCX(), std::move(job), nullptr, this);
+            m_converting = true;
+            window.exec();
+            m_converting = false;
+            hscSprites->setEnabled(true);
+            hscSprites2->setEnabled(true);
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!m_document.isOpen())
+            return false;
+        if (!FileExists(file)) {
+            QString reason = QStringLiteral("The file does not exist.");
+            if (FileExists(m_document.pcxPaths().value(sheet)))
+                reason = QStringLiteral("No preview could be made of it: ") + PCX().errorString();
+            showSheetProblem(m_document.pcxPaths().value(sheet), reason);
+            return false;
+        }
+    }
+    QString why;
+    const imaging::Sheet *read = m_sheets->sheet(file, imaging::formatFor(listed), &why);
+    if (!read) {
+        showSheetProblem(m_document.pcxPaths().value(sheet), why);
+        return false;
+    }
+    m_shownSheet = *read;
+    return true;
+}
+
+void frmMain::showSheetProblem(const QString &path, const QString &reason)
+{
+    // The document stays open with every edit; only this sheet's sprites cannot be drawn.
+    picTiledBack->clearSprite();
+    picTiledBack->setMessage(QStringLiteral("The sheet %1 cannot be shown.\n\n%2").arg(path, reason));
 }

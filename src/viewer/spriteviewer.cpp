@@ -92,6 +92,7 @@ void SpriteViewer::setSpriteShown(bool shown)
 void SpriteViewer::clearSprite()
 {
     m_sprite = QImage();
+    m_overlay = QImage();
     update();
 }
 
@@ -131,4 +132,30 @@ void SpriteViewer::paintSurface(QPainter &painter) const
     }
     if (m_spriteShown && !m_sprite.isNull())
         painter.drawImage(m_spritePos, m_sprite);
+    if (m_spriteShown && !m_overlay.isNull())
+        painter.drawImage(m_overlayPos, m_overlay);
+    if (!m_message.isEmpty()) {
+        const QRect box(4, 4, DrawWidth - 8, DrawHeight - 8);
+        painter.fillRect(box, QColor(0, 0, 0, 170));
+        painter.setPen(Qt::white);
+        painter.drawText(box.adjusted(4, 4, -4, -4),
+                         Qt::AlignCenter | Qt::TextWrapAnywhere, m_message);
+    }
+}
+
+void SpriteViewer::setOverlay(const QImage &overlay, QPoint pos)
+{
+    m_overlay = overlay;
+    m_overlayPos = pos;
+    update();
+}
+
+void SpriteViewer::setMessage(const QString &message)
+{
+    // Paths of any length stay quick to lay out: the middle of a long text goes.
+    constexpr qsizetype keep = 240;
+    m_message = message.size() > 2 * keep
+                    ? message.left(keep) + QStringLiteral("\u2026") + message.right(keep)
+                    : message;
+    update();
 }

@@ -61,6 +61,11 @@ public:
     void setSpriteShown(bool shown);
     bool isSpriteShown() const { return m_spriteShown; }
     void clearSprite();
+    // A picture drawn over the sprite (a 32bpp sprite's mask); a null image for none.
+    void setOverlay(const QImage &overlay, QPoint pos);
+    // A message over the surface, such as why a sheet cannot be shown; empty for none.
+    void setMessage(const QString &message);
+    const QString &message() const { return m_message; }
 
     // The drawing area exactly as it is painted (background, lines and sprite).
     QImage grabSurface() const;
@@ -81,5 +86,8 @@ private:
     LineColour m_frameColour = LineColour::system(QPalette::WindowText);
     QImage m_sprite;
     QPoint m_spritePos;
+    QImage m_overlay;
+    QPoint m_overlayPos;
+    QString m_message;
     bool m_spriteShown = false;
 };

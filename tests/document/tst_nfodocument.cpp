@@ -16,20 +16,20 @@ namespace {
 
 const QString temp = QStringLiteral("/cache/pixtrel/");
 
-// One row as "cell|cell|...|cell".
-QString joinRow(const SpriteRow &row)
+// A sprite's first picture as "cell|cell|...|cell", in the columns of an old-style file.
+QString joinRow(const NfoDocument &doc, int sprite)
 {
     QStringList cells;
-    for (const QByteArray &cell : row.cells)
-        cells.append(QString::fromLatin1(cell));
+    for (int column = ColSprite; column <= ColPcxNumber; ++column)
+        cells.append(QString::fromLatin1(doc.cell(sprite, 0, column)));
     return cells.join(u'|');
 }
 
 QStringList joinRows(const NfoDocument &doc)
 {
     QStringList rows;
-    for (const SpriteRow &row : doc.rows())
-        rows.append(joinRow(row));
+    for (int sprite = 0; sprite < doc.rowCount(); ++sprite)
+        rows.append(joinRow(doc, sprite));
     return rows;
 }
 
@@ -73,13 +73,16 @@ private slots:
             << QStringLiteral("capital_pcx.nfo")
             << QStringList{QStringLiteral("0|SPRITES\\A.PCX|1|2|01|3|4|-5|-6|0")} << 0 << 0
             << QStringList{QStringLiteral("SPRITES\\A.PCX")} << 0;
-        QTest::newRow("comment naming a pcx is a sprite")
-            << QStringLiteral("comment_with_pcx.nfo")
-            << QStringList{QStringLiteral("// se|a.pcx|1|2|3|4|5|6|7|0")} << 0 << 0
-            << QStringList{QStringLiteral("a.pcx")} << 0;
-        QTest::newRow("star off position six")
-            << QStringLiteral("star_off_position.nfo") << QStringList{} << -1 << 0 << QStringList{} << 0;
-        QTest::newRow("earlier star hides position six")
+        QTest::newRow("comment naming a pcx is no sprite")
+            << QStringLiteral("comment_with_pcx.nfo") << QStringList{} << -1 << 0 << QStringList{}
+            << 0;
+        QTest::newRow("pseudo sprites wherever the star stands")
+            << QStringLiteral("star_off_position.nfo")
+            << QStringList{QStringLiteral("0|    [pseudo sprite]||||||||"),
+                           QStringLiteral("0|    [pseudo sprite]||||||||"),
+                           QStringLiteral("0|    [pseudo sprite]||||||||")}
+            << 2 << 3 << QStringList{} << 0;
+        QTest::newRow("a star without a size is no sprite")
             << QStringLiteral("earlier_star.nfo") << QStringList{} << -1 << 0 << QStringList{} << 0;
         QTest::newRow("sheets A A B A")
             << QStringLiteral("sheets_a_a_b_a.nfo")
@@ -111,17 +114,16 @@ private slots:
             << QStringList{QStringLiteral("0|a.pcx|1|2|01|||||0"),
                            QStringLiteral("1|a.pcx|1|2|01|3|4|5|6|0")}
             << 1 << 0 << QStringList{QStringLiteral("a.pcx")} << int(ErrorShortLine);
-        QTest::newRow("sprite number beyond the file")
+        QTest::newRow("sprite number beyond the file is only informational")
             << QStringLiteral("number_beyond_file.nfo")
             << QStringList{QStringLiteral("99999|a.pcx|1|2|01|3|4|5|6|0")} << 0 << 0
-            << QStringList{QStringLiteral("a.pcx")} << int(ErrorBadNumber);
+            << QStringList{QStringLiteral("a.pcx")} << 0;
         QTest::newRow("NUL and high bytes")
             << QStringLiteral("nul_and_high_bytes.nfo")
             << QStringList{QStringLiteral("0|\u00e9t\u00e9.pcx|1|2|01|3|4|5|6|0")} << 0 << 0
             << QStringList{QString::fromLocal8Bit("\xe9t\xe9.pcx")} << 0;
-        QTest::newRow("pcx right at the start")
-            << QStringLiteral("pcx_at_start.nfo") << QStringList{QStringLiteral(".pcx|||||||||0")}
-            << 0 << 0 << QStringList{QString()} << int(ErrorShortLine);
+        QTest::newRow("a bare extension names no sheet")
+            << QStringLiteral("pcx_at_start.nfo") << QStringList{} << -1 << 0 << QStringList{} << 0;
         QStringList thirtyFour;
         for (int i = 0; i < 34; ++i)
             thirtyFour.append(i % 7 == 0 ? QStringLiteral("%1|    [pseudo sprite]||||||||").arg(i)
@@ -271,8 +273,8 @@ private slots:
         QCOMPARE(doc.lineCount(), 200001);
         QCOMPARE(doc.rowCount(), 200001);
         QCOMPARE(doc.lastSprite(), 200000);
-        // The number field is five characters wide, so 199999 reads as 19999.
-        QCOMPARE(doc.rows()[199999].cells[ColSprite], QByteArray("19999"));
+        // A number wider than its five-character field is kept whole.
+        QCOMPARE(doc.rows()[199999].cells[ColSprite], QByteArray("199999"));
         QCOMPARE(doc.rows()[99999].cells[ColSprite], QByteArray("99999"));
         QCOMPARE(doc.spriteLine()[99999], 99999);
         QCOMPARE(error.code, 0);
@@ -344,7 +346,7 @@ private slots:
         QCOMPARE(model.columnCount(), 0);
         doc.load(QStringLiteral("/x/x.nfo"), "    0 * 1 00\r\n    1 a/b.pcx 1 2 01 3 4 5 6\r\n", temp);
         QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(model.columnCount(), 10);
+        QCOMPARE(model.columnCount(), 11);
         QStringList titles;
         for (int c = 0; c < 10; ++c)
             titles.append(model.headerData(c, Qt::Horizontal).toString());

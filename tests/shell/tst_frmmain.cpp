@@ -352,7 +352,7 @@ private slots:
         // Opening the same file again lists its sheets afresh.
         window->openPath(path);
         QCOMPARE(window->document().pcxCount(), 3);
-        QCOMPARE(window->document().rows()[2].cells[nfo::ColPcxNumber], QByteArray("2"));
+        QCOMPARE(window->document().cell(2, 0, nfo::ColPcxNumber), QByteArray("2"));
     }
 
     void closeRequestCancelled()

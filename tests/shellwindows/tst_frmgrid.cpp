@@ -88,7 +88,7 @@ private slots:
         QTableView *table = Grid1();
         QAbstractItemModel *model = table->model();
         QCOMPARE(model->rowCount(), 60);
-        QCOMPARE(model->columnCount(), 10);
+        QCOMPARE(model->columnCount(), 11);
         for (int c = 0; c < 10; ++c)
             QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), nfo::columnTitles().at(c));
         QCOMPARE(table->horizontalHeader()->sectionSize(0), 42);

@@ -255,10 +255,11 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(child<QLabel>("lblSpriteNumber")->text(), QStringLiteral("Viewing sprite #12"));
 
-        // Typing: digits only, four at most; too large a number goes to the last sprite.
+        // Typing: digits only, as many as the last sprite number has; too large a number goes
+        // to the last sprite.
         jumpBox()->setFocus();
         QTest::keyClicks(jumpBox(), QStringLiteral("a-.9x9999"));
-        QCOMPARE(jumpBox()->text(), QStringLiteral("9999"));
+        QCOMPARE(jumpBox()->text(), QStringLiteral("999"));
         QTest::keyClick(jumpBox(), Qt::Key_Return);
         QCOMPARE(window->CurrentSprite(), 250);
         QCOMPARE(jumpBox()->text(), QStringLiteral("250"));

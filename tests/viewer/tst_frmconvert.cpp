@@ -2,7 +2,7 @@
 #include "testmain.h"
 
 #include "imaging/cpcxread.h"
-#include "imaging/frmconvert.h"
+#include "shell/frmconvert.h"
 #include "imaging/pcxwriter.h"
 
 #include <QDir>

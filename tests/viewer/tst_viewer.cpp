@@ -316,39 +316,47 @@ private slots:
         QCOMPARE(surface().pixel(64, 151), readyPreview == sheet ? qRgb(0, 255, 0) : red);
     }
 
-    void missingSheetClosesDocument()
+    // A sheet that cannot be shown closes nothing: the viewer says which and why, and the
+    // other sheets' sprites still show.
+    void sheetThatCannotBeShown_data()
     {
+        QTest::addColumn<QByteArray>("sheetBytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("The file does not exist.");
+        QTest::newRow("not a picture") << QByteArray(300, '\x05') << QStringLiteral("PCX");
+    }
+    void sheetThatCannotBeShown()
+    {
+        QFETCH(QByteArray, sheetBytes);
+        QFETCH(QString, reason);
         appsettings::write(QStringLiteral("PIXTREL"), QStringLiteral("ConvertOnDemand"), QStringLiteral("0"));
         QByteArray nfo;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 3; ++i) {
             const QByteArray name = "sheets/s" + QByteArray::number(i) + ".pcx";
-            if (i != 2)
+            if (i != 1)
                 QVERIFY(writeSheet(path(QString::fromLatin1(name))));
+            else if (!sheetBytes.isEmpty())
+                QVERIFY(writeFile(path(QString::fromLatin1(name)), sheetBytes));
             nfo += realLine(i, name, "66 8 01 18 64 -31 -9");
         }
         QVERIFY(writeFile(path(QStringLiteral("x.nfo")), nfo));
         open(path(QStringLiteral("x.nfo")));
-        QCOMPARE(prompts->texts(),
-                 QStringList{QStringLiteral("The file sheets\\s2.pcx was not found. The opened NFO "
-                                            "file might be invalid.")});
-        QCOMPARE(prompts->shown[0].icon, Prompts::Icon::Critical);
-        QVERIFY(!window->document().isOpen());
-        QCOMPARE(label("lblFile"), QStringLiteral("No file loaded."));
-        QVERIFY(previewsOnDisk().isEmpty());
-        QVERIFY(!window->isSpriteDrawn());
-    }
+        QVERIFY(window->isSpriteDrawn());
+        QCOMPARE(surface().pixel(64, 151), red);
+        window->document().setValue(0, nfo::ColXRel, -30);
 
-    void previewThatCannotBeMade()
-    {
-        QVERIFY(writeFile(path(QStringLiteral("bad.pcx")), QByteArray(300, '\x05')));
-        QVERIFY(writeFile(path(QStringLiteral("x.nfo")), realLine(0, "bad.pcx", "0 0 01 4 4 0 0")));
-        makeWindow();
-        window->openPath(path(QStringLiteral("x.nfo")));
-        QCOMPARE(prompts->shown.size(), 1);
-        QVERIFY(prompts->shown[0].text.startsWith(QStringLiteral("Failed to create file ") + window->TempFolder()));
-        QVERIFY(prompts->shown[0].text.endsWith(QStringLiteral(". The current NFO file will be closed now.")));
-        QVERIFY(!window->document().isOpen());
-        QVERIFY(previewsOnDisk().isEmpty());
+        showSprite(1);
+        QVERIFY(prompts->shown.isEmpty());
+        QVERIFY(window->document().isOpen());
+        QVERIFY(window->document().isModified());
+        const QString message = viewer()->message();
+        QVERIFY2(message.contains(path(QStringLiteral("sheets/s1.pcx"))), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY(surface().pixel(64, 151) != red);
+
+        showSprite(2);
+        QVERIFY(viewer()->message().isEmpty());
+        QCOMPARE(surface().pixel(64, 151), red);
     }
 };
 

@@ -189,11 +189,13 @@ void frmConvert::missingSheet(int sheet)
 {
     tmrMain->stop();
     tmrProgress->stop();
-    showMessage(this, Prompts::Icon::Critical,
-                QStringLiteral("The file ") + m_job.pcxFiles.value(sheet) +
-                    QStringLiteral(" was not found. The opened NFO file might be invalid."));
-    if (m_closeDocument)
+    // Without a document to close, the caller reports the sheet where it is shown.
+    if (m_closeDocument) {
+        showMessage(this, Prompts::Icon::Critical,
+                    QStringLiteral("The file ") + m_job.pcxFiles.value(sheet) +
+                        QStringLiteral(" was not found. The opened NFO file might be invalid."));
         m_closeDocument();
+    }
     m_finished = true;
     reject();
 }

@@ -23,8 +23,8 @@ struct ConversionJob {
 
 // The modal "Please wait..." window that turns PCX sheets into preview bitmaps. It shows
 // itself, works on its first tick, shows its last state for one more tick and closes. When a
-// sheet is missing it says so, has the document closed and closes at once (exec() then
-// returns Rejected).
+// sheet is missing it closes at once (exec() then returns Rejected); given a closeDocument
+// call, it first says so and has the document closed.
 class frmConvert : public QDialog, public PcxProgress
 {
     Q_OBJECT

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "spriteentry.h"
+
+namespace nfo {
+
+// The sprites of an NFO file, numbered as the encoder numbers them: by position among the
+// pseudo, include and real entries. Comment lines, blank lines, the lines that carry a pseudo
+// sprite's data on and "|" lines (further pictures of the real sprite before them) are no
+// sprites. Every Info version is read: old-style real lines and version 32 lines alike.
+struct SpriteList {
+    QList<SpriteRow> rows;
+    int infoVersion = 0;
+    int pseudoCount = 0;       // pseudo sprites and includes
+    int numberMismatches = 0;  // written sprite numbers that differ from the position
+    // For each written sprite number within 0..lines, the index of its line.
+    QList<qint32> spriteLine;
+    LoadError failure;         // the last failure met; everything is read regardless
+};
+
+SpriteList readSprites(const QList<QByteArray> &lines);
+
+// Reads one real-sprite picture from a line, the sprite number or "|" mark already skipped:
+// from is where the sheet path starts, prefixEnd where the blanks before it start. False when
+// the line names no sheet; a line whose values end early still gives an entry, with
+// *shortLine set.
+bool readEntry(const QByteArray &line, qsizetype from, qsizetype prefixEnd, SpriteEntry *entry,
+               bool *shortLine);
+
+// The line after one value of an entry was set: a version 32 line changes only that number's
+// characters, right-aligned in its old field when it fits; an old-style line is rebuilt from
+// the entry's cells after its prefix, each value after one space.
+QByteArray rewriteLine(const QByteArray &line, const SpriteEntry &entry, int column,
+                       const QByteArray &text);
+
+} // namespace nfo

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+
+namespace nfo {
+
+enum Column : int {
+    ColSprite = 0,
+    ColPcxFile,
+    ColXPos,
+    ColYPos,
+    ColComp,
+    ColYSize,
+    ColXSize,
+    ColXRel,
+    ColYRel,
+    ColPcxNumber,
+    ColDepth,
+    ColZoom,
+    ColFlags,
+    ColEntries,
+    ColumnCount
+};
+
+// The game's zoom levels, as the encoder names them: normal, 4x and 2x in, 2x, 4x, 8x out.
+enum class Zoom : quint8 { Normal, In4, In2, Out2, Out4, Out8 };
+constexpr int ZoomCount = 6;
+
+QByteArrayView zoomName(Zoom zoom);
+// Sheet pixels to one normal-zoom pixel, times 8: zi4 is 32, normal 8, zo8 1.
+int zoomEighths(Zoom zoom);
+
+using Cells = std::array<QByteArray, ColumnCount>;
+
+// One picture of a real sprite: its own line (the sprite's numbered line or an "|" line),
+// the sheet rectangle, the offsets and, for version 32 lines, depth, zoom and flags.
+struct SpriteEntry {
+    Cells cells;
+    // The sheet path exactly as the line writes it.
+    QByteArray pathAsWritten;
+    qint32 line = -1;
+    // Where the rebuilt part of an old-style line starts: everything before it (blanks, the
+    // written number or the "|" mark) stays as it was.
+    qint32 prefixEnd = 0;
+    // Where the sheet path starts.
+    qint32 pathStart = 0;
+    quint8 depth = 8;
+    Zoom zoom = Zoom::Normal;
+    // A version 32 line: its numbers are edited in place, every other byte stays.
+    bool inPlace = false;
+    // A mask line: only its sheet position is its own; size and offsets are its image's.
+    bool mask = false;
+    // Byte ranges of the value fields of a version 32 line, indexed by column; length 0: none.
+    std::array<qint32, ColumnCount> fieldStart{};
+    std::array<qint32, ColumnCount> fieldLength{};
+
+    bool hasField(int column) const { return fieldLength[column] > 0; }
+};
+
+struct SpriteRow {
+    enum class Kind : quint8 { Pseudo, Include, Real };
+
+    Kind kind = Kind::Pseudo;
+    // The row's own cells: the sprite number as shown, the pseudo marker, the entry list.
+    Cells cells;
+    // Index of the sprite's numbered line; edits of the first entry rewrite this line.
+    qint32 line = -1;
+    // The real sprite's pictures in file order: its own line first, then its "|" lines.
+    QList<SpriteEntry> entries;
+
+    bool isPseudo() const { return kind != Kind::Real; }
+};
+
+// A failure met while reading; code 0 means none.
+struct LoadError {
+    int code = 0;
+    QString description;
+
+    bool isError() const { return code != 0; }
+};
+
+// Failure codes shown after "Error code: ".
+enum ErrorCode : int {
+    ErrorBadNumber = 6,       // a sprite number outside the lines of the file
+    ErrorNoSprite = 9,        // there is no sprite row to show
+    ErrorFileNotFound = 53,   // the file does not exist
+    ErrorReadFailed = 57,     // the file could not be read to its end
+    ErrorShortLine = 62,      // a real-sprite line ends before its values
+    ErrorOpenFailed = 75      // the file exists but cannot be opened
+};
+
+} // namespace nfo
