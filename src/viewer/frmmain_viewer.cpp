@@ -178,11 +178,18 @@ bool frmMain::LoadSprite()
     const int entry = m_document.chooseEntry(sprite, m_entryMenu->choice(), &exact);
     m_shownEntry = entry;
     QString viewing = QStringLiteral("Viewing sprite #") + number;
-    // Files with several pictures a sprite say which one is on view.
+    // Files with several pictures a sprite say which one is on view, and when it stands in
+    // for the chosen one.
     if (m_document.isVersion32() || m_document.maxEntries() > 1) {
         viewing += QStringLiteral(" (") + m_document.entryName(sprite, entry);
-        if (!exact)
-            viewing += QStringLiteral(", no other");
+        if (!exact) {
+            const nfo::EntryChoice &choice = m_entryMenu->choice();
+            viewing += QStringLiteral("; it has no ") +
+                       (m_document.isVersion32()
+                            ? QString::fromLatin1(nfo::zoomName(choice.zoom)) +
+                                  QStringLiteral(" %1bpp").arg(choice.depth)
+                            : QStringLiteral("entry %1").arg(choice.index + 1));
+        }
         viewing += u')';
     }
     lblSpriteNumber->setText(viewing);
