@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer build, runs every test of
-# both with CTest, then gives each fuzzer a short run over its seed corpus.
+# both with CTest, makes the Debian package from the normal build and checks it, then gives
+# each fuzzer a short run over its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-pixtrel_need_packages "${PIXTREL_BUILD_PACKAGES[@]}" "${PIXTREL_TEST_PACKAGES[@]}"
+pixtrel_need_packages "${PIXTREL_BUILD_PACKAGES[@]}" "${PIXTREL_TEST_PACKAGES[@]}" \
+                      "${PIXTREL_PACKAGE_PACKAGES[@]}"
 
 jobs=$(nproc)
 
@@ -14,6 +16,13 @@ for preset in default asan; do
     cmake --build --preset "$preset" -j "$jobs"
     echo "=== test: $preset"
     ctest --preset "$preset" -j "$jobs"
+    if [ "$preset" = default ]; then
+        echo "=== package: $preset"
+        version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.txt)
+        rm -f build/default/pixtrel_*_amd64.deb
+        (cd build/default && cpack -G DEB >/dev/null)
+        packaging/check-deb.sh "build/default/pixtrel_${version}_amd64.deb" examples/sprites/trams_1.pcx
+    fi
 done
 
 echo "=== fuzz: short runs on the seed corpora"

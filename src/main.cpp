@@ -1,9 +1,14 @@
+#include "shell/commandline.h"
 #include "shell/frmstart.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // --help and --version answer before a display is needed.
+    const CommandLine command = ReadCommandLine(argc, argv);
+    if (command.finished)
+        return command.status;
     QApplication app(argc, argv);
-    return frmStart::run(app);
+    return frmStart::run(app, command.file);
 }

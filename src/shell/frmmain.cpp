@@ -3,7 +3,9 @@
 #include "appsettings.h"
 #include "moddialog.h"
 #include "modmain.h"
+#include "nfodroptarget.h"
 #include "prompts.h"
+#include "recentfiles.h"
 #include "viewer/picturebox.h"
 #include "viewer/spriteviewer.h"
 #include "widgetutil.h"
@@ -115,6 +117,9 @@ frmMain::frmMain(QWidget *parent)
         else
             LoadSprite();
     });
+    connect(&m_document, &nfo::NfoDocument::documentReset, this, &frmMain::updateCaption);
+    connect(&m_document, &nfo::NfoDocument::modifiedChanged, this, &QWidget::setWindowModified);
+    connect(new NfoDropTarget(this), &NfoDropTarget::fileDropped, this, &frmMain::switchToFile);
 
     loadSettings();
 }
@@ -318,6 +323,7 @@ void frmMain::buildControls()
     txtSprite->setObjectName(QStringLiteral("txtSprite"));
     txtSprite->setGeometry(twipsRect(6240, 6120, 735, 285));
     txtSprite->setMaxLength(4);
+    txtSprite->setAcceptDrops(false); // a dropped file goes to the window
     txtSprite->setToolTip(QStringLiteral("Enter sprite number and press Enter"));
     txtSprite->setEnabled(false);
     picJump = new PictureBox(m_client);
@@ -381,6 +387,9 @@ void frmMain::buildMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuOpen = action(mnuFile, "mnuOpen", QStringLiteral("&Open..."));
     mnuOpen->setShortcut(QKeySequence::Open);
+    m_recentFiles =
+        new RecentFiles(submenu(mnuFile, "mnuRecent", QStringLiteral("&Recent Files")), this);
+    connect(m_recentFiles, &RecentFiles::openRequested, this, &frmMain::switchToFile);
     mnuClose = action(mnuFile, "mnuClose", QStringLiteral("&Close"));
     mnuClose->setShortcut(QKeySequence::Close);
     mnuClose->setEnabled(false);
@@ -501,7 +510,7 @@ void frmMain::loadSettings()
     // Every step is attempted; the last failure is reported once at the end.
     nfo::LoadError failure;
 
-    setWindowTitle(QStringLiteral("Pixtrel ") + VersionText());
+    updateCaption();
     m_corvanePath = appsettings::read(korvSection(), QStringLiteral("Location"));
     m_openFolder = appsettings::read(section(), QStringLiteral("LastFolder"));
     if (m_openFolder.isEmpty())
@@ -621,6 +630,8 @@ void frmMain::openPath(const QString &path)
     // The document takes its path from the load.
     m_pendingPath = absolute;
     OpenNFO();
+    if (m_document.isOpen())
+        m_recentFiles->add(NfoPath());
 }
 
 void frmMain::OpenNFO()

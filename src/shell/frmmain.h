@@ -26,6 +26,7 @@ class SheetLoader;
 }
 class frmGrid;
 class QUndoStack;
+class RecentFiles;
 
 // The program's one document window: status lines, the sprite viewer with its twelve arrow
 // buttons, the background chooser, the sprite selector and the menus. It owns the open
@@ -45,6 +46,10 @@ public:
     // Opens the file as File, Open does once a file was chosen: remembers its folder and
     // reads it. Used for a file named on the command line.
     void openPath(const QString &path);
+
+    // Opens the file in place of the open document, once its unsaved changes were dealt
+    // with (a dropped file, a recent file).
+    void switchToFile(const QString &path);
 
     // Reads the file named by NfoPath into the document and shows its first sprite.
     void OpenNFO();
@@ -134,6 +139,8 @@ private:
     void mnuAbout_Click();
     // Asks the sprite table window to go away at the program's end (it hides itself).
     void unloadGrid();
+    // The title names the open file and shows whether it has unsaved changes.
+    void updateCaption();
     void mnuAdjustAxis_Click();
     void cmdPos_Click(int index);
     void cmdSize_Click(int index);
@@ -189,6 +196,7 @@ private:
     QImage m_customPicture;   // the last custom background picture
     QString m_pendingPath;
     frmGrid *m_grid = nullptr;
+    RecentFiles *m_recentFiles = nullptr;
     bool m_unloaded = false;
 
     // Controls, named as the rest of the program knows them.

@@ -1,5 +1,5 @@
-// The main window's side of the sprite table window, the Corvane hand-off and the About
-// window.
+// The main window's side of the sprite table window, the Corvane hand-off, the About
+// window, and of the desktop: its title, dropped and recent files.
 
 #include "shell/frmmain.h"
 
@@ -102,4 +102,23 @@ void frmMain::unloadGrid()
     // The window refuses to go and only hides; it ends with the main window.
     if (m_grid)
         m_grid->close();
+}
+
+void frmMain::updateCaption()
+{
+    setWindowTitle(MainCaption(NfoPath()));
+    setWindowFilePath(NfoPath());
+    // A document closed without the prompt may still carry the flag; without a file there
+    // is nothing to mark.
+    setWindowModified(m_document.isOpen() && m_document.isModified());
+}
+
+void frmMain::switchToFile(const QString &path)
+{
+    if (m_document.isOpen()) {
+        if (!PromptForSave())
+            return;
+        CloseFile();
+    }
+    openPath(path);
 }

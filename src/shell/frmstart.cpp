@@ -3,12 +3,12 @@
 #include "appsettings.h"
 #include "frmmain.h"
 #include "modmain.h"
+#include "prompts.h"
 
 #include "shell/elidedlabel.h"
 #include "shell/widgetutil.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
@@ -145,25 +145,28 @@ std::unique_ptr<frmMain> frmStart::Start(const QList<QByteArray> &readableFormat
     return window;
 }
 
-int frmStart::run(QApplication &app)
+int frmStart::run(QApplication &app, const QString &file)
 {
     QApplication::setApplicationName(QStringLiteral("Pixtrel"));
     QApplication::setApplicationVersion(VersionText());
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Sprite editor for NFO files"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The NFO file to open."),
-                                 QStringLiteral("[FILE.nfo]"));
-    parser.process(app);
+    QGuiApplication::setDesktopFileName(QStringLiteral("pixtrel"));
 
     const std::unique_ptr<frmMain> window =
         Start(QImageReader::supportedImageFormats(), ImagePluginFolder());
     if (!window)
         return 1;
-    const QStringList files = parser.positionalArguments();
-    if (!files.isEmpty())
-        window->openPath(files.first());
+    if (!file.isEmpty())
+        OpenStartFile(*window, file);
     return app.exec();
+}
+
+void OpenStartFile(frmMain &window, const QString &path)
+{
+    // Reported here rather than as a load error: a mistyped name is no fault of the file.
+    if (!FileExists(path)) {
+        showMessage(&window, Prompts::Icon::Warning,
+                    QStringLiteral("The file %1 does not exist.").arg(path));
+        return;
+    }
+    window.openPath(path);
 }

@@ -40,8 +40,9 @@ public:
     explicit frmStart(const MissingComponents &missing, QWidget *parent = nullptr);
     ~frmStart() override;
 
-    // The program's entry: reads the command line, starts up, and runs until the end.
-    static int run(QApplication &app);
+    // The program's entry once the command line was read: starts up, opens the file named
+    // there (if any) and runs until the end.
+    static int run(QApplication &app, const QString &file);
 
     // Clears what older versions stored, records the program's folder and checks the
     // components; asks the user when one is missing. Returns the main window, shown, or
@@ -61,3 +62,7 @@ private:
     QPushButton *cmdIgnore = nullptr;
     QPushButton *cmdExit = nullptr;
 };
+
+// Opens the file named on the command line in the window; a file that does not exist is
+// reported there, and the window stays without a document.
+void OpenStartFile(frmMain &window, const QString &path);

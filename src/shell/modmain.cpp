@@ -47,6 +47,17 @@ QString VersionText()
         .arg(PIXTREL_VERSION_PATCH);
 }
 
+QString MainCaption(const QString &nfoPath)
+{
+    const QString program = QStringLiteral("Pixtrel ") + VersionText();
+    if (nfoPath.isEmpty())
+        return program;
+    // A "[*]" of the file's own name is doubled so that Qt shows it as written.
+    QString name = QFileInfo(nfoPath).fileName();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return name + QStringLiteral("[*] - ") + program;
+}
+
 namespace {
 QString &appFolder()
 {

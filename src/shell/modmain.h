@@ -26,6 +26,10 @@ void DrawAppIcon(QPainter &painter, int x, int y);
 // The program's version as major.minor.revision ("1.2.0").
 QString VersionText();
 
+// The main window's title: "Pixtrel 1.2.0" without a file, else "NAME.nfo[*] - Pixtrel 1.2.0",
+// where Qt shows its modified mark in place of "[*]".
+QString MainCaption(const QString &nfoPath);
+
 // The program's folder with exactly one trailing '/'; set at start-up.
 QString AppFolder();
 void SetAppFolder(const QString &folder);
