@@ -162,7 +162,8 @@ bool NfoDocument::editEntryValue(int sprite, int entry, int column, qint32 value
     // A click that changes nothing at all is no step; one that only rewrites the line (text
     // after the last value goes) is.
     const QByteArray text = QByteArray::number(clampToRange(*e, column, value));
-    if (e->cells[column] == text && m_lines[e->line] == rewriteLine(m_lines[e->line], *e, column, text))
+    const QByteArray &line = m_lines[e->line];
+    if (e->field(line, column) == text && line == rewriteLine(line, *e, column, text))
         return false;
     m_undoStack->push(new EditValueCommand(this, sprite, entry, column, value));
     return true;
@@ -209,14 +210,12 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
 
     // Version 32 files name each sheet once; older ones count a new sheet wherever the path
     // changes from one picture to the next, as the preview run converts them.
-    QHash<QByteArray, int> sheetOf;
-    QHash<QString, QString> resolved;
-    QByteArray previousPath;
+    QHash<QByteArrayView, int> sheetOf;
+    QByteArrayView previousPath;
     for (SpriteRow &row : m_rows) {
         m_maxEntries = qMax(m_maxEntries, int(row.entries.size()));
-        QByteArrayList names;
         for (SpriteEntry &entry : row.entries) {
-            const QByteArray &path = entry.cells[ColPcxFile];
+            const QByteArrayView path = entry.path(m_lines[entry.line]);
             int sheet = -1;
             if (isVersion32())
                 sheet = sheetOf.value(path, -1);
@@ -225,32 +224,18 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
             if (sheet < 0) {
                 sheet = int(m_pcxFiles.size());
                 sheetOf.insert(path, sheet);
-                const QString listed = QString::fromLocal8Bit(path);
-                auto found = resolved.constFind(listed);
-                if (found == resolved.cend())
-                    found = resolved.insert(listed, resolveSheetPath(nfoPath, listed));
+                QByteArray shown = path.toByteArray();
+                shown.replace('/', '\\');
+                const QString listed = QString::fromLocal8Bit(shown);
+                const QString resolvedPath = resolveSheetPath(nfoPath, listed);
                 m_pcxFiles.append(listed);
-                m_pcxPaths.append(found.value());
+                m_pcxPaths.append(resolvedPath);
                 m_bmpFiles.append(isPngSheet(listed) ? QString()
-                                                     : previewPath(tempFolder, listed, found.value()));
+                                                     : previewPath(tempFolder, listed, resolvedPath));
             }
             previousPath = path;
-            entry.cells[ColPcxNumber] = QByteArray::number(sheet);
-            // "normal zi2 32bpp+mask": 8bpp pictures by zoom level, 32bpp ones by depth.
-            if (entry.mask && !names.isEmpty())
-                names.last() += "+mask";
-            else if (entry.depth == 8)
-                names.append(zoomName(entry.zoom).toByteArray());
-            else if (entry.zoom == Zoom::Normal)
-                names.append("32bpp");
-            else
-                names.append(zoomName(entry.zoom).toByteArray() + "-32bpp");
+            entry.sheet = sheet;
         }
-        if (!row.entries.isEmpty())
-            row.cells[ColEntries] = isVersion32() ? names.join(' ')
-                                                  : row.entries.size() == 1
-                                                        ? QByteArrayLiteral("1 entry")
-                                                        : QByteArray::number(row.entries.size()) + " entries";
     }
 
     emit documentReset();
@@ -353,16 +338,69 @@ QByteArray NfoDocument::cell(int sprite, int entry, int column) const
     const SpriteRow *r = row(sprite);
     if (!r || column < 0 || column >= ColumnCount)
         return {};
-    if (column == ColSprite || column == ColEntries || r->isPseudo())
-        return r->cells[column];
+    const QByteArray &own = m_lines[r->line];
+    switch (column) {
+    case ColSprite:
+        return r->numberLength > 0 ? own.mid(r->numberStart, r->numberLength)
+                                   : QByteArray::number(sprite);
+    case ColEntries:
+        return entriesText(*r);
+    default:
+        break;
+    }
+    if (r->kind == SpriteRow::Kind::Pseudo)
+        return column == ColPcxFile ? QByteArrayLiteral("    [pseudo sprite]") : QByteArray();
+    if (r->kind == SpriteRow::Kind::Include) {
+        if (column != ColPcxFile)
+            return {};
+        const qsizetype stars = own.indexOf("**");
+        return QByteArrayLiteral("    [include] ") + own.mid(stars + 2).trimmed();
+    }
     const SpriteEntry *e = this->entry(sprite, entry);
     if (!e)
         return {};
+    const QByteArray &line = m_lines[e->line];
+    switch (column) {
+    case ColPcxFile: {
+        QByteArray path = e->path(line).toByteArray();
+        path.replace('/', '\\');
+        return path;
+    }
+    case ColPcxNumber:
+        return QByteArray::number(e->sheet);
+    default:
+        break;
+    }
     // A mask takes its size, offsets and zoom from the picture before it.
-    if (e->mask && !e->hasField(column) && column != ColDepth && column != ColPcxFile &&
-        column != ColPcxNumber)
-        return entry > 0 ? cell(sprite, entry - 1, column) : QByteArray();
-    return e->cells[column];
+    if (e->mask && !e->hasField(column) && entry > 0)
+        return cell(sprite, entry - 1, column);
+    return e->field(line, column).toByteArray();
+}
+
+QByteArray NfoDocument::entriesText(const SpriteRow &row) const
+{
+    if (row.entries.isEmpty())
+        return {};
+    if (!isVersion32())
+        return row.entries.size() == 1 ? QByteArrayLiteral("1 entry")
+                                       : QByteArray::number(row.entries.size()) + " entries";
+    // "normal zi2 32bpp+mask": 8bpp pictures by zoom level, 32bpp ones by depth.
+    QByteArray text;
+    for (const SpriteEntry &entry : row.entries) {
+        if (entry.mask && !text.isEmpty()) {
+            text += "+mask";
+            continue;
+        }
+        if (!text.isEmpty())
+            text += ' ';
+        if (entry.depth == 8)
+            text += zoomName(entry.zoom);
+        else if (entry.zoom == Zoom::Normal)
+            text += "32bpp";
+        else
+            text += zoomName(entry.zoom).toByteArray() + "-32bpp";
+    }
+    return text;
 }
 
 int NfoDocument::chooseEntry(int sprite, const EntryChoice &choice, bool *exact) const
@@ -426,17 +464,20 @@ bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
     const QByteArray text = QByteArray::number(clampToRange(e, column, value));
     QByteArray &line = m_lines[e.line];
     line = rewriteLine(line, e, column, text);
-    if (e.inPlace) {
-        // The fields after the number may have moved: read the picture from its line again.
-        SpriteEntry again;
-        bool isShort = false;
-        readEntry(line, e.pathStart, e.prefixEnd, &again, &isShort);
-        again.line = e.line;
-        again.cells[ColPcxNumber] = e.cells[ColPcxNumber];
-        e = std::move(again);
-    } else {
-        e.cells[column] = text;
+    // The fields after the number may have moved: read the picture from its line again.
+    SpriteEntry again;
+    bool isShort = false;
+    qsizetype pathStart = e.pathStart;
+    if (!e.inPlace) {
+        // The rebuilt line puts one space between its prefix and the path.
+        pathStart = e.prefixEnd;
+        if (pathStart > 0 && line[pathStart - 1] != ' ' && line[pathStart - 1] != '\t')
+            ++pathStart;
     }
+    readEntry(line, pathStart, e.prefixEnd, &again, &isShort);
+    again.line = e.line;
+    again.sheet = e.sheet;
+    e = again;
     setModified(true);
     emit valueChanged(sprite, column);
     return true;

@@ -149,6 +149,8 @@ signals:
     void modifiedChanged(bool modified);
 
 private:
+    QByteArray entriesText(const SpriteRow &row) const;
+
     QString m_nfoPath;
     QList<QByteArray> m_lines;
     QList<LineEnd> m_lineEnds;

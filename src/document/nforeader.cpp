@@ -123,18 +123,6 @@ qsizetype findSheetExtension(const QByteArray &line, qsizetype from)
     return -1;
 }
 
-// Spaces only, as the file's fields are padded with spaces; tabs are content.
-QByteArray trimSpaces(QByteArrayView text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from] == ' ')
-        ++from;
-    while (to > from && text[to - 1] == ' ')
-        --to;
-    return text.sliced(from, to - from).toByteArray();
-}
-
 int infoVersionOf(const QList<QByteArray> &lines)
 {
     static constexpr QByteArrayView marker = "(Info version ";
@@ -151,73 +139,82 @@ int infoVersionOf(const QList<QByteArray> &lines)
 
 bool readOldStyle(const QByteArray &line, qsizetype dot, SpriteEntry *entry)
 {
-    // Seven values follow the path, each up to the next space.
+    // Seven values follow the path, each up to the next space; two spaces make an empty one.
     static constexpr int valueColumns[] = {ColXPos, ColYPos, ColComp, ColYSize,
                                            ColXSize, ColXRel, ColYRel};
-    const QByteArrayView view(line);
     qsizetype pos = dot + 5;
     for (int column : valueColumns) {
-        if (pos > view.size())
+        if (pos > line.size())
             return false;
-        qsizetype space = view.indexOf(' ', pos);
+        qsizetype space = line.indexOf(' ', pos);
         if (space < 0)
-            space = view.size();
-        entry->cells[column] = trimSpaces(view.sliced(pos, space - pos));
+            space = line.size();
+        entry->fieldStart[column] = qint32(pos);
+        entry->fieldLength[column] = qint32(space - pos);
         pos = space + 1;
     }
     return true;
 }
 
+bool equalsNoCase(QByteArrayView text, QByteArrayView word)
+{
+    return text.size() == word.size() && text.compare(word, Qt::CaseInsensitive) == 0;
+}
+
 bool readVersion32(const QByteArray &line, qsizetype pos, SpriteEntry *entry)
 {
+    // Up to the depth, six values, the zoom level and the flags; a comment ends the fields.
     struct Word {
-        qsizetype start;
-        qsizetype end;
+        qsizetype start = 0;
+        qsizetype end = 0;
     };
-    QList<Word> words;
+    constexpr int MaxWords = 12;
+    std::array<Word, MaxWords> words;
+    int count = 0;
+    qsizetype flagsEnd = pos;
     for (pos = skipBlanks(line, pos); pos < line.size() && !isCommentAt(line, pos);
          pos = skipBlanks(line, pos)) {
         const qsizetype end = wordEnd(line, pos);
-        words.append({pos, end});
+        if (count < MaxWords)
+            words[count++] = {pos, end};
+        flagsEnd = end;
         pos = end;
     }
-    const auto text = [&](int i) { return line.mid(words[i].start, words[i].end - words[i].start); };
+    const QByteArrayView view(line);
+    const auto word = [&](int i) { return view.sliced(words[i].start, words[i].end - words[i].start); };
     const auto take = [&](int i, int column) {
-        entry->cells[column] = text(i);
         entry->fieldStart[column] = qint32(words[i].start);
         entry->fieldLength[column] = qint32(words[i].end - words[i].start);
     };
 
     entry->inPlace = true;
-    const QByteArray kind = text(0).toLower();
-    entry->cells[ColDepth] = text(0);
-    if (kind == "mask") {
+    take(0, ColDepth);
+    if (equalsNoCase(word(0), "mask")) {
         entry->mask = true;
-        if (words.size() < 3)
+        if (count < 3)
             return false;
         take(1, ColXPos);
         take(2, ColYPos);
         return true;
     }
-    entry->depth = kind == "32bpp" ? 32 : 8;
+    entry->depth = equalsNoCase(word(0), "32bpp") ? 32 : 8;
     static constexpr int valueColumns[] = {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel};
     for (int i = 0; i < 6; ++i) {
-        if (words.size() <= i + 1)
+        if (count <= i + 1)
             return false;
         take(i + 1, valueColumns[i]);
     }
-    if (words.size() < 8)
+    if (count < 8)
         return false;
-    entry->cells[ColZoom] = text(7);
-    const QByteArray zoom = text(7).toLower();
+    take(7, ColZoom);
     for (int z = 0; z < ZoomCount; ++z) {
-        if (zoom == zoomName(Zoom(z)))
+        if (equalsNoCase(word(7), zoomName(Zoom(z))))
             entry->zoom = Zoom(z);
     }
-    QByteArrayList flags;
-    for (int i = 8; i < words.size(); ++i)
-        flags.append(text(i));
-    entry->cells[ColFlags] = flags.join(' ');
+    if (count > 8) {
+        entry->fieldStart[ColFlags] = qint32(words[8].start);
+        entry->fieldLength[ColFlags] = qint32(flagsEnd - words[8].start);
+    }
     return true;
 }
 
@@ -231,16 +228,14 @@ bool readEntry(const QByteArray &line, qsizetype from, qsizetype prefixEnd, Spri
     if (dot <= from)
         return false;
     const qsizetype pathEnd = dot + 4;
-    entry->pathAsWritten = line.mid(from, pathEnd - from);
     entry->pathStart = qint32(from);
+    entry->pathLength = qint32(pathEnd - from);
     entry->prefixEnd = qint32(prefixEnd);
-    QByteArray shown = entry->pathAsWritten;
-    shown.replace('/', '\\');
-    entry->cells[ColPcxFile] = shown;
 
     const qsizetype next = skipBlanks(line, pathEnd);
-    const QByteArray word = line.mid(next, wordEnd(line, next) - next).toLower();
-    const bool version32 = word == "8bpp" || word == "32bpp" || word == "mask";
+    const QByteArrayView word = QByteArrayView(line).sliced(next, wordEnd(line, next) - next);
+    const bool version32 =
+        equalsNoCase(word, "8bpp") || equalsNoCase(word, "32bpp") || equalsNoCase(word, "mask");
     *shortLine = !(version32 ? readVersion32(line, next, entry) : readOldStyle(line, dot, entry));
     return true;
 }
@@ -270,12 +265,12 @@ QByteArray rewriteLine(const QByteArray &line, const SpriteEntry &entry, int col
 
     QByteArray out = line.left(entry.prefixEnd);
     out.reserve(line.size() + 8);
-    if (!out.isEmpty())
+    if (!out.isEmpty() && !isBlank(out.back()))
         out += ' ';
-    out += entry.pathAsWritten;
+    out += entry.path(line);
     for (int c = ColXPos; c <= ColYRel; ++c) {
         out += ' ';
-        out += c == column ? text : entry.cells[c];
+        out += c == column ? QByteArrayView(text) : entry.field(line, c);
     }
     while (out.endsWith(' '))
         out.chop(1);
@@ -321,9 +316,10 @@ SpriteList readSprites(const QList<QByteArray> &lines)
 
         const qsizetype numEnd = numberEnd(line, pos);
         const qsizetype after = skipBlanks(line, numEnd);
-        const QByteArray written = line.mid(pos, numEnd - pos);
         SpriteRow row;
         row.line = i;
+        row.numberStart = qint32(pos);
+        row.numberLength = qint32(numEnd - pos);
 
         if (after < line.size() && line[after] == '*') {
             const bool include = after + 1 < line.size() && line[after + 1] == '*';
@@ -331,9 +327,6 @@ SpriteList readSprites(const QList<QByteArray> &lines)
             if (!include && (size >= line.size() || !isDigit(line[size])))
                 continue;
             row.kind = include ? SpriteRow::Kind::Include : SpriteRow::Kind::Pseudo;
-            row.cells[ColPcxFile] =
-                include ? QByteArrayLiteral("    [include] ") + line.mid(skipBlanks(line, after + 2))
-                        : QByteArrayLiteral("    [pseudo sprite]");
             pseudoData = !include;
             lastReal = -1;
             ++out.pseudoCount;
@@ -343,7 +336,7 @@ SpriteList readSprites(const QList<QByteArray> &lines)
             SpriteEntry entry;
             bool isShort = false;
             // Without a number, the blanks before the path stay as they were.
-            const qsizetype prefixEnd = numEnd > pos ? numEnd : qMax<qsizetype>(0, pos - 1);
+            const qsizetype prefixEnd = numEnd > pos ? numEnd : pos;
             if (!readEntry(line, after, prefixEnd, &entry, &isShort))
                 continue;
             if (isShort)
@@ -356,9 +349,8 @@ SpriteList readSprites(const QList<QByteArray> &lines)
         }
 
         const int position = int(out.rows.size());
-        row.cells[ColSprite] = written.isEmpty() ? QByteArray::number(position) : written;
-        if (!written.isEmpty()) {
-            const qint64 number = numbers::leadingInteger(QByteArrayView(written));
+        if (numEnd > pos) {
+            const qint64 number = numbers::leadingInteger(QByteArrayView(line).sliced(pos, numEnd - pos));
             if (number != position)
                 ++out.numberMismatches;
             if (row.kind == SpriteRow::Kind::Real && number >= 0 && number <= lineCount)

@@ -28,8 +28,8 @@ bool readEntry(const QByteArray &line, qsizetype from, qsizetype prefixEnd, Spri
                bool *shortLine);
 
 // The line after one value of an entry was set: a version 32 line changes only that number's
-// characters, right-aligned in its old field when it fits; an old-style line is rebuilt from
-// the entry's cells after its prefix, each value after one space.
+// characters, right-aligned in its old field when it fits; an old-style line is rebuilt after
+// its prefix from the path and the seven values, each after one space.
 QByteArray rewriteLine(const QByteArray &line, const SpriteEntry &entry, int column,
                        const QByteArray &text);
 

@@ -36,41 +36,49 @@ QByteArrayView zoomName(Zoom zoom);
 // Sheet pixels to one normal-zoom pixel, times 8: zi4 is 32, normal 8, zo8 1.
 int zoomEighths(Zoom zoom);
 
-using Cells = std::array<QByteArray, ColumnCount>;
-
 // One picture of a real sprite: its own line (the sprite's numbered line or an "|" line),
-// the sheet rectangle, the offsets and, for version 32 lines, depth, zoom and flags.
+// the sheet rectangle, the offsets and, for version 32 lines, depth, zoom and flags. Its texts
+// are kept as places in the line, so reading a large file copies nothing.
 struct SpriteEntry {
-    Cells cells;
-    // The sheet path exactly as the line writes it.
-    QByteArray pathAsWritten;
     qint32 line = -1;
     // Where the rebuilt part of an old-style line starts: everything before it (blanks, the
     // written number or the "|" mark) stays as it was.
     qint32 prefixEnd = 0;
-    // Where the sheet path starts.
     qint32 pathStart = 0;
+    qint32 pathLength = 0;
+    // The field of each column in the line, indexed by column; start -1: the line has none.
+    std::array<qint32, ColumnCount> fieldStart;
+    std::array<qint32, ColumnCount> fieldLength{};
+    qint32 sheet = -1;
     quint8 depth = 8;
     Zoom zoom = Zoom::Normal;
     // A version 32 line: its numbers are edited in place, every other byte stays.
     bool inPlace = false;
     // A mask line: only its sheet position is its own; size and offsets are its image's.
     bool mask = false;
-    // Byte ranges of the value fields of a version 32 line, indexed by column; length 0: none.
-    std::array<qint32, ColumnCount> fieldStart{};
-    std::array<qint32, ColumnCount> fieldLength{};
 
-    bool hasField(int column) const { return fieldLength[column] > 0; }
+    SpriteEntry() { fieldStart.fill(-1); }
+    bool hasField(int column) const { return fieldStart[column] >= 0; }
+    QByteArrayView field(const QByteArray &text, int column) const
+    {
+        return hasField(column) ? QByteArrayView(text).sliced(fieldStart[column], fieldLength[column])
+                                : QByteArrayView();
+    }
+    QByteArrayView path(const QByteArray &text) const
+    {
+        return QByteArrayView(text).sliced(pathStart, pathLength);
+    }
 };
 
 struct SpriteRow {
     enum class Kind : quint8 { Pseudo, Include, Real };
 
     Kind kind = Kind::Pseudo;
-    // The row's own cells: the sprite number as shown, the pseudo marker, the entry list.
-    Cells cells;
-    // Index of the sprite's numbered line; edits of the first entry rewrite this line.
+    // Index of the sprite's numbered line.
     qint32 line = -1;
+    // The written sprite number's place in that line; length 0 when none is written.
+    qint32 numberStart = 0;
+    qint32 numberLength = 0;
     // The real sprite's pictures in file order: its own line first, then its "|" lines.
     QList<SpriteEntry> entries;
 

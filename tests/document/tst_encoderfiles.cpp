@@ -40,7 +40,7 @@ QStringList describe(const NfoDocument &doc)
     QStringList out;
     for (int i = 0; i < doc.rowCount(); ++i) {
         const SpriteRow &row = doc.rows()[i];
-        QString text = QString::fromLatin1(row.cells[ColSprite]) + u':';
+        QString text = QString::fromLatin1(doc.cell(i, 0, ColSprite)) + u':';
         switch (row.kind) {
         case SpriteRow::Kind::Pseudo:
             text += QStringLiteral("pseudo");
@@ -49,7 +49,7 @@ QStringList describe(const NfoDocument &doc)
             text += QStringLiteral("include");
             break;
         case SpriteRow::Kind::Real:
-            text += QStringLiteral("real:") + QString::fromLatin1(row.cells[ColEntries]);
+            text += QStringLiteral("real:") + QString::fromLatin1(doc.cell(i, 0, ColEntries));
             break;
         }
         out.append(text);

@@ -274,8 +274,8 @@ private slots:
         QCOMPARE(doc.rowCount(), 200001);
         QCOMPARE(doc.lastSprite(), 200000);
         // A number wider than its five-character field is kept whole.
-        QCOMPARE(doc.rows()[199999].cells[ColSprite], QByteArray("199999"));
-        QCOMPARE(doc.rows()[99999].cells[ColSprite], QByteArray("99999"));
+        QCOMPARE(doc.cell(199999, 0, ColSprite), QByteArray("199999"));
+        QCOMPARE(doc.cell(99999, 0, ColSprite), QByteArray("99999"));
         QCOMPARE(doc.spriteLine()[99999], 99999);
         QCOMPARE(error.code, 0);
         QCOMPARE(doc.serialize(), bytes);
