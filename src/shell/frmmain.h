@@ -8,6 +8,9 @@
 #include <array>
 #include <memory>
 
+class ChangedBar;
+class ChangeWatcher;
+class ElidedLabel;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -138,6 +141,11 @@ private:
     void setConvertOnLoad(bool onLoad);
     void reportLoadFailure(const nfo::LoadError &failure);
     void deletePreviews();
+    // Looks whether another program changed the open file: reloads it when it has no unsaved
+    // edits, shows the changed bar when it has.
+    void checkDisk();
+    // Reads the open file again, dropping unsaved edits, and stays on the same sprite.
+    void reloadFromDisk();
 
     nfo::NfoDocument m_document;
 
@@ -173,11 +181,15 @@ private:
     QString m_pendingPath;
     frmGrid *m_grid = nullptr;
     bool m_unloaded = false;
+    // While the file is read or written, its watcher's reports wait.
+    bool m_diskBusy = false;
+    ChangeWatcher *m_changeWatcher = nullptr;
+    ChangedBar *m_changedBar = nullptr;
 
     // Controls, named as the rest of the program knows them.
     QWidget *m_client = nullptr;
     QFrame *fraStatus = nullptr;
-    QLabel *lblFile = nullptr;
+    ElidedLabel *lblFile = nullptr;
     QLabel *lblInfo = nullptr;
     QWidget *picIco = nullptr;
     QFrame *fraSprite = nullptr;

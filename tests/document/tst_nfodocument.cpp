@@ -1,3 +1,4 @@
+#include "fulldisk.h"
 #include "testmain.h"
 
 #include "document/nfodocument.h"
@@ -9,13 +10,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,66 +68,6 @@ QByteArray pageSizedNfo()
     const QByteArray sprite("    0 a.pcx 1 2 01 3 4 5 6\r\n");
     return "// " + QByteArray(8192 - sprite.size() - 5, 'x') + "\r\n" + sprite;
 }
-
-// A disk with no room left: a small tmpfs filled up where mounting is allowed, else a limit on
-// the size of any file this process writes (whose signal is ignored, so writes fail instead).
-class FullDisk
-{
-    Q_DISABLE_COPY_MOVE(FullDisk)
-
-public:
-    FullDisk() = default;
-    ~FullDisk()
-    {
-        lift();
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-
-    bool mountTmpfs()
-    {
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                            "size=64k,mode=0700") == 0;
-        return m_mounted;
-    }
-    QString path() const { return m_dir.path(); }
-
-    // Takes every block the tmpfs has left.
-    void fill()
-    {
-        QFile filler(m_dir.filePath(QStringLiteral("filler")));
-        filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) {
-        }
-    }
-
-    // From now on no file grows past bytes.
-    void limitFiles(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        m_limited = true;
-    }
-    void lift()
-    {
-        if (!m_limited)
-            return;
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-        m_limited = false;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    bool m_limited = false;
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = SIG_DFL;
-};
 
 // What a save left beside the file: nothing, whatever happened.
 QStringList leftovers(const QString &folder)

@@ -282,6 +282,16 @@ private slots:
         }
         QCOMPARE(window->CurrentSprite(), 42);
 
+        // Delete and Tab used to be swallowed: Delete removes the digit after the cursor, Tab
+        // moves the focus on.
+        jumpBox()->setFocus();
+        jumpBox()->setText(QStringLiteral("123"));
+        jumpBox()->setCursorPosition(0);
+        QTest::keyClick(jumpBox(), Qt::Key_Delete);
+        QCOMPARE(jumpBox()->text(), QStringLiteral("23"));
+        QTest::keyClick(jumpBox(), Qt::Key_Tab);
+        QVERIFY(window->focusWidget() != jumpBox());
+
         // While the thumb is dragged, the sprite under it is shown with its own text.
         bar()->setSliderDown(true);
         bar()->setSliderPosition(9);
