@@ -7,6 +7,8 @@
 #include "viewer/spriteviewer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -287,7 +289,9 @@ private slots:
         jumpBox()->setFocus();
         jumpBox()->setText(QStringLiteral("123"));
         jumpBox()->setCursorPosition(0);
-        QTest::keyClick(jumpBox(), Qt::Key_Delete);
+        // As the desktop sends it: Delete carries the DEL character as its text.
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+        QApplication::sendEvent(jumpBox(), &del);
         QCOMPARE(jumpBox()->text(), QStringLiteral("23"));
         QTest::keyClick(jumpBox(), Qt::Key_Tab);
         QVERIFY(window->focusWidget() != jumpBox());
