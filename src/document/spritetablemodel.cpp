@@ -37,8 +37,16 @@ QVariant SpriteTableModel::data(const QModelIndex &index, int role) const
     if (!row || index.column() < 0 || index.column() >= ColumnCount)
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromLocal8Bit(row->cells[index.column()]);
+    case Qt::DisplayRole: {
+        // A cell is drawn shortened to its width, which takes time in proportion to its
+        // length: a path of megabytes is cut in its middle first.
+        constexpr qsizetype keep = 300;
+        const QByteArray &cell = row->cells[index.column()];
+        if (cell.size() <= 2 * keep + 1)
+            return QString::fromLocal8Bit(cell);
+        return QString::fromLocal8Bit(cell.first(keep)) + u'\u2026' +
+               QString::fromLocal8Bit(cell.last(keep));
+    }
     case Qt::TextAlignmentRole:
         return index.column() == ColPcxFile ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                             : QVariant(Qt::AlignCenter);

@@ -393,6 +393,14 @@ private slots:
         QCOMPARE(cells[0][0].value<QModelIndex>(), model.index(1, ColYRel));
         QCOMPARE(model.data(model.index(1, ColYRel)).toString(), QStringLiteral("9"));
 
+        // A path of megabytes is shown with both ends, cut in the middle.
+        doc.load(QStringLiteral("/x/x.nfo"),
+                 "    0 start/" + QByteArray(10 << 20, 'a') + "/end.pcx 1 2 01 3 4 5 6\r\n", temp);
+        const QString shown = model.data(model.index(0, ColPcxFile)).toString();
+        QVERIFY(shown.size() < 1000);
+        QVERIFY(shown.startsWith(QStringLiteral("start\\aaa")));
+        QVERIFY(shown.endsWith(QStringLiteral("aaa\\end.pcx")));
+
         doc.close();
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.columnCount(), 0);
