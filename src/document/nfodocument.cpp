@@ -343,6 +343,9 @@ NfoDocument::DiskState NfoDocument::diskState()
         return DiskState::Gone;
     if (now.sameStatAs(m_diskStamp))
         return DiskState::Same;
+    // Known already; no need to read it again.
+    if (now.sameStatAs(m_reportedStamp))
+        return DiskState::Changed;
     if (m_diskStamp.exists && now.size == m_diskStamp.size) {
         const FileRead read = readWholeFile(m_nfoPath, MaxFileSize);
         if (read.ok() && read.stamp.hash == m_diskStamp.hash) {

@@ -578,7 +578,8 @@ void frmMain::unloadSettings()
 void frmMain::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        m_changeWatcher->poke();
+        if (m_changeWatcher)
+            m_changeWatcher->poke();
         QPixmap icon(picIco->size());
         icon.fill(Qt::transparent);
         QPainter painter(&icon);
