@@ -52,7 +52,8 @@ QString sizeText(qint64 bytes)
 
 QString tooLarge(qint64 limit)
 {
-    return QStringLiteral("The file is larger than %1, the most Pixtrel reads.").arg(sizeText(limit));
+    return QStringLiteral("The file is larger than %1, the most Pixtrel reads.")
+        .arg(sizeText(limit));
 }
 
 // Writes every byte, going on after short writes and interruptions. Returns 0 or the error.
@@ -145,7 +146,7 @@ Outcome replaceFile(const QByteArray &target, const QByteArray &folder, QByteArr
     };
 
     if (old) {
-        struct stat made {};
+        struct stat made = {};
         if (::fstat(fd, &made) != 0)
             return abandon(QStringLiteral("The new copy could not be made"), errno);
         // A new file belongs to whoever saves it; one that cannot be given back to the
@@ -164,7 +165,7 @@ Outcome replaceFile(const QByteArray &target, const QByteArray &folder, QByteArr
         return abandon(QStringLiteral("The new copy could not be written"), error);
     if (::fsync(fd) != 0)
         return abandon(QStringLiteral("The new copy could not be written to the disk"), errno);
-    struct stat written {};
+    struct stat written = {};
     ::fstat(fd, &written);
     const int closed = ::close(fd);
     fd = -1;
@@ -185,8 +186,7 @@ Outcome replaceFile(const QByteArray &target, const QByteArray &folder, QByteArr
     return Outcome::Done;
 }
 
-bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reason,
-                  FileStamp *stamp)
+bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reason, FileStamp *stamp)
 {
     const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -194,7 +194,7 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reaso
                       .arg(systemReason(errno));
         return false;
     }
-    struct stat st {};
+    struct stat st = {};
     QByteArray old;
     if (::fstat(fd, &st) != 0 || readAll(fd, old, st.st_size) != 0) {
         *reason = QStringLiteral("The file could not be read before writing: %1.")
@@ -223,7 +223,8 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reaso
             if (!back && ::fsync(fd) != 0)
                 back = errno;
             ::close(fd);
-            *reason = QStringLiteral("The file could not be written: %1. ").arg(systemReason(error));
+            *reason =
+                QStringLiteral("The file could not be written: %1. ").arg(systemReason(error));
             *reason += back ? QStringLiteral("Its old contents could not be put back either: %1.")
                                   .arg(systemReason(back))
                             : QStringLiteral("Its old contents were put back.");
@@ -235,7 +236,7 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reaso
         *reason = QStringLiteral("The file could not be written: %1.").arg(systemReason(error));
         return false;
     }
-    struct stat written {};
+    struct stat written = {};
     ::fstat(fd, &written);
     if (::close(fd) != 0) {
         *reason = QStringLiteral("The file could not be written: %1.").arg(systemReason(errno));
@@ -258,7 +259,7 @@ bool FileStamp::sameStatAs(const FileStamp &other) const
 
 FileStamp FileStamp::stat(const QString &path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return stampOf(st);
@@ -279,7 +280,7 @@ FileRead readWholeFile(const QString &path, qint64 limit, const ReadProgress &pr
         return result;
     };
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st = {};
     if (::stat(native.constData(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return fail(FileRead::NotFound, QStringLiteral("The file was not found."));
@@ -335,8 +336,7 @@ FileRead readWholeFile(const QString &path, qint64 limit, const ReadProgress &pr
     return result;
 }
 
-bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason,
-                     FileStamp *stamp)
+bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason, FileStamp *stamp)
 {
     QString ignored;
     if (!reason)
@@ -350,12 +350,12 @@ bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason,
     const QString folderPath = QFileInfo(real).absolutePath();
     const QByteArray folder = QFile::encodeName(folderPath);
 
-    struct stat dir {};
+    struct stat dir = {};
     if (::stat(folder.constData(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
         *reason = QStringLiteral("The folder %1 does not exist.").arg(folderPath);
         return false;
     }
-    struct stat old {};
+    struct stat old = {};
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (!exists && errno != ENOENT) {
         *reason = systemReason(errno) + u'.';

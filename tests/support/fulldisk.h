@@ -70,4 +70,3 @@ private:
     rlimit m_saved{};
     void (*m_oldHandler)(int) = SIG_DFL;
 };
-
