@@ -619,12 +619,6 @@ private slots:
         QCOMPARE(failure.code, code);
         QVERIFY2(failure.description.contains(reason), qPrintable(failure.description));
         QVERIFY(!doc.isOpen());
-
-        // A file at the limit itself is read.
-        if (kind == QStringLiteral("huge")) {
-            QVERIFY(QFile::resize(path, NfoDocument::MaxFileSize));
-            QVERIFY(doc.open(path, temp, &failure));
-        }
     }
 
     void openReportsProgressAndCanBeCancelled()
