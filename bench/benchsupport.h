@@ -18,7 +18,7 @@ public:
     ~SilentPrompts() override { Prompts::install(nullptr); }
     Q_DISABLE_COPY_MOVE(SilentPrompts)
 
-    Button message(QWidget *, Icon, const QString &, Buttons) override { return No; }
+    Button ask(QWidget *, Icon, const QString &, Buttons, Button) override { return No; }
     QString openFile(QWidget *, const QString &, const QString &, const QString &) override
     {
         return {};

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QUndoCommand>
 #include <QUndoStack>
 
@@ -242,8 +241,64 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
     return list.failure;
 }
 
+bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadError *failure,
+                       const ReadProgress &progress)
+{
+    FileRead read = readWholeFile(nfoPath, MaxFileSize, progress);
+    if (!read.ok()) {
+        if (failure) {
+            static constexpr int codes[] = {0, ErrorFileNotFound, ErrorOpenFailed, ErrorTooLarge,
+                                            ErrorOpenFailed, ErrorReadFailed, ErrorCancelled};
+            *failure = {codes[read.failure], read.reason};
+        }
+        return false;
+    }
+    const LoadError loaded = load(nfoPath, read.bytes, tempFolder);
+    m_diskStamp = read.stamp;
+    m_reportedStamp = {};
+    setModified(false);
+    if (failure)
+        *failure = loaded;
+    return true;
+}
+
+NfoDocument::DiskState NfoDocument::diskState()
+{
+    if (!isOpen())
+        return DiskState::Same;
+    const FileStamp now = FileStamp::stat(m_nfoPath);
+    if (!now.exists)
+        return DiskState::Gone;
+    if (now.sameStatAs(m_diskStamp))
+        return DiskState::Same;
+    // Known already; no need to read it again.
+    if (now.sameStatAs(m_reportedStamp))
+        return DiskState::Changed;
+    if (m_diskStamp.exists && now.size == m_diskStamp.size) {
+        const FileRead read = readWholeFile(m_nfoPath, MaxFileSize);
+        if (read.ok() && read.stamp.hash == m_diskStamp.hash) {
+            m_diskStamp = read.stamp;
+            return DiskState::Same;
+        }
+    }
+    return DiskState::Changed;
+}
+
+bool NfoDocument::takeNewDiskChange()
+{
+    if (diskState() != DiskState::Changed)
+        return false;
+    const FileStamp now = FileStamp::stat(m_nfoPath);
+    if (now.sameStatAs(m_reportedStamp))
+        return false;
+    m_reportedStamp = now;
+    return true;
+}
+
 void NfoDocument::close()
 {
+    m_diskStamp = {};
+    m_reportedStamp = {};
     m_undoStack->clear();
     m_nfoPath.clear();
     m_lines.clear();
@@ -278,35 +333,11 @@ QByteArray NfoDocument::serialize() const
 
 bool NfoDocument::save(QString *errorText)
 {
-    const auto fail = [&](const QString &reason) {
-        if (errorText)
-            *errorText = reason;
+    FileStamp written;
+    if (!writeFileSafely(m_nfoPath, serialize(), errorText, &written))
         return false;
-    };
-    const QFileInfo info(m_nfoPath);
-    // A file or folder without any write permission is refused, even for a superuser who
-    // could write it anyway: the user marked it read-only.
-    constexpr QFile::Permissions anyWrite =
-        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite)))
-        return fail(QStringLiteral("The file is read-only."));
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.isDir())
-        return fail(QStringLiteral("The folder %1 does not exist.").arg(info.absolutePath()));
-    if (!folder.isWritable() || !(folder.permissions() & anyWrite))
-        return fail(QStringLiteral("The folder %1 is read-only.").arg(info.absolutePath()));
-
-    QSaveFile file(m_nfoPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = serialize();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    m_diskStamp = written;
+    m_reportedStamp = {};
     setModified(false);
     return true;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "safefile.h"
+
 class QUndoStack;
 
 #include <array>
@@ -49,6 +51,24 @@ public:
     // and ends with '/'. Always loads everything it can; returns the last failure met, if any.
     LoadError load(const QString &nfoPath, const QByteArray &bytes, const QString &tempFolder);
 
+    // The largest NFO file read; larger ones are refused with a message naming this size.
+    static constexpr qint64 MaxFileSize = qint64(256) << 20;
+
+    // Reads the file (a regular file of at most MaxFileSize bytes) and loads it, remembering
+    // what it read so that a change by another program can be told later. Returns false, and
+    // leaves the document as it was, when the file could not be read (ErrorCancelled when
+    // progress said stop); otherwise true, with the load's own failure, if any, in failure.
+    bool open(const QString &nfoPath, const QString &tempFolder, LoadError *failure,
+              const ReadProgress &progress = {});
+
+    enum class DiskState { Same, Changed, Gone };
+    // The file on disk compared with what the document last read or wrote. A file whose time
+    // changed but whose bytes did not is the same.
+    DiskState diskState();
+    // True once for each version of the file that differs from what the document read: a
+    // watcher and the window ask about the same change many times.
+    bool takeNewDiskChange();
+
     // Empties the document (no rows, no lines, no path). The sheet lists, the pseudo count and
     // the modified flag stay until the next load; the caller deletes the preview files.
     void close();
@@ -68,8 +88,9 @@ public:
     // Written sprite numbers that differ from the sprite's position.
     int numberMismatches() const { return m_numberMismatches; }
 
-    // Writes the document over its file atomically. On failure the file is untouched, the
-    // modified flag keeps its value and errorText names the reason.
+    // Writes the document over its file (see writeFileSafely) and remembers what it wrote, so
+    // its own write never counts as another program's change. On failure the file is untouched,
+    // the modified flag keeps its value and errorText names the reason.
     bool save(QString *errorText);
 
     // The one edit operation: sets a value of one picture of a real sprite, rewrites that
@@ -166,6 +187,8 @@ private:
     int m_maxEntries = 0;
     bool m_modified = false;
     QUndoStack *m_undoStack;
+    FileStamp m_diskStamp;       // what was last read or written
+    FileStamp m_reportedStamp;   // the last change takeNewDiskChange() reported
 };
 
 } // namespace nfo

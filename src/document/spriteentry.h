@@ -96,7 +96,9 @@ struct LoadError {
 // Failure codes shown after "Error code: ".
 enum ErrorCode : int {
     ErrorBadNumber = 6,       // a sprite number outside the lines of the file
+    ErrorTooLarge = 7,        // the file is larger than the most the editor reads
     ErrorNoSprite = 9,        // there is no sprite row to show
+    ErrorCancelled = 18,      // the user stopped the reading
     ErrorFileNotFound = 53,   // the file does not exist
     ErrorReadFailed = 57,     // the file could not be read to its end
     ErrorShortLine = 62,      // a real-sprite line ends before its values

@@ -57,8 +57,15 @@ QVariant SpriteTableModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole: {
+        // A cell is drawn shortened to its width, which takes time in proportion to its
+        // length: a path of megabytes is cut in its middle first.
+        constexpr qsizetype keep = 300;
         const int entry = m_document->chooseEntry(index.row(), m_choice);
-        return QString::fromLocal8Bit(m_document->cell(index.row(), qMax(0, entry), column));
+        const QByteArray cell = m_document->cell(index.row(), qMax(0, entry), column);
+        if (cell.size() <= 2 * keep + 1)
+            return QString::fromLocal8Bit(cell);
+        return QString::fromLocal8Bit(cell.first(keep)) + u'\u2026' +
+               QString::fromLocal8Bit(cell.last(keep));
     }
     case Qt::TextAlignmentRole:
         return column == ColPcxFile || column == ColEntries

@@ -9,12 +9,68 @@ namespace appsettings {
 
 namespace {
 
+// Values are kept as the text between "=" and the line's end, as Windows programs such as
+// Corvane write them: Qt's own INI format splits a value at its commas and writes it back
+// altered.
+bool readIni(QIODevice &device, QSettings::SettingsMap &map)
+{
+    QString section;
+    const QList<QByteArray> lines = device.readAll().split('\n');
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            const qsizetype end = line.indexOf(']');
+            section = QString::fromUtf8(line.mid(1, end < 0 ? -1 : end - 1)).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QString key = QString::fromUtf8(line.left(equals).trimmed());
+        QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
+        // Quotes around the whole value only keep its blanks (and Qt's format wrote them).
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.mid(1, value.size() - 2);
+        map.insert(section.isEmpty() ? key : section + u'/' + key, value);
+    }
+    return true;
+}
+
+bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    QByteArray out;
+    QString current;
+    bool first = true;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const qsizetype slash = it.key().indexOf(u'/');
+        const QString section = slash < 0 ? QString() : it.key().left(slash);
+        if (first || section != current) {
+            if (!first)
+                out += '\n';
+            if (!section.isEmpty())
+                out += '[' + section.toUtf8() + "]\n";
+            current = section;
+            first = false;
+        }
+        QString value = it.value().toString();
+        value.replace(u'\r', u' ').replace(u'\n', u' ');
+        if (value != value.trimmed() ||
+            (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')))
+            value = u'"' + value + u'"';
+        out += it.key().mid(slash + 1).toUtf8() + '=' + value.toUtf8() + '\n';
+    }
+    return device.write(out) == out.size();
+}
+
 QSettings &store()
 {
     // Made on first use, after main() has set up the environment (tests move the
     // configuration folder before that).
-    static QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                              QStringLiteral("Veltrane Solutions"));
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("ini"), readIni, writeIni);
+    static QSettings settings(format, QSettings::UserScope, QStringLiteral("Veltrane Solutions"));
     return settings;
 }
 
@@ -28,12 +84,7 @@ QString fullKey(const QString &section, const QString &key)
 QString read(const QString &section, const QString &key, const QString &defaultValue)
 {
     const QVariant value = store().value(fullKey(section, key));
-    if (!value.isValid())
-        return defaultValue;
-    // An INI value with an unquoted comma, as another program may write it, reads as a list.
-    if (value.userType() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
-    return value.toString();
+    return value.isValid() ? value.toString() : defaultValue;
 }
 
 void write(const QString &section, const QString &key, const QString &value)

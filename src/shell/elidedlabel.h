@@ -1,19 +1,30 @@
 #pragma once
 
+#include "shorttext.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
 
-// A one-line label that shows "..." where its text does not fit, and the whole text as its
-// tool tip; text() stays the whole text.
+// A one-line label that shows "..." where its text does not fit, and the text as its tool tip.
+// A text of any length is first cut to its first and last few hundred characters (text() holds
+// that), so that measuring and painting it stays quick.
 class ElidedLabel : public QLabel
 {
 public:
     ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
-        : QLabel(text, parent)
+        : QLabel(parent)
         , m_mode(mode)
     {
-        setToolTip(text);
+        setText(text);
+    }
+
+    // Hides QLabel::setText, which would lay out the whole text.
+    void setText(const QString &text)
+    {
+        const QString cut = shorttext::cutMiddle(text);
+        QLabel::setText(cut);
+        setToolTip(cut);
     }
 
 protected:

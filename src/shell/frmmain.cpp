@@ -1,11 +1,15 @@
 #include "frmmain.h"
 
 #include "appsettings.h"
+#include "changedbar.h"
+#include "changewatcher.h"
+#include "elidedlabel.h"
 #include "moddialog.h"
 #include "modmain.h"
 #include "nfodroptarget.h"
 #include "prompts.h"
 #include "recentfiles.h"
+#include "shorttext.h"
 #include "viewer/picturebox.h"
 #include "viewer/spriteviewer.h"
 #include "widgetutil.h"
@@ -28,6 +32,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -121,6 +127,10 @@ frmMain::frmMain(QWidget *parent)
     connect(&m_document, &nfo::NfoDocument::modifiedChanged, this, &QWidget::setWindowModified);
     connect(new NfoDropTarget(this), &NfoDropTarget::fileDropped, this, &frmMain::switchToFile);
 
+    m_changeWatcher = new ChangeWatcher(this);
+    connect(m_changeWatcher, &ChangeWatcher::checkNeeded, this, &frmMain::checkDisk);
+    connect(m_changedBar, &ChangedBar::reloadClicked, this, &frmMain::reloadFromDisk);
+
     loadSettings();
 }
 
@@ -150,8 +160,9 @@ void frmMain::buildControls()
     // Status
     fraStatus = frameWithTitle("fraStatus", "lblFraStatus", QStringLiteral(" Status "),
                                twipsRect(120, 120, 6855, 855));
-    lblFile = makeLabel(fraStatus, "lblFile", QStringLiteral("No file loaded."),
-                        twipsRect(120, 240, 6015, 255));
+    lblFile = new ElidedLabel(QStringLiteral("No file loaded."), Qt::ElideMiddle, fraStatus);
+    lblFile->setObjectName(QStringLiteral("lblFile"));
+    lblFile->setGeometry(twipsRect(120, 240, 6015, 255));
     lblInfo = makeLabel(fraStatus, "lblInfo",
                         QStringLiteral("Open an NFO file to edit from the File menu."),
                         twipsRect(120, 480, 6015, 255));
@@ -364,6 +375,10 @@ void frmMain::buildControls()
 
     picWelcome->raise();
     picPseudo->raise();
+
+    // Over the status lines, the first thing the eye meets above the viewer.
+    m_changedBar = new ChangedBar(m_client);
+    m_changedBar->setGeometry(twipsRect(120, 120, 6855, 855));
 }
 
 void frmMain::buildMenus()
@@ -583,6 +598,8 @@ void frmMain::unloadSettings()
 void frmMain::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (m_changeWatcher)
+            m_changeWatcher->poke();
         QPixmap icon(picIco->size());
         icon.fill(Qt::transparent);
         QPainter painter(&icon);
@@ -640,26 +657,30 @@ void frmMain::OpenNFO()
     m_pendingPath.clear();
 
     // A file that cannot be read is reported and not left open, so that a partial document
-    // can never be saved over it.
-    QFile file(path);
+    // can never be saved over it. A long read shows how far it came and can be stopped.
     nfo::LoadError failure;
-    QByteArray bytes;
-    if (!file.exists()) {
-        failure = {nfo::ErrorFileNotFound, QStringLiteral("The file was not found.")};
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        failure = {nfo::ErrorOpenFailed, file.errorString()};
-    } else {
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            failure = {nfo::ErrorReadFailed, file.errorString()};
+    bool read = false;
+    {
+        QProgressDialog progress(QStringLiteral("Reading ") + shorttext::shownPath(path),
+                                 QStringLiteral("Cancel"), 0, 1000, this);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        progress.setAutoReset(false);
+        const QScopedValueRollback busy(m_diskBusy, true);
+        grid(); // the sprite table window exists, hidden, from the first load on
+        read = m_document.open(path, m_tempFolder, &failure, [&](qint64 done, qint64 total) {
+            progress.setValue(int(done * 1000 / qMax<qint64>(1, total)));
+            return !progress.wasCanceled();
+        });
     }
-    if (failure.isError()) {
-        reportLoadFailure(failure);
+    if (!read) {
+        if (failure.code != nfo::ErrorCancelled)
+            reportLoadFailure(failure);
         return;
     }
+    m_changeWatcher->watch(path);
+    m_changedBar->hide();
 
-    grid(); // the sprite table window exists, hidden, from the first load on
-    failure = m_document.load(path, bytes, m_tempFolder);
     documentOpened();
     lblFile->setText(QStringLiteral("Loaded info from file ") + path.toLower());
 
@@ -711,17 +732,55 @@ void frmMain::reportLoadFailure(const nfo::LoadError &failure)
 
 bool frmMain::SaveFile()
 {
+    const QScopedValueRollback busy(m_diskBusy, true);
+    if (m_document.diskState() == nfo::NfoDocument::DiskState::Changed &&
+        Prompts::current().message(this, Prompts::Icon::Question,
+                                   QStringLiteral("The file %1 was changed by another program. "
+                                                  "Overwrite it?")
+                                       .arg(shorttext::shownPath(NfoPath())),
+                                   Prompts::Yes | Prompts::No, Prompts::No) != Prompts::Yes)
+        return false;
     QString reason;
     if (!m_document.save(&reason)) {
         showMessage(this, Prompts::Icon::Critical,
                     QStringLiteral("The file %1 could not be saved.\n\n%2\n\nYour changes are "
                                    "still open in Pixtrel.")
-                        .arg(NfoPath(), reason));
+                        .arg(shorttext::shownPath(NfoPath()), reason));
         return false;
     }
+    m_changedBar->hide();
     showMessage(this, Prompts::Icon::Information,
-                QStringLiteral("The file ") + NfoPath() + QStringLiteral(" was saved successfully."));
+                QStringLiteral("The file ") + shorttext::shownPath(NfoPath()) +
+                    QStringLiteral(" was saved successfully."));
     return true;
+}
+
+void frmMain::checkDisk()
+{
+    // A question open over the window, a read or a conversion under way: the next activation
+    // asks again.
+    if (!m_document.isOpen() || m_diskBusy || m_closing || m_converting ||
+        QApplication::activeModalWidget())
+        return;
+    if (!m_document.takeNewDiskChange())
+        return;
+    if (m_document.isModified())
+        m_changedBar->showFor(shorttext::shownPath(NfoPath()));
+    else
+        reloadFromDisk();
+}
+
+void frmMain::reloadFromDisk()
+{
+    if (!m_document.isOpen())
+        return;
+    // The sprite scroll bar keeps its place through the load, so the same sprite shows.
+    const QStringList previews = m_document.bmpFiles();
+    m_pendingPath = NfoPath();
+    OpenNFO();
+    for (const QString &preview : previews)
+        if (!m_document.bmpFiles().contains(preview) && FileExists(preview))
+            QFile::remove(preview);
 }
 
 bool frmMain::PromptForSave()
@@ -729,7 +788,8 @@ bool frmMain::PromptForSave()
     if (m_document.isModified()) {
         const Prompts::Button answer = Prompts::current().message(
             this, Prompts::Icon::Question,
-            QStringLiteral("Save changes to ") + NfoPath() + QStringLiteral(" before proceeding?"),
+            QStringLiteral("Save changes to ") + shorttext::shownPath(NfoPath()) +
+                QStringLiteral(" before proceeding?"),
             Prompts::Yes | Prompts::No | Prompts::Cancel);
         if (answer == Prompts::Cancel)
             return false;
@@ -764,7 +824,8 @@ void frmMain::CloseFileAfterFailure()
     while (m_document.isModified()) {
         const Prompts::Button answer = Prompts::current().message(
             this, Prompts::Icon::Question,
-            QStringLiteral("Save changes to ") + NfoPath() + QStringLiteral(" before proceeding?"),
+            QStringLiteral("Save changes to ") + shorttext::shownPath(NfoPath()) +
+                QStringLiteral(" before proceeding?"),
             Prompts::Yes | Prompts::No);
         if (answer != Prompts::Yes || SaveFile())
             m_document.setModified(false);
@@ -789,6 +850,8 @@ void frmMain::CloseFile()
     picTiledBack->setMessage(QString());
     deletePreviews();
 
+    m_changeWatcher->watch(QString());
+    m_changedBar->hide();
     lblFile->setText(QStringLiteral("No file loaded."));
     lblInfo->setText(QStringLiteral("Open an NFO file to edit from the File menu."));
     lblSpriteNumber->clear();

@@ -9,6 +9,9 @@
 #include <array>
 #include <memory>
 
+class ChangedBar;
+class ChangeWatcher;
+class ElidedLabel;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -159,6 +162,11 @@ private:
     void showSheetProblem(const QString &path, const QString &reason);
     QImage maskOver(int sprite, int entry);
     void documentOpened();
+    // Looks whether another program changed the open file: reloads it when it has no unsaved
+    // edits, shows the changed bar when it has.
+    void checkDisk();
+    // Reads the open file again, dropping unsaved edits, and stays on the same sprite.
+    void reloadFromDisk();
 
     nfo::NfoDocument m_document;
 
@@ -198,11 +206,15 @@ private:
     frmGrid *m_grid = nullptr;
     RecentFiles *m_recentFiles = nullptr;
     bool m_unloaded = false;
+    // While the file is read or written, its watcher's reports wait.
+    bool m_diskBusy = false;
+    ChangeWatcher *m_changeWatcher = nullptr;
+    ChangedBar *m_changedBar = nullptr;
 
     // Controls, named as the rest of the program knows them.
     QWidget *m_client = nullptr;
     QFrame *fraStatus = nullptr;
-    QLabel *lblFile = nullptr;
+    ElidedLabel *lblFile = nullptr;
     QLabel *lblInfo = nullptr;
     QWidget *picIco = nullptr;
     QFrame *fraSprite = nullptr;

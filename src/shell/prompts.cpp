@@ -1,5 +1,7 @@
 #include "prompts.h"
 
+#include "shorttext.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -8,7 +10,9 @@ namespace {
 class DialogPrompts final : public Prompts
 {
 public:
-    Button message(QWidget *parent, Icon icon, const QString &text, Buttons buttons) override
+protected:
+    Button ask(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+               Button defaultButton) override
     {
         QMessageBox box(parent);
         box.setWindowTitle(QStringLiteral("Pixtrel"));
@@ -38,6 +42,22 @@ public:
         if (buttons & Cancel)
             standard |= QMessageBox::Cancel;
         box.setStandardButtons(standard);
+        switch (defaultButton) {
+        case Ok:
+            box.setDefaultButton(QMessageBox::Ok);
+            break;
+        case Yes:
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case No:
+            box.setDefaultButton(QMessageBox::No);
+            break;
+        case Cancel:
+            box.setDefaultButton(QMessageBox::Cancel);
+            break;
+        case NoButton:
+            break;
+        }
         switch (box.exec()) {
         case QMessageBox::Yes:
             return Yes;
@@ -53,6 +73,7 @@ public:
         }
     }
 
+public:
     QString openFile(QWidget *parent, const QString &filter, const QString &title,
                      const QString &folder) override
     {
@@ -63,6 +84,12 @@ public:
 Prompts *installed = nullptr;
 
 } // namespace
+
+Prompts::Button Prompts::message(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+                                 Button defaultButton)
+{
+    return ask(parent, icon, shorttext::forMessage(text), buttons, defaultButton);
+}
 
 Prompts &Prompts::current()
 {

@@ -16,8 +16,11 @@ public:
 
     virtual ~Prompts() = default;
 
-    // Shows a modal message and returns the button pressed.
-    virtual Button message(QWidget *parent, Icon icon, const QString &text, Buttons buttons) = 0;
+    // Shows a modal message and returns the button pressed; Enter answers defaultButton
+    // (NoButton leaves the choice to the toolkit). Overlong runs and lines of the text, such
+    // as a path read from a file, are shortened in their middle first.
+    Button message(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+                   Button defaultButton = NoButton);
     // Shows the open-file dialog; filter is in Qt's form ("NFO Files (*.nfo)"). Returns the
     // chosen file, or an empty text when cancelled.
     virtual QString openFile(QWidget *parent, const QString &filter, const QString &title,
@@ -27,6 +30,11 @@ public:
     static Prompts &current();
     // Installs replacement prompts (not owned); nullptr goes back to the real dialogs.
     static void install(Prompts *prompts);
+
+protected:
+    // Shows the message as given.
+    virtual Button ask(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+                       Button defaultButton) = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Prompts::Buttons)

@@ -77,13 +77,13 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             JumpToSprite();
             return true;
         }
-        // Only digits and backspace are typed; keys that type nothing (arrows, Delete) and
-        // shortcuts keep working.
+        // Only digits are typed; keys that type no character (arrows, Backspace, Delete, Tab)
+        // and shortcuts keep working.
         const QString text = key->text();
         if (text.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return false;
         const QChar c = text.front();
-        return !(c == u'\b' || (c >= u'0' && c <= u'9'));
+        return !(c.category() == QChar::Other_Control || (c >= u'0' && c <= u'9'));
     }
     if (event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);

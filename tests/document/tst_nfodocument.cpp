@@ -1,13 +1,21 @@
+#include "fulldisk.h"
 #include "testmain.h"
 
 #include "document/nfodocument.h"
 #include "document/spritetablemodel.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cstring>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace nfo;
@@ -45,6 +53,26 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Exactly two 4 KiB pages, so that any longer save needs another block of the disk.
+QByteArray pageSizedNfo()
+{
+    const QByteArray sprite("    0 a.pcx 1 2 01 3 4 5 6\r\n");
+    return "// " + QByteArray(8192 - sprite.size() - 5, 'x') + "\r\n" + sprite;
+}
+
+// What a save left beside the file: nothing, whatever happened.
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*pixtrel-*")}, QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -367,6 +395,14 @@ private slots:
         QCOMPARE(cells[0][0].value<QModelIndex>(), model.index(1, ColYRel));
         QCOMPARE(model.data(model.index(1, ColYRel)).toString(), QStringLiteral("9"));
 
+        // A path of megabytes is shown with both ends, cut in the middle.
+        doc.load(QStringLiteral("/x/x.nfo"),
+                 "    0 start/" + QByteArray(10 << 20, 'a') + "/end.pcx 1 2 01 3 4 5 6\r\n", temp);
+        const QString shown = model.data(model.index(0, ColPcxFile)).toString();
+        QVERIFY(shown.size() < 1000);
+        QVERIFY(shown.startsWith(QStringLiteral("start\\aaa")));
+        QVERIFY(shown.endsWith(QStringLiteral("aaa\\end.pcx")));
+
         doc.close();
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.columnCount(), 0);
@@ -396,15 +432,8 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("x.nfo")});
     }
 
-    void failedSaveLeavesFile_data()
-    {
-        QTest::addColumn<bool>("readOnlyFolder");
-        QTest::newRow("read-only file") << false;
-        QTest::newRow("read-only folder") << true;
-    }
     void failedSaveLeavesFile()
     {
-        QFETCH(bool, readOnlyFolder);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("x.nfo"));
         const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\r\n");
@@ -412,18 +441,259 @@ private slots:
         NfoDocument doc;
         doc.load(path, bytes, temp);
         doc.setValue(0, ColXPos, 9);
-        if (readOnlyFolder)
-            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        else
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
 
         QString error;
         QVERIFY(!doc.save(&error));
         QVERIFY(error.contains(QStringLiteral("read-only")));
         QVERIFY(doc.isModified());
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(readFile(path), bytes);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("x.nfo")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("x.nfo")});
+    }
+
+    // Before the fix, a save on a full disk reported success over a file cut to 4096 bytes.
+    void fullDiskLeavesFile_data()
+    {
+        QTest::addColumn<bool>("tmpfs");
+        QTest::addColumn<bool>("linked"); // a second name makes the save write in place
+        QTest::newRow("full tmpfs") << true << false;
+        QTest::newRow("full tmpfs, in place") << true << true;
+        QTest::newRow("file size limit") << false << false;
+        QTest::newRow("file size limit, in place") << false << true;
+    }
+    void fullDiskLeavesFile()
+    {
+        QFETCH(bool, tmpfs);
+        QFETCH(bool, linked);
+        FullDisk disk;
+        if (tmpfs && !disk.mountTmpfs())
+            QSKIP("This machine does not allow mounting a tmpfs; the file size limit rows "
+                  "cover the same failure.");
+        const QString path = disk.path() + QStringLiteral("/x.nfo");
+        const QByteArray bytes = pageSizedNfo();
+        QVERIFY(writeFile(path, bytes));
+        const QString other = disk.path() + QStringLiteral("/other.nfo");
+        if (linked)
+            QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
+                     0);
+        NfoDocument doc;
+        LoadError failure;
+        QVERIFY(doc.open(path, temp, &failure));
+        QVERIFY(doc.setValue(0, ColXPos, 123456789)); // the file grows by eight bytes
+
+        if (tmpfs)
+            disk.fill();
+        else
+            disk.limitFiles(rlim_t(bytes.size()));
+        QString error;
+        const bool saved = doc.save(&error);
+        disk.lift();
+
+        QVERIFY(!saved);
+        const QString reason = QString::fromLocal8Bit(std::strerror(tmpfs ? ENOSPC : EFBIG));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(doc.isModified());
+        QCOMPARE(readFile(path), bytes);
+        QCOMPARE(statOf(path).st_nlink, nlink_t(linked ? 2 : 1));
+        QVERIFY(leftovers(disk.path()).isEmpty());
+    }
+
+    // Saving used to make a new file: a second name kept the old bytes, the owner became the
+    // one who saved, and a read-only folder refused the save of a writable file.
+    void saveKeepsLinksAndOwner_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<bool>("needsRoot");
+        QTest::newRow("hard link") << QStringLiteral("hard link") << true << false;
+        QTest::newRow("symbolic link") << QStringLiteral("symbolic link") << false << false;
+        QTest::newRow("read-only folder") << QStringLiteral("read-only folder") << true << false;
+        QTest::newRow("owner and group") << QStringLiteral("owner") << false << true;
+        QTest::newRow("group that cannot be given back")
+            << QStringLiteral("foreign group") << true << true;
+    }
+    void saveKeepsLinksAndOwner()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, inPlace);
+        QFETCH(bool, needsRoot);
+        if (needsRoot && ::geteuid() != 0)
+            QSKIP("Giving a file to another owner needs root.");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        const QString other = dir.filePath(QStringLiteral("other.nfo"));
+        const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\r\n");
+        const QByteArray edited("    0 a.pcx 7 2 01 3 4 5 6\r\n");
+        QVERIFY(writeFile(setup == QStringLiteral("symbolic link") ? other : path, bytes));
+        const QByteArray native = QFile::encodeName(path);
+
+        if (setup == QStringLiteral("hard link"))
+            QCOMPARE(::link(native.constData(), QFile::encodeName(other).constData()), 0);
+        else if (setup == QStringLiteral("symbolic link"))
+            QVERIFY(QFile::link(other, path));
+        else if (setup == QStringLiteral("owner"))
+            QCOMPARE(::chown(native.constData(), 4242, 4343), 0);
+        else if (setup == QStringLiteral("foreign group"))
+            QCOMPARE(::chown(native.constData(), 4242, 0), 0);
+        const struct stat before = statOf(setup == QStringLiteral("symbolic link") ? other : path);
+
+        NfoDocument doc;
+        LoadError failure;
+        QVERIFY(doc.open(path, temp, &failure));
+        doc.setValue(0, ColXPos, 7);
+        QString error;
+        if (setup == QStringLiteral("foreign group")) {
+            // Someone who is not in the file's group saves it: a new file could not get that
+            // group back, so the file is written in place.
+            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const bool ok = ::setgroups(0, nullptr) == 0 && ::setresgid(4242, 4242, 4242) == 0 &&
+                                ::setresuid(4242, 4242, 4242) == 0 &&
+                                writeFileSafely(path, edited, nullptr);
+                ::_exit(ok ? 0 : 1);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            if (setup == QStringLiteral("read-only folder"))
+                QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+            QVERIFY2(doc.save(&error), qPrintable(error));
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QVERIFY(!doc.isModified());
+        }
+
+        QCOMPARE(readFile(path), edited);
+        const struct stat after = statOf(setup == QStringLiteral("symbolic link") ? other : path);
+        QCOMPARE(after.st_ino == before.st_ino, inPlace);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode, before.st_mode);
+        if (setup == QStringLiteral("hard link"))
+            QCOMPARE(readFile(other), edited);
+        if (setup == QStringLiteral("symbolic link"))
+            QVERIFY(QFileInfo(path).isSymLink());
+        QVERIFY(leftovers(dir.path()).isEmpty());
+    }
+
+    // Opening a pipe used to hang, a link to /dev/zero ate memory without end.
+    void openRefusesHostileFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("named pipe") << QStringLiteral("fifo") << int(ErrorOpenFailed)
+                                    << QStringLiteral("named pipe");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero") << int(ErrorOpenFailed)
+                                           << QStringLiteral("character device");
+        QTest::newRow("folder") << QStringLiteral("folder") << int(ErrorOpenFailed)
+                                << QStringLiteral("folder");
+        QTest::newRow("larger than 256 MiB") << QStringLiteral("huge") << int(ErrorTooLarge)
+                                             << QStringLiteral("larger than 256 MiB");
+        QTest::newRow("missing") << QStringLiteral("missing") << int(ErrorFileNotFound)
+                                 << QStringLiteral("not found");
+    }
+    void openRefusesHostileFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == QStringLiteral("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QStringLiteral("huge")) {
+            // Sparse: no disk is used.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(NfoDocument::MaxFileSize + 1));
+        }
+        NfoDocument doc;
+        LoadError failure;
+        QVERIFY(!doc.open(path, temp, &failure));
+        QCOMPARE(failure.code, code);
+        QVERIFY2(failure.description.contains(reason), qPrintable(failure.description));
+        QVERIFY(!doc.isOpen());
+    }
+
+    void openReportsProgressAndCanBeCancelled()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        QByteArray bytes;
+        while (bytes.size() < 3 << 20)
+            bytes += "    0 a.pcx 1 2 01 3 4 5 6\r\n";
+        QVERIFY(writeFile(path, bytes));
+        NfoDocument doc;
+        LoadError failure;
+        QList<qint64> seen;
+        QVERIFY(!doc.open(path, temp, &failure, [&](qint64 done, qint64 total) {
+            seen.append(done);
+            return total == bytes.size() && seen.size() < 2;
+        }));
+        QCOMPARE(failure.code, int(ErrorCancelled));
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(!doc.isOpen());
+
+        seen.clear();
+        QVERIFY(doc.open(path, temp, &failure, [&](qint64 done, qint64) {
+            seen.append(done);
+            return true;
+        }));
+        QCOMPARE(seen.last(), qint64(bytes.size()));
+        QCOMPARE(doc.lineCount(), bytes.count('\n'));
+    }
+
+    // Another program's change used to be overwritten by the next save without a word.
+    void changesByOtherPrograms()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\r\n");
+        QVERIFY(writeFile(path, bytes));
+        NfoDocument doc;
+        LoadError failure;
+        QVERIFY(doc.open(path, temp, &failure));
+        QCOMPARE(doc.diskState(), NfoDocument::DiskState::Same);
+
+        const auto setTime = [&](int secondsAhead) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsAhead),
+                                     QFileDevice::FileModificationTime));
+        };
+        // Touched, bytes the same: no change.
+        setTime(10);
+        QCOMPARE(doc.diskState(), NfoDocument::DiskState::Same);
+        QVERIFY(!doc.takeNewDiskChange());
+
+        // Same size, other bytes: a change, reported once.
+        QVERIFY(writeFile(path, "    0 a.pcx 1 2 01 3 4 5 7\r\n"));
+        setTime(20);
+        QCOMPARE(doc.diskState(), NfoDocument::DiskState::Changed);
+        QVERIFY(doc.takeNewDiskChange());
+        QVERIFY(!doc.takeNewDiskChange());
+        // Another change after it is new again.
+        QVERIFY(writeFile(path, bytes + "    1 a.pcx 1 2 01 3 4 5 6\r\n"));
+        QVERIFY(doc.takeNewDiskChange());
+
+        // The document's own save is no change.
+        doc.setValue(0, ColXPos, 7);
+        QString error;
+        QVERIFY(doc.save(&error));
+        QCOMPARE(doc.diskState(), NfoDocument::DiskState::Same);
+        QVERIFY(!doc.takeNewDiskChange());
+
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(doc.diskState(), NfoDocument::DiskState::Gone);
+        QVERIFY(!doc.takeNewDiskChange());
     }
 
     void saveToVanishedFolderFails()

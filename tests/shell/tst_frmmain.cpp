@@ -1,3 +1,4 @@
+#include "fulldisk.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -12,12 +13,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -242,19 +246,33 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("code");
-        QTest::newRow("vanished") << QStringLiteral("gone.nfo") << 53;
-        QTest::newRow("a folder") << QStringLiteral("folder.nfo") << 75;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("vanished") << QStringLiteral("gone.nfo") << 53 << QStringLiteral("not found");
+        QTest::newRow("a folder") << QStringLiteral("folder.nfo") << 75 << QStringLiteral("folder");
+        // These used to hang at open and to eat memory without end.
+        QTest::newRow("a named pipe") << QStringLiteral("pipe.nfo") << 75
+                                      << QStringLiteral("named pipe");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero.nfo") << 75
+                                             << QStringLiteral("character device");
+        QTest::newRow("larger than 256 MiB") << QStringLiteral("huge.nfo") << 7
+                                             << QStringLiteral("larger than 256 MiB");
     }
     void unreadableFileIsNotLeftOpen()
     {
         QFETCH(QString, name);
         QFETCH(int, code);
+        QFETCH(QString, reason);
         QDir(dir->path()).mkpath(QStringLiteral("folder.nfo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.nfo"))).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("zero.nfo"))));
+        QFile huge(path(QStringLiteral("huge.nfo")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(nfo::NfoDocument::MaxFileSize + 1));
         makeWindow();
         window->openPath(dir->filePath(name));
         QCOMPARE(prompts->shown.size(), 1);
         QVERIFY(prompts->shown[0].text.startsWith(
             QStringLiteral("Error reading file.\n\nError code: %1\n").arg(code)));
+        QVERIFY2(prompts->shown[0].text.contains(reason), qPrintable(prompts->shown[0].text));
         QVERIFY(!window->document().isOpen());
         QVERIFY(menu("mnuOpen")->isEnabled());
         QCOMPARE(label("lblFile"), QStringLiteral("No file loaded."));
@@ -421,17 +439,167 @@ private slots:
         QCOMPARE(setting(QStringLiteral("ShowFrame")), QStringLiteral("<absent>"));
     }
 
+    // On a full disk, Save used to say "saved successfully" over a file cut short.
+    void fullDiskSaveSaysWhy()
+    {
+        makeWindow();
+        const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\r\n");
+        const QString path = nfoFile(QStringLiteral("full.nfo"), bytes);
+        window->openPath(path);
+        prompts->shown.clear();
+        window->document().setValue(0, nfo::ColXPos, 123456789);
+
+        FullDisk disk;
+        disk.limitFiles(rlim_t(bytes.size()));
+        menu("mnuSave")->trigger();
+        disk.lift();
+        QCOMPARE(prompts->shown.size(), 1);
+        QCOMPARE(prompts->shown[0].icon, Prompts::Icon::Critical);
+        QVERIFY2(prompts->shown[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(prompts->shown[0].text));
+        QVERIFY(window->document().isModified());
+        QCOMPARE(readFile(path), bytes);
+    }
+
+    // A change by another program used to be overwritten by the next Save without a word.
+    void changedBehindTheDocument_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("byRename"); // as editors save: a new file renamed over it
+        QTest::addColumn<QString>("button");
+        QTest::newRow("no edits: reloads") << false << false << QString();
+        QTest::newRow("no edits, replaced by rename: reloads")
+            << false << true << QString();
+        QTest::newRow("edits: Reload drops them") << true << false << QStringLiteral("cmdReload");
+        QTest::newRow("edits: Keep mine, then Save asks")
+            << true << true << QStringLiteral("cmdKeepMine");
+    }
+    void changedBehindTheDocument()
+    {
+        QFETCH(bool, edited);
+        QFETCH(bool, byRename);
+        QFETCH(QString, button);
+        makeWindow();
+        const QByteArray bytes = thirtyFourSprites();
+        const QString path = nfoFile(QStringLiteral("changed.nfo"), bytes, {QStringLiteral("sprites/s.pcx")});
+        window->openPath(path);
+        child<QScrollBar>("hscSprites")->setValue(12);
+        if (edited)
+            child<QToolButton>("cmdRel_1")->click();
+        const QByteArray edits = window->document().serialize();
+        prompts->shown.clear();
+        auto *bar = window->findChild<QWidget *>(QStringLiteral("ChangedBar"));
+        QVERIFY(bar && !bar->isVisible());
+
+        // Another program adds sprite 34.
+        const QByteArray theirs = bytes + "   34 sprites/s.pcx 0 0 01 18 64 -31 -9\r\n";
+        const auto change = [&](const QByteArray &content) {
+            if (byRename) {
+                QVERIFY(writeFile(path + QStringLiteral(".new"), content));
+                QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                 QFile::encodeName(path).constData()) == 0);
+            } else {
+                QVERIFY(writeFile(path, content));
+            }
+        };
+        change(theirs);
+
+        if (!edited) {
+            QTRY_COMPARE(window->document().lastSprite(), 34);
+            QCOMPARE(window->CurrentSprite(), 12);
+            QCOMPARE(label("lblSpriteNumber"), QStringLiteral("Viewing sprite #12"));
+            QVERIFY(!window->document().isModified());
+            QVERIFY(!bar->isVisible());
+            QVERIFY(prompts->shown.isEmpty());
+            // The watch goes on after the change, also when the file was replaced.
+            change(theirs + "   35 sprites/s.pcx 0 0 01 18 64 -31 -9\r\n");
+            QTRY_COMPARE(window->document().lastSprite(), 35);
+            return;
+        }
+
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(bar->findChild<QLabel *>(QStringLiteral("lblChanged"))->text().contains(path));
+        QCOMPARE(window->document().lastSprite(), 33);
+        QTest::mouseClick(bar->findChild<QPushButton *>(button), Qt::LeftButton);
+        QVERIFY(!bar->isVisible());
+        if (button == QStringLiteral("cmdReload")) {
+            QCOMPARE(window->document().lastSprite(), 34);
+            QVERIFY(!window->document().isModified());
+            QCOMPARE(window->CurrentSprite(), 12);
+            QCOMPARE(readFile(path), theirs);
+            return;
+        }
+
+        // Kept: the edits stay, and Save asks before it overwrites, No being the default.
+        QCOMPARE(window->document().serialize(), edits);
+        QVERIFY(window->document().isModified());
+        menu("mnuSave")->trigger();
+        QCOMPARE(prompts->shown.size(), 1);
+        QCOMPARE(prompts->shown[0].text,
+                 QStringLiteral("The file %1 was changed by another program. Overwrite it?").arg(path));
+        QCOMPARE(prompts->shown[0].buttons, Prompts::Yes | Prompts::No);
+        QCOMPARE(prompts->shown[0].defaultButton, Prompts::No);
+        QCOMPARE(readFile(path), theirs);
+        QVERIFY(window->document().isModified());
+
+        prompts->answers = {Prompts::Yes};
+        menu("mnuSave")->trigger();
+        QCOMPARE(prompts->shown.size(), 3);
+        QCOMPARE(prompts->shown[2].icon, Prompts::Icon::Information);
+        QCOMPARE(readFile(path), edits);
+        // The document's own save is no change by another program.
+        menu("mnuSave")->trigger();
+        QCOMPARE(prompts->shown.size(), 4);
+        QCOMPARE(prompts->shown[3].icon, Prompts::Icon::Information);
+    }
+
+    void settingsWrittenByOthers_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("comma and blank") << QByteArray("/opt/corvane, beta/corvane")
+                                         << QStringLiteral("/opt/corvane, beta/corvane");
+        QTest::newRow("comma alone") << QByteArray("/opt/corvane,beta/corvane")
+                                     << QStringLiteral("/opt/corvane,beta/corvane");
+        QTest::newRow("blanks around a comma") << QByteArray("/opt/a , b") << QStringLiteral("/opt/a , b");
+        QTest::newRow("two commas") << QByteArray("/opt/a,,b") << QStringLiteral("/opt/a,,b");
+        QTest::newRow("comma at the end") << QByteArray("/opt/a,") << QStringLiteral("/opt/a,");
+        QTest::newRow("backslashes") << QByteArray("C:\\Games\\TTD") << QStringLiteral("C:\\Games\\TTD");
+    }
     void settingsWrittenByOthers()
     {
-        // Another program may leave a comma unquoted; the value still reads whole.
+        // Another program may leave a comma unquoted; the value reads whole, and the program's
+        // own writes leave it as it was written.
+        QFETCH(QByteArray, written);
+        QFETCH(QString, value);
         const QString ini =
             QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Veltrane Solutions"))
                 .fileName();
         QDir().mkpath(QFileInfo(ini).path());
-        QVERIFY(writeFile(ini, "[KORV]\nLocation=/opt/corvane, beta/corvane\n"));
+        QVERIFY(writeFile(ini, "[KORV]\nLocation=" + written + "\n"));
         appsettings::sync();
         makeWindow();
-        QCOMPARE(window->CorvanePath(), QStringLiteral("/opt/corvane, beta/corvane"));
+        QCOMPARE(window->CorvanePath(), value);
+        window->close();
+        QVERIFY(readFile(ini).contains("\nLocation=" + written + "\n"));
+        QCOMPARE(appsettings::read(QStringLiteral("KORV"), QStringLiteral("Location")), value);
+    }
+
+    // A path of 10 MB (a sheet named in the file) used to freeze the window for minutes while
+    // its message was laid out.
+    void longPathInMessage()
+    {
+        makeWindow();
+        const QByteArray sheet = QByteArray(10 << 20, 'a') + "/end.pcx";
+        window->openPath(nfoFile(QStringLiteral("long.nfo"), "    0 " + sheet + " 1 2 01 3 4 5 6\r\n",
+                                 {}));
+        // The missing sheet is named on the surface, its path cut in the middle.
+        QVERIFY(prompts->shown.isEmpty());
+        const QString text = window->findChild<SpriteViewer *>(QStringLiteral("picTiledBack"))->message();
+        QVERIFY2(text.size() < 2000, qPrintable(QString::number(text.size())));
+        QVERIFY(text.startsWith(QStringLiteral("The sheet ")));
+        QVERIFY(text.contains(QStringLiteral("aaaa")));
+        QVERIFY2(text.contains(QStringLiteral("aaa/end.pcx cannot be shown.")), qPrintable(text.right(200)));
     }
 };
 

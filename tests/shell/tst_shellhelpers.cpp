@@ -1,8 +1,11 @@
 #include "scriptedprompts.h"
 #include "testmain.h"
 
+#include "shell/elidedlabel.h"
 #include "shell/moddialog.h"
 #include "shell/modmain.h"
+#include "shell/prompts.h"
+#include "shell/shorttext.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,6 +110,56 @@ private slots:
         SetAppFolder(QStringLiteral("/opt/pixtrel"));
         QCOMPARE(AppFolder(), QStringLiteral("/opt/pixtrel/"));
         QVERIFY(!ProgramFolder().endsWith(u'/'));
+    }
+
+    // A 10 MB path used to freeze a label or a message for minutes while it was laid out.
+    void longPathsShortenedInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QString start = QStringLiteral("/start/");
+        const QString end = QStringLiteral("/end.pcx");
+        QTest::newRow("10 MB without a blank") << start + QString(10 << 20, u'a') + end;
+        QString spaced;
+        spaced.reserve(10 << 20);
+        while (spaced.size() < 10 << 20)
+            spaced += QStringLiteral("ab ");
+        QTest::newRow("10 MB with blanks") << start + spaced + end;
+    }
+    void longPathsShortenedInTheMiddle()
+    {
+        QFETCH(QString, path);
+        ElidedLabel label(path, Qt::ElideMiddle, nullptr);
+        label.resize(300, 20);
+        label.show();
+        QVERIFY(label.text().size() < 1000);
+        QVERIFY(label.text().startsWith(QStringLiteral("/start/")));
+        QVERIFY(label.text().endsWith(QStringLiteral("/end.pcx")));
+        QCOMPARE(label.toolTip(), label.text());
+        QVERIFY(!label.grab().isNull());
+
+        ScriptedPrompts prompts;
+        showMessage(nullptr, Prompts::Icon::Critical,
+                    QStringLiteral("The file ") + path + QStringLiteral(" was not found."));
+        const QString shown = prompts.shown.value(0).text;
+        QVERIFY2(shown.size() < 1100, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.startsWith(QStringLiteral("The file /start/")));
+        QVERIFY(shown.endsWith(QStringLiteral("/end.pcx was not found.")));
+
+        const QString elided = shorttext::shownPath(path);
+        QVERIFY(elided.size() < 200);
+        QVERIFY(elided.endsWith(QStringLiteral("end.pcx")));
+    }
+
+    void shortTextsStayWhole()
+    {
+        ScriptedPrompts prompts;
+        const QString text = QStringLiteral("Save changes to /home/me/ttd/sprites/trams.nfo before "
+                                            "proceeding?\n\nError code: 53\nThe file was not found.");
+        showMessage(nullptr, Prompts::Icon::Question, text);
+        QCOMPARE(prompts.shown.value(0).text, text);
+        QCOMPARE(shorttext::shownPath(QStringLiteral("/home/me/ttd/trams.nfo")),
+                 QStringLiteral("/home/me/ttd/trams.nfo"));
+        QCOMPARE(ElidedLabel(text, Qt::ElideMiddle, nullptr).text(), text);
     }
 };
 

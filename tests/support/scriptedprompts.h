@@ -13,14 +13,16 @@ public:
         Icon icon;
         QString text;
         Buttons buttons;
+        Button defaultButton;
     };
 
     ScriptedPrompts() { Prompts::install(this); }
     ~ScriptedPrompts() override { Prompts::install(nullptr); }
 
-    Button message(QWidget *, Icon icon, const QString &text, Buttons buttons) override
+    Button ask(QWidget *, Icon icon, const QString &text, Buttons buttons,
+               Button defaultButton) override
     {
-        shown.append({icon, text, buttons});
+        shown.append({icon, text, buttons, defaultButton});
         if (!answers.isEmpty())
             return answers.takeFirst();
         return (buttons & Ok) ? Ok : (buttons & Cancel) ? Cancel : No;

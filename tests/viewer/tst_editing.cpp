@@ -7,6 +7,8 @@
 #include "viewer/spriteviewer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -282,6 +284,18 @@ private slots:
             QVERIFY(bar()->value() >= 0 && bar()->value() <= 250);
         }
         QCOMPARE(window->CurrentSprite(), 42);
+
+        // Delete and Tab used to be swallowed: Delete removes the digit after the cursor, Tab
+        // moves the focus on.
+        jumpBox()->setFocus();
+        jumpBox()->setText(QStringLiteral("123"));
+        jumpBox()->setCursorPosition(0);
+        // As the desktop sends it: Delete carries the DEL character as its text.
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+        QApplication::sendEvent(jumpBox(), &del);
+        QCOMPARE(jumpBox()->text(), QStringLiteral("23"));
+        QTest::keyClick(jumpBox(), Qt::Key_Tab);
+        QVERIFY(window->focusWidget() != jumpBox());
 
         // While the thumb is dragged, the sprite under it is shown with its own text.
         bar()->setSliderDown(true);

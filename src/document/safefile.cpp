@@ -1,0 +1,392 @@
+#include "safefile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nfo {
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+FileStamp stampOf(const struct stat &st)
+{
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.inode = st.st_ino;
+    stamp.device = st.st_dev;
+    return stamp;
+}
+
+QString notAFile(mode_t mode)
+{
+    const char *kind = S_ISDIR(mode)    ? "a folder"
+                       : S_ISFIFO(mode) ? "a named pipe"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "something other than a file";
+    return QStringLiteral("The path names %1, not a regular file.").arg(QLatin1String(kind));
+}
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes % (1 << 20) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes >> 20);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+QString tooLarge(qint64 limit)
+{
+    return QStringLiteral("The file is larger than %1, the most Pixtrel reads.")
+        .arg(sizeText(limit));
+}
+
+// Writes every byte, going on after short writes and interruptions. Returns 0 or the error.
+int writeAll(int fd, const char *data, qint64 size)
+{
+    off_t offset = 0;
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(qMin<qint64>(size, 1 << 30)), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return 0;
+}
+
+int readAll(int fd, QByteArray &into, qint64 size)
+{
+    into.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, into.data() + done, size_t(size - done), done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    into.resize(done);
+    return 0;
+}
+
+// A rename is only lasting once the folder's entry is on disk too; file systems that cannot
+// sync a folder have nothing to sync.
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool writable(const QByteArray &path, const struct stat &st)
+{
+    // Without any write permission the user marked it read-only; a superuser, who could
+    // write it anyway, respects that too.
+    return ::access(path.constData(), W_OK) == 0 && (st.st_mode & 0222) != 0;
+}
+
+enum class Outcome { Done, Failed, InPlace };
+
+Outcome replaceFile(const QByteArray &target, const QByteArray &folder, QByteArrayView bytes,
+                    const struct stat *old, QString *reason, FileStamp *stamp)
+{
+    const auto fail = [&](const QString &what, int error) {
+        *reason = QStringLiteral("%1: %2.").arg(what, systemReason(error));
+        return Outcome::Failed;
+    };
+    const QByteArray name = QFile::encodeName(QFileInfo(QFile::decodeName(target)).fileName());
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "/." + name + ".pixtrel-" +
+               QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        if (old && (error == EACCES || error == EPERM))
+            return Outcome::InPlace;
+        return fail(QStringLiteral("The new copy could not be made"), error);
+    }
+    const auto abandon = [&](const QString &what, int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.constData());
+        return fail(what, error);
+    };
+
+    if (old) {
+        struct stat made = {};
+        if (::fstat(fd, &made) != 0)
+            return abandon(QStringLiteral("The new copy could not be made"), errno);
+        // A new file belongs to whoever saves it; one that cannot be given back to the
+        // file's owner and group is not used.
+        if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
+            ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+            ::close(fd);
+            ::unlink(temp.constData());
+            return Outcome::InPlace;
+        }
+        if (::fchmod(fd, old->st_mode & 07777) != 0)
+            return abandon(QStringLiteral("The new copy could not get the file's permissions"),
+                           errno);
+    }
+    if (const int error = writeAll(fd, bytes.data(), bytes.size()))
+        return abandon(QStringLiteral("The new copy could not be written"), error);
+    if (::fsync(fd) != 0)
+        return abandon(QStringLiteral("The new copy could not be written to the disk"), errno);
+    struct stat written = {};
+    ::fstat(fd, &written);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return abandon(QStringLiteral("The new copy could not be written"), errno);
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        if (old && (error == EACCES || error == EPERM))
+            return Outcome::InPlace;
+        return fail(QStringLiteral("The new copy could not take the file's place"), error);
+    }
+    syncFolder(folder);
+    if (stamp) {
+        *stamp = stampOf(written);
+        stamp->hash = FileStamp::hashOf(bytes);
+    }
+    return Outcome::Done;
+}
+
+bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reason, FileStamp *stamp)
+{
+    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *reason = QStringLiteral("The file could not be opened for writing: %1.")
+                      .arg(systemReason(errno));
+        return false;
+    }
+    struct stat st = {};
+    QByteArray old;
+    if (::fstat(fd, &st) != 0 || readAll(fd, old, st.st_size) != 0) {
+        *reason = QStringLiteral("The file could not be read before writing: %1.")
+                      .arg(systemReason(errno));
+        ::close(fd);
+        return false;
+    }
+
+    // Where the file system can, the space is claimed first: a full disk then fails before a
+    // single byte changed.
+    int error = 0;
+    if (bytes.size() > old.size() && ::fallocate(fd, 0, 0, bytes.size()) != 0 &&
+        errno != EOPNOTSUPP) {
+        error = errno;
+        ::ftruncate(fd, old.size());
+    } else {
+        error = writeAll(fd, bytes.data(), bytes.size());
+        if (!error && ::ftruncate(fd, bytes.size()) != 0)
+            error = errno;
+        if (!error && ::fsync(fd) != 0)
+            error = errno;
+        if (error) {
+            int back = writeAll(fd, old.constData(), old.size());
+            if (!back && ::ftruncate(fd, old.size()) != 0)
+                back = errno;
+            if (!back && ::fsync(fd) != 0)
+                back = errno;
+            ::close(fd);
+            *reason =
+                QStringLiteral("The file could not be written: %1. ").arg(systemReason(error));
+            *reason += back ? QStringLiteral("Its old contents could not be put back either: %1.")
+                                  .arg(systemReason(back))
+                            : QStringLiteral("Its old contents were put back.");
+            return false;
+        }
+    }
+    if (error) {
+        ::close(fd);
+        *reason = QStringLiteral("The file could not be written: %1.").arg(systemReason(error));
+        return false;
+    }
+    struct stat written = {};
+    ::fstat(fd, &written);
+    if (::close(fd) != 0) {
+        *reason = QStringLiteral("The file could not be written: %1.").arg(systemReason(errno));
+        return false;
+    }
+    if (stamp) {
+        *stamp = stampOf(written);
+        stamp->hash = FileStamp::hashOf(bytes);
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileStamp::sameStatAs(const FileStamp &other) const
+{
+    return exists == other.exists && size == other.size && modifiedNs == other.modifiedNs &&
+           inode == other.inode && device == other.device;
+}
+
+FileStamp FileStamp::stat(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return stampOf(st);
+}
+
+QByteArray FileStamp::hashOf(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+FileRead readWholeFile(const QString &path, qint64 limit, const ReadProgress &progress)
+{
+    FileRead result;
+    const auto fail = [&](FileRead::Failure failure, const QString &reason) {
+        result.bytes.clear();
+        result.failure = failure;
+        result.reason = reason;
+        return result;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(native.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return fail(FileRead::NotFound, QStringLiteral("The file was not found."));
+        return fail(FileRead::OpenFailed, systemReason(errno) + u'.');
+    }
+    if (!S_ISREG(st.st_mode))
+        return fail(FileRead::NotRegular, notAFile(st.st_mode));
+    if (st.st_size > limit)
+        return fail(FileRead::TooLarge, tooLarge(limit));
+
+    // Not blocking: the name may have become a pipe since it was looked at.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(FileRead::OpenFailed, systemReason(errno) + u'.');
+    const auto failClosed = [&](FileRead::Failure failure, const QString &reason) {
+        ::close(fd);
+        return fail(failure, reason);
+    };
+    if (::fstat(fd, &st) != 0)
+        return failClosed(FileRead::ReadFailed, systemReason(errno) + u'.');
+    if (!S_ISREG(st.st_mode))
+        return failClosed(FileRead::NotRegular, notAFile(st.st_mode));
+    if (st.st_size > limit)
+        return failClosed(FileRead::TooLarge, tooLarge(limit));
+    // The time before reading: a change made while reading counts as a change later on.
+    result.stamp = stampOf(st);
+
+    constexpr qint64 chunk = 1 << 20;
+    const qint64 total = st.st_size;
+    qint64 done = 0;
+    result.bytes.reserve(total);
+    for (;;) {
+        // One byte past the limit tells a file that grew while it was read.
+        const qint64 want = qMin(chunk, limit + 1 - done);
+        result.bytes.resize(done + want);
+        const ssize_t n = ::read(fd, result.bytes.data() + done, size_t(want));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failClosed(FileRead::ReadFailed, systemReason(errno) + u'.');
+        }
+        if (n == 0)
+            break;
+        done += n;
+        if (done > limit)
+            return failClosed(FileRead::TooLarge, tooLarge(limit));
+        if (progress && !progress(done, qMax(done, total)))
+            return failClosed(FileRead::Cancelled, QStringLiteral("Reading was cancelled."));
+    }
+    ::close(fd);
+    result.bytes.resize(done);
+    result.stamp.hash = FileStamp::hashOf(result.bytes);
+    return result;
+}
+
+bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason, FileStamp *stamp)
+{
+    QString ignored;
+    if (!reason)
+        reason = &ignored;
+    // Through a link, the file it names is written and the link stays a link.
+    QString real = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        real = info.canonicalFilePath();
+    const QByteArray target = QFile::encodeName(real);
+    const QString folderPath = QFileInfo(real).absolutePath();
+    const QByteArray folder = QFile::encodeName(folderPath);
+
+    struct stat dir = {};
+    if (::stat(folder.constData(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+        *reason = QStringLiteral("The folder %1 does not exist.").arg(folderPath);
+        return false;
+    }
+    struct stat old = {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (!exists && errno != ENOENT) {
+        *reason = systemReason(errno) + u'.';
+        return false;
+    }
+    if (exists && !S_ISREG(old.st_mode)) {
+        *reason = notAFile(old.st_mode);
+        return false;
+    }
+    if (exists && !writable(target, old)) {
+        *reason = QStringLiteral("The file is read-only.");
+        return false;
+    }
+    const bool folderWritable = writable(folder, dir);
+    if (!exists && !folderWritable) {
+        *reason = QStringLiteral("The folder %1 is read-only.").arg(folderPath);
+        return false;
+    }
+
+    // A second name of the same file would keep the old bytes after a rename.
+    if (!exists || (old.st_nlink <= 1 && folderWritable)) {
+        switch (replaceFile(target, folder, bytes, exists ? &old : nullptr, reason, stamp)) {
+        case Outcome::Done:
+            return true;
+        case Outcome::Failed:
+            return false;
+        case Outcome::InPlace:
+            break;
+        }
+    }
+    return writeInPlace(target, bytes, reason, stamp);
+}
+
+} // namespace nfo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QFileSystemWatcher;
+class QTimer;
+
+// Says when the open file may have been changed by another program: the file system reports a
+// change of the file or of its folder (a program that saves by renaming a new file over the old
+// one changes only the folder), or the window asks after being activated. Reports that come
+// close together are given as one, after the writer has had a moment to finish.
+class ChangeWatcher : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ChangeWatcher)
+
+public:
+    explicit ChangeWatcher(QObject *parent);
+
+    // Watches this file from now on; an empty path watches nothing.
+    void watch(const QString &path);
+    // Asks for a check soon, as a change reported by the file system would.
+    void poke();
+
+signals:
+    void checkNeeded();
+
+private:
+    void changed();
+
+    QFileSystemWatcher *m_watcher;
+    QTimer *m_delay;
+    QString m_path;
+};
