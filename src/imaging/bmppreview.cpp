@@ -25,8 +25,8 @@ bool IsWholeBmpPreview(const QString &path)
     const quint16 bitCount = qFromLittleEndian<quint16>(b + 28);
     const quint32 compression = qFromLittleEndian<quint32>(b + 30);
     // Uncompressed rows, or rows with colour masks (3), which some writers use for 32 bits.
-    if (infoSize < 40 || (compression != 0 && compression != 3) || width < 1 || height == 0 || bitCount == 0 ||
-        bitCount > 32 || offBits < 14 + qint64(infoSize))
+    if (infoSize < 40 || (compression != 0 && compression != 3) || width < 1 || height == 0 ||
+        bitCount == 0 || bitCount > 32 || offBits < 14 + qint64(infoSize))
         return false;
     const qint64 stride = (width * bitCount + 31) / 32 * 4;
     return fileSize == file.size() && fileSize == offBits + stride * qAbs(height);

@@ -8,6 +8,7 @@
 #include "viewer/spriteviewer.h"
 #include "widgetutil.h"
 #include "imaging/cpcxread.h"
+#include "imaging/previewfolder.h"
 
 #include "document/numbers.h"
 
@@ -504,12 +505,20 @@ void frmMain::loadSettings()
     if (appsettings::readFlag(section(), QStringLiteral("ShowGrid"), false))
         mnuShowGrid_Click();
 
-    m_tempFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/pixtrel/");
-    if (!QDir().mkpath(m_tempFolder)) {
-        failure = {75, QStringLiteral("The preview folder %1 could not be made.").arg(m_tempFolder)};
+    // Each running editor keeps its previews in a folder of its own below the cache folder;
+    // what crashed editors left there goes first.
+    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                              QStringLiteral("/pixtrel/");
+    m_tempFolder = cacheRoot;
+    if (!QDir().mkpath(cacheRoot)) {
+        failure = {75, QStringLiteral("The preview folder %1 could not be made.").arg(cacheRoot)};
     } else {
-        QFile::setPermissions(m_tempFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(cacheRoot, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_previewFolder = std::make_unique<PreviewFolder>();
+        if (m_previewFolder->open(cacheRoot))
+            m_tempFolder = m_previewFolder->path();
+        else
+            failure = {75, m_previewFolder->errorString()};
     }
 
     if (const QScreen *screen = this->screen()) {

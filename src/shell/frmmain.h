@@ -21,6 +21,7 @@ class QTimer;
 class cPCXread;
 class frmGrid;
 class QUndoStack;
+class PreviewFolder;
 
 // The program's one document window: status lines, the sprite viewer with its twelve arrow
 // buttons, the background chooser, the sprite selector and the menus. It owns the open
@@ -142,6 +143,7 @@ private:
     nfo::NfoDocument m_document;
 
     QString m_tempFolder;
+    std::unique_ptr<PreviewFolder> m_previewFolder; // holds m_tempFolder while the window lives
     QString m_openFolder;
     QString m_corvanePath;
     int m_twipsPerPixelX = 15;

@@ -4,6 +4,7 @@
 #include "shell/frmmain.h"
 
 #include "document/numbers.h"
+#include "imaging/bmppreview.h"
 #include "imaging/cpcxread.h"
 #include "imaging/frmconvert.h"
 #include "shell/modmain.h"
@@ -217,7 +218,8 @@ bool frmMain::LoadSprite()
     if (sheet != m_loadedSheet) {
         m_loadedSheet = sheet;
         const QString preview = m_document.bmpFiles().value(sheet);
-        if (!FileExists(preview)) {
+        QString failureReason;
+        if (!IsWholeBmpPreview(preview)) {
             m_convertSheet = sheet;
             hscSprites->setEnabled(false);
             hscSprites2->setEnabled(false);
@@ -227,6 +229,9 @@ bool frmMain::LoadSprite()
             m_converting = true;
             const int result = window.exec();
             m_converting = false;
+            failureReason = window.failureReason();
+            if (!window.sheetWarnings().isEmpty())
+                lblInfo->setText(window.sheetWarnings().join(QStringLiteral("; ")));
             if (result == QDialog::Accepted) {
                 hscSprites->setEnabled(true);
                 hscSprites2->setEnabled(true);
@@ -235,9 +240,11 @@ bool frmMain::LoadSprite()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!m_document.isOpen())
             return true;
-        if (!FileExists(preview)) {
+        if (!IsWholeBmpPreview(preview)) {
+            const QString reason =
+                failureReason.isEmpty() ? QString() : QStringLiteral(": ") + failureReason;
             showMessage(this, Prompts::Icon::Critical,
-                        QStringLiteral("Failed to create file ") + preview +
+                        QStringLiteral("Failed to create file ") + preview + reason +
                             QStringLiteral(". The current NFO file will be closed now."));
             CloseFileAfterFailure();
             return true;

@@ -62,8 +62,7 @@ void sizeAsked(int fd)
         shrink();
 }
 
-template <typename F>
-F next(const char *name)
+template <typename F> F next(const char *name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }

@@ -193,7 +193,8 @@ void tst_cPCXread::decodesPixels_data() {
         << pcxFile({8, 1, 3, 2, 6, false, hex("010203040506 111213141516")}) << 8
         << hex("11121314 01020304") << false;
     QTest::newRow("8-bit RLE, run across lines and beyond stride")
-        << pcxFile({8, 1, 3, 2, 6, true, hex("C805 0A0B0C0D")}) << 8 << hex("05050A0B 05050505") << false;
+        << pcxFile({8, 1, 3, 2, 6, true, hex("C805 0A0B0C0D")}) << 8 << hex("05050A0B 05050505")
+        << false;
     QTest::newRow("run codes C0, C1, FF and literal BF")
         << pcxFile({8, 1, 64, 2, 64, true, hex("C055 C107 FF09 BF FF01")}) << 8
         << hex("BF") + repeat("01", 63) + hex("07") + repeat("09", 63) << false;
@@ -205,7 +206,8 @@ void tst_cPCXread::decodesPixels_data() {
     QTest::newRow("8-bit file shorter than 897 bytes")
         << pcxFile({8, 1, 2, 1, 2, false, hex("0304"), false}) << 8 << hex("03040000") << false;
     QTest::newRow("24-bit RLE 2x1")
-        << pcxFile({8, 3, 2, 1, 2, true, hex("1011 2021 3031")}) << 24 << hex("302010 312111 0000") << false;
+        << pcxFile({8, 3, 2, 1, 2, true, hex("1011 2021 3031")}) << 24 << hex("302010 312111 0000")
+        << false;
     QTest::newRow("24-bit raw 3x2, plane padding unused")
         << pcxFile(
                {8, 3, 3, 2, 4, false, hex("010203FF 040506FF 070809FF 0A0B0C00 0D0E0F00 10111200")})
@@ -668,8 +670,10 @@ void tst_cPCXread::refusesWhenMemoryRunsOut_data() {
     QTest::addColumn<QString>("reason");
     // A 8192 x 8192 sheet (64 MiB) of 20 MB of data: first the data does not fit, then the
     // bitmap.
-    QTest::newRow("reading the file") << qint64(8) * 1024 * 1024 << QStringLiteral("not enough memory to read");
-    QTest::newRow("the bitmap") << qint64(40) * 1024 * 1024 << QStringLiteral("not enough memory for an image");
+    QTest::newRow("reading the file")
+        << qint64(8) * 1024 * 1024 << QStringLiteral("not enough memory to read");
+    QTest::newRow("the bitmap")
+        << qint64(40) * 1024 * 1024 << QStringLiteral("not enough memory for an image");
 }
 
 void tst_cPCXread::refusesWhenMemoryRunsOut() {

@@ -37,7 +37,8 @@ Run pcx2bmp(const QStringList &args, const Watch &watch = {}) {
         if (watch.readLimit >= 0)
             env.insert(QStringLiteral("PIXTREL_READ_LIMIT"), QString::number(watch.readLimit));
         // The sanitizers' runtime would insist on coming first.
-        QStringList asan = env.value(QStringLiteral("ASAN_OPTIONS")).split(u':', Qt::SkipEmptyParts);
+        QStringList asan =
+            env.value(QStringLiteral("ASAN_OPTIONS")).split(u':', Qt::SkipEmptyParts);
         asan.append(QStringLiteral("verify_asan_link_order=0"));
         env.insert(QStringLiteral("ASAN_OPTIONS"), asan.join(u':'));
         p.setProcessEnvironment(env);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -95,10 +96,16 @@ private slots:
         QVERIFY(!child<QScrollBar>("hscSprites2")->isVisible());
         QVERIFY(!child<QToolButton>("cmdRel_1")->isEnabled());
 
-        // The preview folder exists and only its owner may look into it.
-        QVERIFY(window->TempFolder().endsWith(QStringLiteral("/pixtrel/")));
-        QVERIFY(window->TempFolder().startsWith(pixtrel_test::isolatedHome().path()));
+        // The preview folder is this window's own, below the cache's pixtrel folder, held by
+        // its lock file; only its owner may look into either folder.
+        const QString cacheRoot = QFileInfo(QDir::cleanPath(window->TempFolder())).path();
+        QVERIFY(window->TempFolder().endsWith(u'/'));
+        QVERIFY(cacheRoot.endsWith(QStringLiteral("/pixtrel")));
+        QVERIFY(cacheRoot.startsWith(pixtrel_test::isolatedHome().path()));
+        QVERIFY(
+            QFileInfo(QDir::cleanPath(window->TempFolder()) + QStringLiteral(".lock")).isFile());
         QCOMPARE(QFile::permissions(window->TempFolder()) & 0x0077, QFile::Permissions());
+        QCOMPARE(QFile::permissions(cacheRoot) & 0x0077, QFile::Permissions());
 
         // Standard shortcuts beside the menus.
         QCOMPARE(menu("mnuOpen")->shortcut(), QKeySequence(QKeySequence::Open));
