@@ -13,8 +13,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -69,6 +71,37 @@ private:
 private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
+
+    // Previews of an editor that crashed go at the next start; a second window has its own
+    // folder, and a closed window takes its folder along.
+    void previewFoldersOfEndedEditorsGo()
+    {
+        const QString cacheRoot =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+            QStringLiteral("/pixtrel/");
+        QVERIFY(QDir().mkpath(cacheRoot + QStringLiteral("editor-1-0badc0de")));
+        QVERIFY(writeFile(cacheRoot + QStringLiteral("editor-1-0badc0de/trams-0123456789abcdef.bmp"),
+                          "BM"));
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        QVERIFY(writeFile(cacheRoot + QStringLiteral("editor-1-0badc0de.lock"),
+                          QByteArray::number(pid) + "\npixtrel\n\n"));
+
+        makeWindow();
+        QVERIFY(!QFileInfo::exists(cacheRoot + QStringLiteral("editor-1-0badc0de")));
+        QVERIFY(!QFileInfo::exists(cacheRoot + QStringLiteral("editor-1-0badc0de.lock")));
+        const QString first = window->TempFolder();
+        QVERIFY(QFileInfo(first).isDir());
+        frmMain second;
+        QVERIFY(second.TempFolder() != first);
+        QVERIFY(QFileInfo(first).isDir());
+        window.reset();
+        QVERIFY(!QFileInfo::exists(first));
+        QVERIFY(QFileInfo(second.TempFolder()).isDir());
+    }
 
     void firstStart()
     {
