@@ -1,16 +1,20 @@
 #include "imaging/cpcxread.h"
 
+#include "imaging/sheetlimits.h"
+
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
+#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <limits>
-#include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +24,9 @@ constexpr qsizetype TrailerSize = 1 + 3 * 256;
 constexpr qint32 PixelsPerMetre = 2953;
 constexpr qint64 CheckEveryBytes = 4096;
 constexpr qint64 EventIntervalMs = 50;
+// Run-length data expands at most 31.5 times (two bytes for a run of 63); a bitmap beyond
+// 64 times the data cannot come from an intact sheet, only from a damaged or hostile header.
+constexpr qint64 MaxExpansion = 64;
 
 qint16 readInt16(const uchar *p) {
     return qFromLittleEndian<qint16>(p);
@@ -47,6 +54,28 @@ uchar *allocateZeroed(size_t size) {
 #endif
     std::memset(p, 0, size);
     return static_cast<uchar *>(p);
+}
+
+QString endsEarlyText() {
+    return QStringLiteral("the data ends early; the rest is blank");
+}
+
+struct FreeDeleter {
+    void operator()(uchar *p) const { std::free(p); }
+};
+
+// Reads up to size bytes, fewer only at the end of the file; -1 on a read error.
+qint64 readFully(QFile &file, uchar *to, qint64 size) {
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = file.read(reinterpret_cast<char *>(to) + done, size - done);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 } // namespace
@@ -269,8 +298,8 @@ qint64 cPCXread::ImageSize(const BITMAPINFOHEADER &info) {
     return qint64(info.biHeight) * RowStride(info.biWidth, info.biBitCount);
 }
 
-void cPCXread::BuildDib(ScanReader &decoded, const PcxHeader &header, const BITMAPINFOHEADER &info,
-                        uchar *pixels) {
+bool cPCXread::BuildDib(ScanReader &decoded, const PcxHeader &header, const BITMAPINFOHEADER &info,
+                        uchar *pixels, uchar *scan) {
     const qint32 width = info.biWidth;
     const qint32 height = info.biHeight;
     const qsizetype stride = RowStride(width, info.biBitCount);
@@ -285,20 +314,19 @@ void cPCXread::BuildDib(ScanReader &decoded, const PcxHeader &header, const BITM
         const qsizetype copied = std::min(bytesPerLine, stride);
         for (qint32 line = 0; line < height; ++line) {
             if (decoded.read(rowOf(line), copied) < copied)
-                return;
+                return false;
             if (copied < bytesPerLine &&
                 decoded.skip(bytesPerLine - copied) < bytesPerLine - copied)
-                return;
+                return false;
             decoded.checkpoint();
         }
-        return;
+        return true;
     }
     case 24:
     case 4: {
         const int planes = info.biBitCount == 24 ? 3 : 4;
         const qsizetype lineSize = bytesPerLine * planes;
-        std::vector<uchar> scan(static_cast<size_t>(lineSize));
-        uchar *const s = scan.data();
+        uchar *const s = scan;
         for (qint32 line = 0; line < height; ++line) {
             const qsizetype got = decoded.read(s, lineSize);
             if (got < lineSize)
@@ -328,43 +356,18 @@ void cPCXread::BuildDib(ScanReader &decoded, const PcxHeader &header, const BITM
                 }
             }
             if (got < lineSize)
-                return;
+                return false;
             decoded.checkpoint();
         }
-        return;
+        return true;
     }
     default:
-        return;
+        return true;
     }
 }
 
-bool cPCXread::LoadPCXFile(const QString &FileName, PcxProgress &progress) {
-    // Only a regular file: a device or a pipe could be read without end.
-    if (!QFileInfo(FileName).isFile())
-        return fail(QStringLiteral("%1 is not a file").arg(FileName));
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot open %1: %2").arg(FileName, file.errorString()));
-    // Read, not mapped: decoding lets events run, and a sheet shortened meanwhile by another
-    // program must not pull the pages from under the decoder.
-    // One read into a buffer of the file's size: growing a buffer as readAll() does costs more
-    // than the decoding of a large sheet.
-    QByteArray bytes(file.size(), Qt::Uninitialized);
-    const qint64 got = file.read(bytes.data(), bytes.size());
-    if (got >= 0 && got < bytes.size())
-        bytes.truncate(got);
-    if (got < 0 || file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("cannot read %1: %2").arg(FileName, file.errorString()));
-    return LoadPCXData(bytes, progress);
-}
-
-bool cPCXread::LoadPCXData(QByteArrayView data, PcxProgress &progress) {
-    const auto *bytes = reinterpret_cast<const uchar *>(data.data());
-    const qsizetype length = data.size();
-    if (length < PcxHeader::Size)
-        return fail(
-            QStringLiteral("the file is too short for a PCX header (%1 bytes)").arg(length));
-    const PcxHeader header = PcxHeader::fromBytes(bytes);
+bool cPCXread::PlanSheet(const uchar *headerBytes, Plan &plan, PcxProgress &progress) {
+    const PcxHeader header = PcxHeader::fromBytes(headerBytes);
     if (!ValidateHeader(header, progress))
         return false;
     if (header.Version != 5)
@@ -391,13 +394,140 @@ bool cPCXread::LoadPCXData(QByteArrayView data, PcxProgress &progress) {
     if (header.BytesPerLine < 1)
         return fail(QStringLiteral("invalid bytes per line: %1").arg(header.BytesPerLine));
     const qint64 imageSize = ImageSize(info);
-    if (imageSize > std::numeric_limits<qint32>::max())
-        return fail(QStringLiteral("the image of %1 x %2 pixels is too large")
+    const qint64 scanBytes = qint64(header.BytesPerLine) * header.Planes * info.biHeight;
+    // The scan lines count too: they are decoded even where the bitmap has no room for them.
+    if (std::max(imageSize, scanBytes) > sheetlimits::MaxDecodedBytes)
+        return fail(QStringLiteral("the image of %1 x %2 pixels is too large: it would take more "
+                                   "than %3 MiB")
                         .arg(info.biWidth)
-                        .arg(info.biHeight));
+                        .arg(info.biHeight)
+                        .arg(sheetlimits::MaxDecodedBytes >> 20));
     info.biSizeImage = quint32(imageSize);
     info.biXPelsPerMeter = PixelsPerMetre;
     info.biYPelsPerMeter = PixelsPerMetre;
+
+    plan.header = header;
+    plan.info = info;
+    plan.scanBytes = scanBytes;
+    return true;
+}
+
+qint64 cPCXread::Plan::usefulLength() const {
+    return PcxHeader::Size + (header.Encoding == 1 ? 2 : 1) * scanBytes + TrailerSize;
+}
+
+bool cPCXread::CheckDataSize(const Plan &plan, qint64 dataBytes) {
+    if (qint64(plan.info.biSizeImage) <= MaxExpansion * dataBytes)
+        return true;
+    return fail(QStringLiteral("the sheet is damaged: its header declares %1 x %2 pixels, but it "
+                               "holds only %3 bytes of data")
+                    .arg(plan.info.biWidth)
+                    .arg(plan.info.biHeight)
+                    .arg(dataBytes));
+}
+
+bool cPCXread::OpenSheet(const QString &FileName, QFile &file, qint64 &size) {
+    // Only a regular file: a device or a pipe could be read without end, and opening a pipe
+    // without O_NONBLOCK would wait for a writer that never comes.
+    const int fd =
+        ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot open %1: %2").arg(FileName, qt_error_string(errno)));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("%1 is not a regular file").arg(FileName));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(QStringLiteral("cannot open %1: %2").arg(FileName, file.errorString()));
+    }
+    size = qint64(st.st_size);
+    return true;
+}
+
+bool cPCXread::LoadPCXFile(const QString &FileName, PcxProgress &progress) {
+    QFile file;
+    qint64 size = 0;
+    if (!OpenSheet(FileName, file, size))
+        return false;
+    uchar head[PcxHeader::Size];
+    const qint64 headGot = readFully(file, head, PcxHeader::Size);
+    if (headGot < 0)
+        return fail(QStringLiteral("cannot read %1: %2").arg(FileName, file.errorString()));
+    if (headGot < PcxHeader::Size)
+        return LoadPCXData(QByteArrayView(head, headGot), progress);
+    // The header is checked before the rest is read: a sheet that will be refused costs no
+    // memory, and nothing beyond what its header could need is read.
+    Plan plan;
+    if (!PlanSheet(head, plan, PcxProgress::none()))
+        return false;
+    const qint64 length = std::min(size, plan.usefulLength());
+
+    // Read, not mapped: decoding lets events run, and a sheet shortened meanwhile by another
+    // program must not pull the pages from under the decoder. One read into a buffer of the
+    // file's size: growing a buffer as readAll() does costs more than decoding a large sheet.
+    const std::unique_ptr<uchar, FreeDeleter> bytes(
+        static_cast<uchar *>(std::malloc(size_t(std::max<qint64>(length, PcxHeader::Size)))));
+    if (!bytes)
+        return fail(QStringLiteral("not enough memory to read %1 (%2 bytes)")
+                        .arg(FileName)
+                        .arg(length));
+    std::memcpy(bytes.get(), head, PcxHeader::Size);
+    const qint64 got = readFully(file, bytes.get() + PcxHeader::Size, length - PcxHeader::Size);
+    if (got < 0)
+        return fail(QStringLiteral("cannot read %1: %2").arg(FileName, file.errorString()));
+    return LoadPCXData(QByteArrayView(bytes.get(), PcxHeader::Size + got), progress);
+}
+
+bool cPCXread::ReadPCXHeader(const QString &FileName, PcxProgress &progress) {
+    QFile file;
+    qint64 size = 0;
+    if (!OpenSheet(FileName, file, size))
+        return false;
+    uchar head[PcxHeader::Size];
+    const qint64 headGot = readFully(file, head, PcxHeader::Size);
+    if (headGot < 0)
+        return fail(QStringLiteral("cannot read %1: %2").arg(FileName, file.errorString()));
+    if (headGot < PcxHeader::Size)
+        return fail(
+            QStringLiteral("the file is too short for a PCX header (%1 bytes)").arg(headGot));
+    Plan plan;
+    if (!PlanSheet(head, plan, progress))
+        return false;
+    // Where a full load would look for the colour table: the end of what it would read.
+    const qint64 length = std::min(size, plan.usefulLength());
+    bool colourTable = false;
+    if (plan.info.biBitCount == 8 && length >= PcxHeader::Size + TrailerSize) {
+        char marker = 0;
+        colourTable = file.seek(length - TrailerSize) && file.read(&marker, 1) == 1 &&
+                      marker == PaletteMarker;
+    }
+    if (!CheckDataSize(plan, length - PcxHeader::Size - (colourTable ? TrailerSize : 0)))
+        return false;
+
+    InfoHeader = plan.info;
+    Header = plan.header;
+    ColourTable = colourTable;
+    Palette.clear();
+    Pixels = PixelBuffer();
+    Loaded = false;
+    Warning.clear();
+    Error.clear();
+    return true;
+}
+
+bool cPCXread::LoadPCXData(QByteArrayView data, PcxProgress &progress) {
+    const auto *bytes = reinterpret_cast<const uchar *>(data.data());
+    const qsizetype length = data.size();
+    if (length < PcxHeader::Size)
+        return fail(
+            QStringLiteral("the file is too short for a PCX header (%1 bytes)").arg(length));
+    Plan plan;
+    if (!PlanSheet(bytes, plan, progress))
+        return false;
+    const PcxHeader &header = plan.header;
+    const BITMAPINFOHEADER &info = plan.info;
 
     QList<RGBQUAD> palette;
     bool colourTable = false;
@@ -430,17 +560,25 @@ bool cPCXread::LoadPCXData(QByteArrayView data, PcxProgress &progress) {
     default:
         break;
     }
+    if (!CheckDataSize(plan, encoded.size()))
+        return false;
 
+    const qint64 imageSize = info.biSizeImage;
     PixelBuffer buffer;
     buffer.data.reset(allocateZeroed(size_t(imageSize)));
-    if (!buffer.data)
+    // Planar sheets are decoded a scan line at a time before their planes are merged.
+    const bool planar = info.biBitCount == 24 || info.biBitCount == 4;
+    const std::unique_ptr<uchar, FreeDeleter> scan(
+        planar ? static_cast<uchar *>(std::malloc(size_t(header.BytesPerLine) * header.Planes))
+               : nullptr);
+    if (!buffer.data || (planar && !scan))
         return fail(QStringLiteral("not enough memory for an image of %1 x %2 pixels")
                         .arg(info.biWidth)
                         .arg(info.biHeight));
     buffer.size = qsizetype(imageSize);
 
     ScanReader decoded(encoded, header.Encoding == 1, progress);
-    BuildDib(decoded, header, info, buffer.data.get());
+    const bool complete = BuildDib(decoded, header, info, buffer.data.get(), scan.get());
     decoded.finish();
 
     InfoHeader = info;
@@ -450,6 +588,11 @@ bool cPCXread::LoadPCXData(QByteArrayView data, PcxProgress &progress) {
     ColourTable = colourTable;
     Loaded = true;
     Error.clear();
+    Warning.clear();
+    if (!complete) {
+        Warning = endsEarlyText();
+        progress.warning(Warning);
+    }
     return true;
 }
 
@@ -467,7 +610,7 @@ QByteArray cPCXread::BuildBitmapInfo() const {
     return info;
 }
 
-bool cPCXread::SaveToBmp(const QString &FileName) const {
+bool cPCXread::WriteBmp(QIODevice &out) const {
     static_assert(sizeof(RGBQUAD) == 4);
     if (!Loaded)
         return false;
@@ -481,17 +624,24 @@ bool cPCXread::SaveToBmp(const QString &FileName) const {
     qToLittleEndian<quint32>(offBits + quint32(Pixels.size), b + 2);
     qToLittleEndian<quint32>(offBits, b + 10);
     head += info;
+    return out.write(head) == head.size() &&
+           out.write(reinterpret_cast<const char *>(Pixels.data.get()), Pixels.size) == Pixels.size;
+}
 
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return false;
-    const bool written =
-        file.write(head) == head.size() &&
-        file.write(reinterpret_cast<const char *>(Pixels.data.get()), Pixels.size) == Pixels.size;
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        file.remove();
-        return false;
+bool cPCXread::SaveToBmp(const QString &FileName) {
+    if (!Loaded)
+        return fail(QStringLiteral("no image is loaded"));
+    // Written under a temporary name and renamed into place: a preview that exists is whole,
+    // even when the editor was killed while writing it.
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(QStringLiteral("cannot write %1: %2").arg(FileName, file.errorString()));
+    if (!WriteBmp(file)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(QStringLiteral("cannot write %1: %2").arg(FileName, reason));
     }
+    if (!file.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(FileName, file.errorString()));
     return true;
 }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <memory>
 
+class QFile;
+class QIODevice;
 class QPainter;
 
 // The 128-byte ZSoft PCX file header, field by field as the file stores them (little-endian).
@@ -74,8 +76,11 @@ struct RGBQUAD {
 // 1-bit and 16-colour four-plane) into a device-independent bitmap: bottom-up rows padded to
 // four bytes and a colour table, ready to be written as a BMP file or drawn.
 //
-// A failed load keeps the previous image; errorString() then says why. Data that ends early
-// leaves the missing pixels 0, and nothing is read outside the file whatever it holds.
+// A failed load keeps the previous image; errorString() then says why. A sheet whose decoded
+// picture would exceed sheetlimits::MaxDecodedBytes, or whose bitmap is more than 64 times the
+// data it holds, is refused before anything is allocated. Data that ends early leaves the
+// missing pixels 0 with a warning (warningString()), and nothing is read outside the file
+// whatever it holds.
 class cPCXread {
 public:
     cPCXread() = default;
@@ -83,11 +88,19 @@ public:
 
     // Draws the image at (X, Y), one image pixel to one device pixel. Nothing when not loaded.
     void Draw(QPainter &painter, qint32 X, qint32 Y) const;
-    // Writes the image as an uncompressed BMP file; false when nothing is loaded or on a
-    // write error (a partly written file is removed).
-    bool SaveToBmp(const QString &FileName) const;
-    // Reads the sheet; true on success, when the whole image is replaced.
+    // Writes the image as an uncompressed BMP file under a temporary name, then renames it into
+    // place; false when nothing is loaded or on a write error (errorString() says why), and
+    // then no file of that name was touched.
+    bool SaveToBmp(const QString &FileName);
+    // The same BMP file into a device; false when nothing is loaded or a write fails.
+    bool WriteBmp(QIODevice &out) const;
+    // Reads the sheet, a regular file, up to the length its header could need; true on
+    // success, when the whole image is replaced.
     bool LoadPCXFile(const QString &FileName, PcxProgress &progress = PcxProgress::none());
+    // Reads only the header (and whether an 8-bit sheet ends in its colour table) and makes
+    // every check a load makes before decoding. On success the header values describe the
+    // sheet and no image is held (isLoaded() is false).
+    bool ReadPCXHeader(const QString &FileName, PcxProgress &progress = PcxProgress::none());
     // The same from the file's bytes.
     bool LoadPCXData(QByteArrayView data, PcxProgress &progress = PcxProgress::none());
 
@@ -119,8 +132,11 @@ public:
     // for 24 bits; a null image when nothing is loaded.
     QImage toImage() const;
 
-    // Why the last load failed; empty after a successful one.
+    // Why the last load or save failed; empty after a successful load.
     QString errorString() const { return Error; }
+    // What the last successful load had to make up: "the data ends early; the rest is blank"
+    // when the data ended before the image did, else empty.
+    QString warningString() const { return Warning; }
 
 private:
     struct PixelBuffer {
@@ -131,12 +147,25 @@ private:
         qsizetype size = 0;
     };
     class ScanReader;
+    // What a valid header says about the sheet, before any pixel is decoded.
+    struct Plan {
+        PcxHeader header;
+        BITMAPINFOHEADER info;
+        qint64 scanBytes = 0; // the decoded scan lines: bytes per line x planes x lines
+        // The longest file worth reading: the header, the scan lines twice over when run-length
+        // encoded (no byte costs more than two), and the colour table.
+        qint64 usefulLength() const;
+    };
 
     bool ValidateHeader(const PcxHeader &header, PcxProgress &progress);
+    bool PlanSheet(const uchar *headerBytes, Plan &plan, PcxProgress &progress);
+    bool CheckDataSize(const Plan &plan, qint64 dataBytes);
+    bool OpenSheet(const QString &FileName, QFile &file, qint64 &size);
     static qint32 RowStride(qint32 width, qint32 bitCount);
     static qint64 ImageSize(const BITMAPINFOHEADER &info);
-    static void BuildDib(ScanReader &decoded, const PcxHeader &header, const BITMAPINFOHEADER &info,
-                         uchar *pixels);
+    // False when the data ended before the image. scan holds one scan line of a planar sheet.
+    static bool BuildDib(ScanReader &decoded, const PcxHeader &header, const BITMAPINFOHEADER &info,
+                         uchar *pixels, uchar *scan);
     QByteArray BuildBitmapInfo() const;
     bool fail(const QString &why);
 
@@ -147,4 +176,5 @@ private:
     PcxHeader Header;
     bool ColourTable = false;
     QString Error;
+    QString Warning;
 };

@@ -2,10 +2,9 @@
 
 #include <QtGlobal>
 
-// Limits every sheet reader keeps, whatever a file's header declares.
+// Limits that every sheet reader applies, whatever the sheet's format.
 namespace sheetlimits {
-
-// The most decoded pixel bytes one sheet may take.
+// The largest picture a sheet may decode to; a larger one is refused before anything is
+// allocated, so that one bad header cannot take the editor's memory.
 constexpr qint64 MaxDecodedBytes = qint64(512) * 1024 * 1024;
-
 } // namespace sheetlimits

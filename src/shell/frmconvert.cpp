@@ -1,5 +1,6 @@
 #include "frmconvert.h"
 
+#include "imaging/bmppreview.h"
 #include "imaging/cpcxread.h"
 #include "shell/modmain.h"
 #include "shell/prompts.h"
@@ -8,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -176,12 +178,23 @@ void frmConvert::work()
 
 bool frmConvert::convert(int sheet)
 {
-    if (!FileExists(m_job.pcxPaths.value(sheet)))
+    // Something that is there but no regular file (a FIFO, a device) is no missing sheet: the
+    // decoder refuses it and the viewer names the reason.
+    if (!QFileInfo::exists(m_job.pcxPaths.value(sheet)))
         return false;
     const QString preview = m_job.bmpFiles.value(sheet);
-    // A sheet that cannot be read gets no preview; the viewer reports that.
-    if (!FileExists(preview) && m_decoder.LoadPCXFile(m_job.pcxPaths[sheet], *this))
-        m_decoder.SaveToBmp(preview);
+    // A sheet that cannot be read gets no preview; the viewer reports that, with the reason.
+    // A preview cut short or left stale is made again.
+    if (IsWholeBmpPreview(preview))
+        return true;
+    if (!m_decoder.LoadPCXFile(m_job.pcxPaths[sheet], *this) || !m_decoder.SaveToBmp(preview)) {
+        if (sheet == m_job.convertSheet)
+            m_failureReason = m_decoder.errorString();
+        return true;
+    }
+    if (!m_decoder.warningString().isEmpty())
+        m_sheetWarnings.append(m_job.pcxFiles.value(sheet) + QStringLiteral(": ") +
+                               m_decoder.warningString());
     return true;
 }
 

@@ -35,6 +35,11 @@ public:
                QWidget *owner = nullptr);
     ~frmConvert() override;
 
+    // Why the sheet the current sprite needs got no preview; empty when it got one.
+    QString failureReason() const { return m_failureReason; }
+    // The warnings of the sheets converted, each after the sheet's path as the file lists it.
+    QStringList sheetWarnings() const { return m_sheetWarnings; }
+
     // PcxProgress
     void warning(const QString &text) override;
     void start(qint64 maximum) override;
@@ -61,6 +66,8 @@ private:
     int m_ticks = 0;
     int m_currentSheet = 0;
     bool m_finished = false;
+    QString m_failureReason;
+    QStringList m_sheetWarnings;
 
     QLabel *lblWait = nullptr;
     QLabel *lblConverting = nullptr;

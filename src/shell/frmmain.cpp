@@ -17,6 +17,7 @@
 #include "viewer/entrymenu.h"
 #include "frmgrid.h"
 #include "document/spritetablemodel.h"
+#include "imaging/previewfolder.h"
 
 #include "document/numbers.h"
 
@@ -539,12 +540,20 @@ void frmMain::loadSettings()
     if (appsettings::readFlag(section(), QStringLiteral("ShowGrid"), false))
         mnuShowGrid_Click();
 
-    m_tempFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/pixtrel/");
-    if (!QDir().mkpath(m_tempFolder)) {
-        failure = {75, QStringLiteral("The preview folder %1 could not be made.").arg(m_tempFolder)};
+    // Each running editor keeps its previews in a folder of its own below the cache folder;
+    // what crashed editors left there goes first.
+    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                              QStringLiteral("/pixtrel/");
+    m_tempFolder = cacheRoot;
+    if (!QDir().mkpath(cacheRoot)) {
+        failure = {75, QStringLiteral("The preview folder %1 could not be made.").arg(cacheRoot)};
     } else {
-        QFile::setPermissions(m_tempFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(cacheRoot, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_previewFolder = std::make_unique<PreviewFolder>();
+        if (m_previewFolder->open(cacheRoot))
+            m_tempFolder = m_previewFolder->path();
+        else
+            failure = {75, m_previewFolder->errorString()};
     }
 
     if (const QScreen *screen = this->screen()) {

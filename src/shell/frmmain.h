@@ -30,6 +30,7 @@ class SheetLoader;
 class frmGrid;
 class QUndoStack;
 class RecentFiles;
+class PreviewFolder;
 
 // The program's one document window: status lines, the sprite viewer with its twelve arrow
 // buttons, the background chooser, the sprite selector and the menus. It owns the open
@@ -171,6 +172,7 @@ private:
     nfo::NfoDocument m_document;
 
     QString m_tempFolder;
+    std::unique_ptr<PreviewFolder> m_previewFolder; // holds m_tempFolder while the window lives
     QString m_openFolder;
     QString m_corvanePath;
     int m_twipsPerPixelX = 15;

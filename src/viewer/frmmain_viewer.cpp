@@ -4,6 +4,7 @@
 #include "shell/frmmain.h"
 
 #include "document/numbers.h"
+#include "imaging/bmppreview.h"
 #include "imaging/cpcxread.h"
 #include "imaging/sheetloader.h"
 #include "shell/frmconvert.h"
@@ -271,7 +272,9 @@ bool frmMain::loadSheet(int sheet)
     if (!nfo::NfoDocument::isPngSheet(listed)) {
         // PCX sheets are shown through a preview, made by the conversion window when missing.
         file = m_document.bmpFiles().value(sheet);
-        if (!FileExists(file)) {
+        QString failureReason;
+        // A preview cut short or left from an older sheet is made again.
+        if (!IsWholeBmpPreview(file)) {
             m_convertSheet = sheet;
             hscSprites->setEnabled(false);
             hscSprites2->setEnabled(false);
@@ -281,16 +284,20 @@ bool frmMain::loadSheet(int sheet)
             m_converting = true;
             window.exec();
             m_converting = false;
+            failureReason = window.failureReason();
+            if (!window.sheetWarnings().isEmpty())
+                lblInfo->setText(window.sheetWarnings().join(QStringLiteral("; ")));
             hscSprites->setEnabled(true);
             hscSprites2->setEnabled(true);
         }
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!m_document.isOpen())
             return false;
-        if (!FileExists(file)) {
+        if (!IsWholeBmpPreview(file)) {
             QString reason = QStringLiteral("The file does not exist.");
-            if (FileExists(m_document.pcxPaths().value(sheet)))
-                reason = QStringLiteral("No preview could be made of it: ") + PCX().errorString();
+            if (!failureReason.isEmpty())
+                reason = QStringLiteral("Failed to create file ") + file + QStringLiteral(": ") +
+                         failureReason;
             showSheetProblem(m_document.pcxPaths().value(sheet), reason);
             return false;
         }

@@ -1,12 +1,24 @@
+#include "imaging/bmppreview.h"
 #include "imaging/cpcxread.h"
 #include "imaging/pcxwriter.h"
+#include "imaging/sheetlimits.h"
 
 #include "testmain.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+// Under AddressSanitizer a failed allocation must come back as a null pointer, as it does
+// without it, so that the test of memory running out sees the decoder's refusal.
+extern "C" const char *__asan_default_options() {
+    return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -84,6 +96,45 @@ public:
     void done(const QString &text) override { events << QStringLiteral("done:") + text; }
 };
 
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The address space this process has mapped, from /proc/self/status.
+qint64 mappedBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Lets this process map only `headroom` bytes more than it has mapped now, until destroyed.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(qint64 headroom) {
+        m_ok = getrlimit(RLIMIT_AS, &m_old) == 0 && mappedBytes() > 0;
+        if (!m_ok)
+            return;
+        rlimit tight = m_old;
+        tight.rlim_cur = rlim_t(mappedBytes() + headroom);
+        m_ok = setrlimit(RLIMIT_AS, &tight) == 0;
+    }
+    ~AddressSpaceLimit() {
+        if (m_ok)
+            setrlimit(RLIMIT_AS, &m_old);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    bool m_ok = false;
+};
+
 quint32 u32(const QByteArray &b, int at) {
     return qFromLittleEndian<quint32>(b.constData() + at);
 }
@@ -114,57 +165,76 @@ private slots:
     void loadsFromFile();
     void matchesIndependentEncoder_data();
     void matchesIndependentEncoder();
+    void refusesSheetsTooLargeForTheirData_data();
+    void refusesSheetsTooLargeForTheirData();
+    void refusesWhatIsNoRegularFile_data();
+    void refusesWhatIsNoRegularFile();
+    void readsOnlyWhatTheHeaderCanNeed();
+    void refusesWhenMemoryRunsOut_data();
+    void refusesWhenMemoryRunsOut();
+    void readsHeaderOnly();
+    void replacesBmpByRenaming();
+    void judgesPreviews_data();
+    void judgesPreviews();
 };
 
 void tst_cPCXread::decodesPixels_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("bitCount");
     QTest::addColumn<QByteArray>("pixels"); // the bitmap, bottom row first
+    QTest::addColumn<bool>("endsEarly");     // the data ends before the image: a warning
 
     // The first scan line becomes the last row; each row padded to 4 bytes.
-    QTest::newRow("8-bit RLE 3x2") << smallSheet() << 8 << hex("07070700 01020300");
+    QTest::newRow("8-bit RLE 3x2") << smallSheet() << 8 << hex("07070700 01020300") << false;
     QTest::newRow("8-bit raw, odd width, BytesPerLine 6 within stride")
         << pcxFile({8, 1, 5, 2, 6, false, hex("0A0B0C0D0E99 101112131498")}) << 8
-        << hex("1011121314980000 0A0B0C0D0E990000");
+        << hex("1011121314980000 0A0B0C0D0E990000") << false;
     QTest::newRow("8-bit raw, BytesPerLine beyond stride")
         << pcxFile({8, 1, 3, 2, 6, false, hex("010203040506 111213141516")}) << 8
-        << hex("11121314 01020304");
+        << hex("11121314 01020304") << false;
     QTest::newRow("8-bit RLE, run across lines and beyond stride")
-        << pcxFile({8, 1, 3, 2, 6, true, hex("C805 0A0B0C0D")}) << 8 << hex("05050A0B 05050505");
+        << pcxFile({8, 1, 3, 2, 6, true, hex("C805 0A0B0C0D")}) << 8 << hex("05050A0B 05050505")
+        << false;
     QTest::newRow("run codes C0, C1, FF and literal BF")
         << pcxFile({8, 1, 64, 2, 64, true, hex("C055 C107 FF09 BF FF01")}) << 8
-        << hex("BF") + repeat("01", 63) + hex("07") + repeat("09", 63);
+        << hex("BF") + repeat("01", 63) + hex("07") + repeat("09", 63) << false;
     QTest::newRow("data ends early: zero padded")
         << pcxFile({8, 1, 4, 3, 4, true, hex("01020304 C209")}) << 8
-        << hex("00000000 09090000 01020304");
+        << hex("00000000 09090000 01020304") << true;
     QTest::newRow("run code as the last byte")
-        << pcxFile({8, 1, 4, 1, 4, true, hex("0102C5")}) << 8 << hex("01020000");
+        << pcxFile({8, 1, 4, 1, 4, true, hex("0102C5")}) << 8 << hex("01020000") << true;
     QTest::newRow("8-bit file shorter than 897 bytes")
-        << pcxFile({8, 1, 2, 1, 2, false, hex("0304"), false}) << 8 << hex("03040000");
+        << pcxFile({8, 1, 2, 1, 2, false, hex("0304"), false}) << 8 << hex("03040000") << false;
     QTest::newRow("24-bit RLE 2x1")
-        << pcxFile({8, 3, 2, 1, 2, true, hex("1011 2021 3031")}) << 24 << hex("302010 312111 0000");
+        << pcxFile({8, 3, 2, 1, 2, true, hex("1011 2021 3031")}) << 24 << hex("302010 312111 0000")
+        << false;
     QTest::newRow("24-bit raw 3x2, plane padding unused")
         << pcxFile(
                {8, 3, 3, 2, 4, false, hex("010203FF 040506FF 070809FF 0A0B0C00 0D0E0F00 10111200")})
-        << 24 << hex("100D0A 110E0B 120F0C 000000 070401 080502 090603 000000");
+        << 24 << hex("100D0A 110E0B 120F0C 000000 070401 080502 090603 000000") << false;
     QTest::newRow("24-bit BytesPerLine below width")
         << pcxFile({8, 3, 3, 1, 2, false, hex("0102 0304 0506")}) << 24
-        << hex("050301 060402 000000 000000");
+        << hex("050301 060402 000000 000000") << false;
     QTest::newRow("1-bit 10x2") << pcxFile({1, 1, 10, 2, 2, false, hex("A5C0 FF40")}) << 1
-                                << hex("FF400000 A5C00000");
+                                << hex("FF400000 A5C00000") << false;
     // Colour indices 5, 10 and 15 spread over four bit planes, plane 0 the lowest bit.
     QTest::newRow("4-plane 3x1") << pcxFile({1, 4, 3, 1, 1, false, hex("A0 60 A0 60")}) << 4
-                                 << hex("5AF00000");
+                                 << hex("5AF00000") << false;
 }
 
 void tst_cPCXread::decodesPixels() {
     QFETCH(QByteArray, file);
     QFETCH(int, bitCount);
     QFETCH(QByteArray, pixels);
+    QFETCH(bool, endsEarly);
 
     cPCXread pcx;
-    QVERIFY2(pcx.LoadPCXData(file), qPrintable(pcx.errorString()));
+    Recorder progress;
+    QVERIFY2(pcx.LoadPCXData(file, progress), qPrintable(pcx.errorString()));
     QVERIFY(pcx.isLoaded());
+    const QString warning = QStringLiteral("the data ends early; the rest is blank");
+    QCOMPARE(pcx.warningString(), endsEarly ? warning : QString());
+    QCOMPARE(progress.events.contains(QStringLiteral("warning:") + warning), endsEarly);
     QCOMPARE(pcx.BitCount(), bitCount);
     QCOMPARE(pcx.pixels().toByteArray().toHex(' '), pixels.toHex(' '));
     const BITMAPINFOHEADER &info = pcx.infoHeader();
@@ -505,6 +575,230 @@ void tst_cPCXread::matchesIndependentEncoder() {
     QCOMPARE(decoded, theirs);
     if (lossless)
         QCOMPARE(decoded, source);
+}
+
+void tst_cPCXread::refusesSheetsTooLargeForTheirData_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason"); // a part of the error text
+
+    const QString damaged = QStringLiteral("the sheet is damaged");
+    const QString tooLarge = QStringLiteral("is too large");
+    // A hundred bytes that would decode to 63 times as many: far too few for the header.
+    const QByteArray runs = repeat("FF00", 50);
+    QTest::newRow("8-bit bomb: 8192 x 8192 from 100 bytes")
+        << pcxFile({8, 1, 8192, 8192, 8192, true, runs, false}) << damaged;
+    QTest::newRow("24-bit bomb: 4096 x 4096 from 100 bytes")
+        << pcxFile({8, 3, 4096, 4096, 4096, true, runs}) << damaged;
+    QTest::newRow("raw 8-bit: 64 times its data and one byte more")
+        << pcxFile({8, 1, 65, 64, 65, false, QByteArray(65, '\x01')}) << damaged;
+    QTest::newRow("header alone") << pcxFile({8, 1, 4, 1, 4, false, QByteArray(), false})
+                                  << damaged;
+    QTest::newRow("24-bit 32767 x 32767 from its header alone")
+        << pcxFile({8, 3, 32767, 32767, 32767, true, QByteArray()}) << tooLarge;
+    // Data enough for the ratio, yet a decoded picture beyond the cap: 16384 x 11000 x 3.
+    QTest::newRow("24-bit above the cap with data enough")
+        << pcxFile({8, 3, 16384, 11000, 16384, true, repeat("FF00", 4500000)}) << tooLarge;
+    QTest::newRow("scan lines above the cap in a narrow bitmap")
+        << pcxFile({1, 4, 8, 32767, 32767, true, repeat("FF00", 4500000)}) << tooLarge;
+}
+
+void tst_cPCXread::refusesSheetsTooLargeForTheirData() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+
+    cPCXread pcx;
+    QVERIFY(pcx.LoadPCXData(smallSheet()));
+    QVERIFY(!pcx.LoadPCXData(file));
+    QVERIFY2(pcx.errorString().contains(reason), qPrintable(pcx.errorString()));
+    QCOMPARE(pcx.Width(), 3);
+    QCOMPARE(pcx.pixels().size(), 8);
+
+    // From a file the same, and the header check comes before the data is read.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bomb.pcx"));
+    QVERIFY(writeFile(path, file));
+    QVERIFY(!pcx.LoadPCXFile(path));
+    QVERIFY2(pcx.errorString().contains(reason), qPrintable(pcx.errorString()));
+}
+
+void tst_cPCXread::refusesWhatIsNoRegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("symbolic link to /dev/zero") << QStringLiteral("zero");
+    QTest::newRow("folder") << QStringLiteral("folder");
+}
+
+void tst_cPCXread::refusesWhatIsNoRegularFile() {
+    QFETCH(QString, kind);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.pcx"));
+    if (kind == QStringLiteral("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QStringLiteral("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sheet.pcx")));
+
+    // A FIFO without a writer would block the open itself; /dev/zero would never end.
+    cPCXread pcx;
+    QVERIFY(!pcx.LoadPCXFile(path));
+    QCOMPARE(pcx.errorString(), path + QStringLiteral(" is not a regular file"));
+    QVERIFY(!pcx.ReadPCXHeader(path));
+    QCOMPARE(pcx.errorString(), path + QStringLiteral(" is not a regular file"));
+    QVERIFY(!pcx.isLoaded());
+}
+
+void tst_cPCXread::readsOnlyWhatTheHeaderCanNeed() {
+    // A good 3 x 2 sheet followed by 64 GiB of nothing (a sparse file): more than memory.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pcx"));
+    const QByteArray raw = pcxFile({8, 1, 3, 2, 4, false, hex("01020300 07070700"), false});
+    QVERIFY(writeFile(path, raw));
+    {
+        QFile f(path);
+        QVERIFY(f.resize(qint64(64) << 30));
+    }
+    cPCXread pcx;
+    QVERIFY2(pcx.LoadPCXFile(path), qPrintable(pcx.errorString()));
+    QCOMPARE(pcx.pixels().toByteArray(), hex("07070700 01020300"));
+    QCOMPARE(pcx.warningString(), QString());
+}
+
+void tst_cPCXread::refusesWhenMemoryRunsOut_data() {
+    QTest::addColumn<qint64>("headroom");
+    QTest::addColumn<QString>("reason");
+    // A 8192 x 8192 sheet (64 MiB) of 20 MB of data: first the data does not fit, then the
+    // bitmap.
+    QTest::newRow("reading the file")
+        << qint64(8) * 1024 * 1024 << QStringLiteral("not enough memory to read");
+    QTest::newRow("the bitmap")
+        << qint64(40) * 1024 * 1024 << QStringLiteral("not enough memory for an image");
+}
+
+void tst_cPCXread::refusesWhenMemoryRunsOut() {
+    QFETCH(qint64, headroom);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.pcx"));
+    QVERIFY(writeFile(path, pcxFile({8, 1, 8192, 8192, 8192, true, QByteArray(), false})));
+    {
+        QFile f(path);
+        QVERIFY(f.resize(20 * 1000 * 1000));
+    }
+    cPCXread pcx;
+    QVERIFY(pcx.LoadPCXData(smallSheet()));
+    bool loaded = true;
+    QString error;
+    {
+        AddressSpaceLimit limit(headroom);
+        if (!limit.ok())
+            QSKIP("the address space cannot be limited here");
+        loaded = pcx.LoadPCXFile(path);
+        error = pcx.errorString();
+    }
+    QVERIFY(!loaded);
+    QVERIFY2(error.startsWith(reason), qPrintable(error));
+    QCOMPARE(pcx.pixels().size(), 8);
+}
+
+void tst_cPCXread::readsHeaderOnly() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.pcx"));
+    QVERIFY(writeFile(path, smallSheet()));
+    cPCXread pcx;
+    QVERIFY(pcx.LoadPCXData(pcxFile({8, 3, 2, 1, 2, true, hex("1011 2021 3031")})));
+    QVERIFY(pcx.ReadPCXHeader(path));
+    QVERIFY(!pcx.isLoaded());
+    QCOMPARE(pcx.pixels().size(), 0);
+    QCOMPARE(pcx.Width(), 3);
+    QCOMPARE(pcx.Height(), 2);
+    QCOMPARE(pcx.BitCount(), 8);
+    QVERIFY(pcx.hasColourTable());
+
+    // The same limits as a load, from the file's length alone.
+    QVERIFY(writeFile(path, pcxFile({8, 1, 8192, 8192, 8192, true, repeat("FF00", 50), false})));
+    QVERIFY(!pcx.ReadPCXHeader(path));
+    QVERIFY(pcx.errorString().contains(QStringLiteral("the sheet is damaged")));
+}
+
+void tst_cPCXread::replacesBmpByRenaming() {
+    // A hard link to the old preview keeps the old bytes: the new file was written beside
+    // it and renamed over it, never written into it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.bmp"));
+    const QString link = dir.filePath(QStringLiteral("old.bmp"));
+    QVERIFY(writeFile(path, QByteArrayLiteral("old preview")));
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0);
+
+    cPCXread pcx;
+    QVERIFY(pcx.LoadPCXData(smallSheet()));
+    QVERIFY(pcx.SaveToBmp(path));
+    QFile old(link);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArrayLiteral("old preview"));
+    QVERIFY(IsWholeBmpPreview(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("old.bmp"), QStringLiteral("sheet.bmp")}));
+
+    // A failed save names its reason.
+    QVERIFY(!pcx.SaveToBmp(dir.filePath(QStringLiteral("missing/sheet.bmp"))));
+    QVERIFY2(pcx.errorString().startsWith(QStringLiteral("cannot write ")),
+             qPrintable(pcx.errorString()));
+}
+
+void tst_cPCXread::judgesPreviews_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("whole");
+
+    QTest::newRow("as written") << QString() << true;
+    QTest::newRow("cut short by a crash") << QStringLiteral("truncate") << false;
+    QTest::newRow("one byte too many") << QStringLiteral("append") << false;
+    QTest::newRow("header size wrong") << QStringLiteral("size field") << false;
+    QTest::newRow("stale: another picture's header") << QStringLiteral("height field") << false;
+    QTest::newRow("not a BMP") << QStringLiteral("text") << false;
+    QTest::newRow("missing") << QStringLiteral("remove") << false;
+    QTest::newRow("a folder") << QStringLiteral("folder") << false;
+    QTest::newRow("written by Qt") << QStringLiteral("qt") << true;
+}
+
+void tst_cPCXread::judgesPreviews() {
+    QFETCH(QString, change);
+    QFETCH(bool, whole);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.bmp"));
+    cPCXread pcx;
+    QVERIFY(pcx.LoadPCXData(smallSheet()));
+    QVERIFY(pcx.SaveToBmp(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    f.close();
+    if (change == QStringLiteral("truncate")) {
+        QVERIFY(f.resize(bytes.size() - 5));
+    } else if (change == QStringLiteral("append")) {
+        QVERIFY(writeFile(path, bytes + 'x'));
+    } else if (change == QStringLiteral("size field")) {
+        qToLittleEndian<quint32>(quint32(bytes.size() + 4), bytes.data() + 2);
+        QVERIFY(writeFile(path, bytes));
+    } else if (change == QStringLiteral("height field")) {
+        qToLittleEndian<qint32>(3, bytes.data() + 22);
+        QVERIFY(writeFile(path, bytes));
+    } else if (change == QStringLiteral("text")) {
+        QVERIFY(writeFile(path, QByteArray(bytes.size(), 'x')));
+    } else if (change == QStringLiteral("remove")) {
+        QVERIFY(QFile::remove(path));
+    } else if (change == QStringLiteral("folder")) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sheet.bmp")));
+    } else if (change == QStringLiteral("qt")) {
+        QImage green(5, 3, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QVERIFY(green.save(path, "BMP"));
+    }
+    QCOMPARE(IsWholeBmpPreview(path), whole);
 }
 
 PIXTREL_TEST_MAIN_CORE(tst_cPCXread)

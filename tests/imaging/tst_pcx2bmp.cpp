@@ -1,9 +1,15 @@
+#include "imaging/bmppreview.h"
 #include "imaging/pcxwriter.h"
 
 #include "testmain.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,10 +19,33 @@ struct Run {
     QByteArray err;
 };
 
-Run pcx2bmp(const QStringList &args) {
+// How readwatch (preloaded) treats the watched file: see readwatch.cpp.
+struct Watch {
+    QString file;
+    qint64 shrinkTo = -1;
+    qint64 readLimit = -1;
+};
+
+Run pcx2bmp(const QStringList &args, const Watch &watch = {}) {
     QProcess p;
+    if (!watch.file.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(READWATCH_PATH));
+        env.insert(QStringLiteral("PIXTREL_WATCH_FILE"), QFileInfo(watch.file).canonicalFilePath());
+        if (watch.shrinkTo >= 0)
+            env.insert(QStringLiteral("PIXTREL_SHRINK_TO"), QString::number(watch.shrinkTo));
+        if (watch.readLimit >= 0)
+            env.insert(QStringLiteral("PIXTREL_READ_LIMIT"), QString::number(watch.readLimit));
+        // The sanitizers' runtime would insist on coming first.
+        QStringList asan =
+            env.value(QStringLiteral("ASAN_OPTIONS")).split(u':', Qt::SkipEmptyParts);
+        asan.append(QStringLiteral("verify_asan_link_order=0"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan.join(u':'));
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(PCX2BMP_PATH), args);
     Run run;
+    // A crash (a signal) leaves exitCode -1.
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = p.exitCode();
@@ -34,6 +63,41 @@ QImage sheet() {
     return image;
 }
 
+// A raw 8-bit sheet of 512 x 512 pixels with its colour table: 263041 bytes.
+QByteArray rawSheet(const QString &path) {
+    QImage image(512, 512, QImage::Format_Indexed8);
+    image.setColorTable({qRgb(0, 0, 255), qRgb(200, 10, 10)});
+    image.fill(1);
+    PcxWriter raw;
+    raw.rle = false;
+    if (!raw.write(image, path))
+        return {};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A bare header for bits x planes, width x height, with the given bytes after it.
+QByteArray header(int bits, int planes, int width, int height, const QByteArray &data) {
+    QByteArray h(128, '\0');
+    auto *b = reinterpret_cast<uchar *>(h.data());
+    b[0] = 10;
+    b[1] = 5;
+    b[2] = 1;
+    b[3] = uchar(bits);
+    qToLittleEndian<qint16>(qint16(width - 1), b + 8);
+    qToLittleEndian<qint16>(qint16(height - 1), b + 10);
+    b[65] = uchar(planes);
+    qToLittleEndian<qint16>(qint16(width), b + 66);
+    qToLittleEndian<qint16>(1, b + 68);
+    return h + data;
+}
+
+void write(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
 } // namespace
 
 class tst_pcx2bmp : public QObject {
@@ -42,7 +106,10 @@ class tst_pcx2bmp : public QObject {
 private slots:
     void initTestCase();
     void convertsSheet();
+    void warnsWhenDataEndsEarly_data();
+    void warnsWhenDataEndsEarly();
     void printsHeader();
+    void printsHeaderReadingOnlyIt();
     void failsWithOneLine_data();
     void failsWithOneLine();
 
@@ -66,6 +133,37 @@ void tst_pcx2bmp::convertsSheet() {
              sheet().convertToFormat(QImage::Format_RGB32));
 }
 
+void tst_pcx2bmp::warnsWhenDataEndsEarly_data() {
+    QTest::addColumn<qint64>("keep");   // bytes of the 263041-byte sheet on disk
+    QTest::addColumn<bool>("shrinking"); // cut to that length only once the tool reads it
+
+    QTest::newRow("cut short beforehand") << qint64(128 + 4096) << false;
+    // A mapped file cut short under the tool would kill it with SIGBUS.
+    QTest::newRow("cut short while it is read") << qint64(128 + 4096) << true;
+    QTest::newRow("last scan line a byte short, no colour table")
+        << qint64(128 + 512 * 512 - 1) << false;
+}
+
+void tst_pcx2bmp::warnsWhenDataEndsEarly() {
+    QFETCH(qint64, keep);
+    QFETCH(bool, shrinking);
+
+    const QString in = m_dir.filePath(QStringLiteral("short.pcx"));
+    const QString out = m_dir.filePath(QStringLiteral("short.bmp"));
+    const QByteArray whole = rawSheet(in);
+    QCOMPARE(whole.size(), 263041);
+    Watch watch;
+    if (shrinking)
+        watch = {in, keep, -1};
+    else
+        write(in, whole.left(keep));
+    const Run run = pcx2bmp({in, out}, watch);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray("pcx2bmp: the data ends early; the rest is blank\n"));
+    QVERIFY(IsWholeBmpPreview(out));
+    QCOMPARE(QImage(out, "BMP").size(), QSize(512, 512));
+}
+
 void tst_pcx2bmp::printsHeader() {
     const Run run = pcx2bmp({QStringLiteral("--info"), m_sheet});
     QCOMPARE(run.exitCode, 0);
@@ -74,6 +172,17 @@ void tst_pcx2bmp::printsHeader() {
                                    "Palette:     256 colours from the table at the end"};
     for (const QByteArray &line : expected)
         QVERIFY2(run.out.contains(line), run.out.constData());
+}
+
+void tst_pcx2bmp::printsHeaderReadingOnlyIt() {
+    // The header and the colour table's marker byte; decoding would read every byte.
+    const QString in = m_dir.filePath(QStringLiteral("large.pcx"));
+    QVERIFY(!rawSheet(in).isEmpty());
+    const Run run = pcx2bmp({QStringLiteral("--info"), in}, {in, -1, 1024});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("Size:        512 x 512"), run.out.constData());
+    QVERIFY2(run.out.contains("Palette:     256 colours from the table at the end"),
+             run.out.constData());
 }
 
 void tst_pcx2bmp::failsWithOneLine_data() {
@@ -100,6 +209,28 @@ void tst_pcx2bmp::failsWithOneLine_data() {
         << good.left(10) << QStringList{QStringLiteral("--info"), in};
     QTest::newRow("output folder missing")
         << good << QStringList{in, m_dir.filePath(QStringLiteral("no/such/out.bmp"))};
+
+    // Headers that declare far more than their data could hold, or more than the cap.
+    const QByteArray runs = QByteArray::fromHex("FF00").repeated(50);
+    QTest::newRow("8-bit bomb header") << header(8, 1, 8192, 8192, runs) << QStringList{in, out};
+    QTest::newRow("24-bit bomb header") << header(8, 3, 4096, 4096, runs) << QStringList{in, out};
+    QTest::newRow("info on a bomb header")
+        << header(8, 1, 8192, 8192, runs) << QStringList{QStringLiteral("--info"), in};
+    QTest::newRow("above the cap with data enough")
+        << header(8, 3, 16384, 11000, QByteArray::fromHex("FF00").repeated(4500000))
+        << QStringList{in, out};
+
+    // Inputs that are no regular files; the FIFO has no writer and would block an open.
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.pcx"));
+    const QString zero = m_dir.filePath(QStringLiteral("zero.pcx"));
+    if (!QFileInfo::exists(fifo))
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (!QFileInfo(zero).isSymLink())
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+    QTest::newRow("FIFO") << QByteArray() << QStringList{fifo, out};
+    QTest::newRow("info on a FIFO") << QByteArray() << QStringList{QStringLiteral("--info"), fifo};
+    QTest::newRow("link to /dev/zero") << QByteArray() << QStringList{zero, out};
+    QTest::newRow("folder") << QByteArray() << QStringList{m_dir.path(), out};
 }
 
 void tst_pcx2bmp::failsWithOneLine() {

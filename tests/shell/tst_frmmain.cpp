@@ -11,11 +11,14 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -73,6 +76,37 @@ private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
 
+    // Previews of an editor that crashed go at the next start; a second window has its own
+    // folder, and a closed window takes its folder along.
+    void previewFoldersOfEndedEditorsGo()
+    {
+        const QString cacheRoot =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+            QStringLiteral("/pixtrel/");
+        QVERIFY(QDir().mkpath(cacheRoot + QStringLiteral("editor-1-0badc0de")));
+        QVERIFY(writeFile(cacheRoot + QStringLiteral("editor-1-0badc0de/trams-0123456789abcdef.bmp"),
+                          "BM"));
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        QVERIFY(writeFile(cacheRoot + QStringLiteral("editor-1-0badc0de.lock"),
+                          QByteArray::number(pid) + "\npixtrel\n\n"));
+
+        makeWindow();
+        QVERIFY(!QFileInfo::exists(cacheRoot + QStringLiteral("editor-1-0badc0de")));
+        QVERIFY(!QFileInfo::exists(cacheRoot + QStringLiteral("editor-1-0badc0de.lock")));
+        const QString first = window->TempFolder();
+        QVERIFY(QFileInfo(first).isDir());
+        frmMain second;
+        QVERIFY(second.TempFolder() != first);
+        QVERIFY(QFileInfo(first).isDir());
+        window.reset();
+        QVERIFY(!QFileInfo::exists(first));
+        QVERIFY(QFileInfo(second.TempFolder()).isDir());
+    }
+
     void firstStart()
     {
         makeWindow();
@@ -99,10 +133,16 @@ private slots:
         QVERIFY(!child<QScrollBar>("hscSprites2")->isVisible());
         QVERIFY(!child<QToolButton>("cmdRel_1")->isEnabled());
 
-        // The preview folder exists and only its owner may look into it.
-        QVERIFY(window->TempFolder().endsWith(QStringLiteral("/pixtrel/")));
-        QVERIFY(window->TempFolder().startsWith(pixtrel_test::isolatedHome().path()));
+        // The preview folder is this window's own, below the cache's pixtrel folder, held by
+        // its lock file; only its owner may look into either folder.
+        const QString cacheRoot = QFileInfo(QDir::cleanPath(window->TempFolder())).path();
+        QVERIFY(window->TempFolder().endsWith(u'/'));
+        QVERIFY(cacheRoot.endsWith(QStringLiteral("/pixtrel")));
+        QVERIFY(cacheRoot.startsWith(pixtrel_test::isolatedHome().path()));
+        QVERIFY(
+            QFileInfo(QDir::cleanPath(window->TempFolder()) + QStringLiteral(".lock")).isFile());
         QCOMPARE(QFile::permissions(window->TempFolder()) & 0x0077, QFile::Permissions());
+        QCOMPARE(QFile::permissions(cacheRoot) & 0x0077, QFile::Permissions());
 
         // Standard shortcuts beside the menus.
         QCOMPARE(menu("mnuOpen")->shortcut(), QKeySequence(QKeySequence::Open));

@@ -1,6 +1,7 @@
 #include "scriptedprompts.h"
 #include "testmain.h"
 
+#include "imaging/bmppreview.h"
 #include "imaging/cpcxread.h"
 #include "shell/frmconvert.h"
 #include "imaging/pcxwriter.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 // The conversion window on its own: what it shows while it works and what it leaves behind.
 class tst_frmConvert : public QObject
@@ -44,10 +47,22 @@ private:
         return window.findChild<QLabel *>(QLatin1String(label))->text();
     }
 
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static bool writeAll(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+
 private slots:
     void init()
     {
-        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::System))
             QFile::remove(dir.filePath(name));
     }
 
@@ -114,6 +129,82 @@ private slots:
         QCOMPARE(text(window, "lblTotal"), QStringLiteral("File 2 of 3"));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("s0.bmp"))));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("s2.bmp"))));
+    }
+
+    // A preview that exists is used only when it is whole; a stale or cut-short one is made
+    // again from its sheet.
+    void brokenPreviewMadeAgain_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut short by a kill") << QStringLiteral("truncate");
+        QTest::newRow("stale: another picture's header") << QStringLiteral("header");
+    }
+    void brokenPreviewMadeAgain()
+    {
+        QFETCH(QString, damage);
+        QVERIFY(PcxWriter().write(sheet(), dir.filePath(QStringLiteral("s0.pcx"))));
+        const QString preview = dir.filePath(QStringLiteral("s0.bmp"));
+        QImage other(7, 3, QImage::Format_RGB32);
+        other.fill(Qt::green);
+        QVERIFY(other.save(preview, "BMP"));
+        QByteArray bytes = readAll(preview);
+        if (damage == QStringLiteral("truncate"))
+            bytes.chop(10);
+        else
+            bytes[22] = 4; // 4 rows claimed, 3 held
+        QVERIFY(writeAll(preview, bytes));
+
+        cPCXread decoder;
+        frmConvert window(decoder, job(1, 0, false), {});
+        QCOMPARE(window.exec(), int(QDialog::Accepted));
+        QVERIFY(IsWholeBmpPreview(preview));
+        QCOMPARE(QImage(preview).size(), sheet().size());
+    }
+
+    void reportsReasonsAndWarnings()
+    {
+        // Sheet 0 ends early: a preview and a warning. Sheet 1 declares far more than it
+        // holds: no preview, and the reason when it is the sheet asked for.
+        QVERIFY(PcxWriter().write(sheet(), dir.filePath(QStringLiteral("s0.pcx"))));
+        QByteArray cut = readAll(dir.filePath(QStringLiteral("s0.pcx")));
+        cut.chop(769 + 4);
+        QVERIFY(writeAll(dir.filePath(QStringLiteral("s0.pcx")), cut));
+        QByteArray bomb = cut.left(128);
+        bomb[8] = bomb[10] = char(0xFF);
+        bomb[9] = bomb[11] = 0x1F;
+        QVERIFY(writeAll(dir.filePath(QStringLiteral("s1.pcx")), bomb + "\xFF\x00"));
+
+        cPCXread decoder;
+        frmConvert onLoad(decoder, job(2, 0, true), {});
+        QCOMPARE(onLoad.exec(), int(QDialog::Accepted));
+        QCOMPARE(
+            onLoad.sheetWarnings(),
+            QStringList{QStringLiteral("sheets\\s0.pcx: the data ends early; the rest is blank")});
+        QCOMPARE(onLoad.failureReason(), QString());
+        QVERIFY(IsWholeBmpPreview(dir.filePath(QStringLiteral("s0.bmp"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("s1.bmp"))));
+
+        frmConvert asked(decoder, job(2, 1, false), {});
+        QCOMPARE(asked.exec(), int(QDialog::Accepted));
+        QVERIFY2(asked.failureReason().startsWith(QStringLiteral("the sheet is damaged")),
+                 qPrintable(asked.failureReason()));
+    }
+
+    // A FIFO is there but is no sheet: refused with its reason, never waited on, never
+    // reported as missing.
+    void fifoAsSheet()
+    {
+        ScriptedPrompts prompts;
+        const QString fifo = dir.filePath(QStringLiteral("s0.pcx"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        cPCXread decoder;
+        bool closed = false;
+        frmConvert window(decoder, job(1, 0, false), [&] { closed = true; });
+        QCOMPARE(window.exec(), int(QDialog::Accepted));
+        QVERIFY(!closed);
+        QVERIFY(prompts.texts().isEmpty());
+        QCOMPARE(window.failureReason(), fifo + QStringLiteral(" is not a regular file"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("s0.bmp"))));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include "document/nfodocument.h"
 #include "imaging/pcxwriter.h"
 #include "shell/appsettings.h"
 #include "shell/frmmain.h"
@@ -16,6 +17,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace fixture;
 
@@ -357,6 +360,102 @@ private slots:
         showSprite(2);
         QVERIFY(viewer()->message().isEmpty());
         QCOMPARE(surface().pixel(64, 151), red);
+    }
+
+    // The message on the surface names the decoder's reason after the preview's path.
+    void previewThatCannotBeMade_data()
+    {
+        QTest::addColumn<QString>("sheet"); // what bad.pcx is
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a PCX file")
+            << QStringLiteral("junk")
+            << QStringLiteral("not a PCX file (the first byte is 5, not 10)");
+        QTest::newRow("bomb header")
+            << QStringLiteral("bomb") << QStringLiteral("the sheet is damaged");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral(" is not a regular file");
+    }
+    void previewThatCannotBeMade()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, reason);
+        const QString bad = path(QStringLiteral("bad.pcx"));
+        if (sheet == QStringLiteral("junk")) {
+            QVERIFY(writeFile(bad, QByteArray(300, '\x05')));
+        } else if (sheet == QStringLiteral("bomb")) {
+            // 8192 x 8192 pixels declared, a hundred bytes held.
+            QByteArray header(128, '\0');
+            header[0] = 10;
+            header[1] = 5;
+            header[2] = 1;
+            header[3] = 8;
+            header[8] = header[10] = char(0xFF);
+            header[9] = header[11] = 0x1F;
+            header[65] = 1;
+            header[67] = 0x20;
+            QVERIFY(writeFile(bad, header + QByteArray::fromHex("FF00").repeated(50)));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+        }
+        QVERIFY(writeFile(path(QStringLiteral("x.nfo")), realLine(0, "bad.pcx", "0 0 01 4 4 0 0")));
+        makeWindow();
+        window->openPath(path(QStringLiteral("x.nfo")));
+        QVERIFY(prompts->shown.isEmpty());
+        const QString text = viewer()->message();
+        QVERIFY2(text.contains(QStringLiteral("Failed to create file ") + window->TempFolder()),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(".bmp: ")), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY(window->document().isOpen());
+        QVERIFY(previewsOnDisk().isEmpty());
+    }
+
+    // A preview cut short by a kill, or one whose header is not its own, is made again; it
+    // used to be drawn as a blank sprite without a word.
+    void brokenPreviewIsMadeAgain_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut short") << QStringLiteral("truncate");
+        QTest::newRow("header of another size") << QStringLiteral("header");
+    }
+    void brokenPreviewIsMadeAgain()
+    {
+        QFETCH(QString, damage);
+        QVERIFY(writeSheet(path(QStringLiteral("a.pcx")), sheetImage()));
+        const QByteArray nfo = realLine(0, "a.pcx", "66 8 01 18 64 -31 -9");
+        QVERIFY(writeFile(path(QStringLiteral("x.nfo")), nfo));
+        makeWindow();
+        nfo::NfoDocument probe;
+        probe.load(path(QStringLiteral("x.nfo")), nfo, window->TempFolder());
+        const QString preview = probe.bmpFiles()[0];
+        QImage green(200, 40, QImage::Format_RGB32);
+        green.fill(qRgb(0, 255, 0));
+        QVERIFY(green.save(preview, "BMP"));
+        QByteArray bytes = readFile(preview);
+        if (damage == QStringLiteral("truncate"))
+            bytes.chop(bytes.size() / 2);
+        else
+            bytes[22] = 41; // 41 rows claimed, 40 held
+        QVERIFY(writeFile(preview, bytes));
+
+        window->openPath(path(QStringLiteral("x.nfo")));
+        QVERIFY(prompts->shown.isEmpty());
+        QCOMPARE(surface().pixel(64, 151), red);
+        QCOMPARE(QImage(preview).size(), sheetImage().size());
+    }
+
+    // Data that ends early still gives a picture, and the status line says so.
+    void truncatedSheetWarnsInStatusLine()
+    {
+        QVERIFY(writeSheet(path(QStringLiteral("a.pcx")), sheetImage()));
+        QByteArray sheet = readFile(path(QStringLiteral("a.pcx")));
+        sheet.chop(769 + 40); // the colour table and the last few runs
+        QVERIFY(writeFile(path(QStringLiteral("a.pcx")), sheet));
+        QVERIFY(
+            writeFile(path(QStringLiteral("x.nfo")), realLine(0, "a.pcx", "66 8 01 18 64 -31 -9")));
+        open(path(QStringLiteral("x.nfo")));
+        QVERIFY(prompts->shown.isEmpty());
+        QVERIFY(window->document().isOpen());
+        QCOMPARE(label("lblInfo"), QStringLiteral("a.pcx: the data ends early; the rest is blank"));
     }
 };
 

@@ -4,21 +4,24 @@
 #include "imaging/cpcxread.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// Keeps the decoder's warning until the conversion succeeded, so that a failure stays one line.
+// Keeps the decoder's warnings until the conversion succeeded, so that a failure stays one line.
 class WarningKeeper : public PcxProgress {
 public:
-    QString text;
-    void warning(const QString &warning) override { text = warning; }
+    QStringList texts;
+    void warning(const QString &warning) override {
+        if (!warning.isEmpty())
+            texts.append(warning);
+    }
     void print() const {
-        if (!text.isEmpty())
+        for (const QString &text : texts)
             std::fprintf(stderr, "pcx2bmp: %s\n", text.toLocal8Bit().constData());
     }
 };
@@ -49,21 +52,11 @@ QString paletteKind(const cPCXread &pcx) {
     }
 }
 
-// The tool runs nothing else while it decodes, so it can decode straight from the mapped file
-// and spare the copy that the editor makes.
-bool load(cPCXread &pcx, const QString &path, PcxProgress &progress) {
-    QFile file(path);
-    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.size() > 0) {
-        if (const uchar *mapped = file.map(0, file.size()))
-            return pcx.LoadPCXData(QByteArrayView(mapped, file.size()), progress);
-    }
-    return pcx.LoadPCXFile(path, progress);
-}
-
 int printInfo(const QString &path) {
     cPCXread pcx;
     WarningKeeper progress;
-    if (!load(pcx, path, progress))
+    // The header alone: a sheet is not decoded to be described.
+    if (!pcx.ReadPCXHeader(path, progress))
         return failWith(pcx.errorString());
     progress.print();
     const PcxHeader &h = pcx.header();
@@ -98,10 +91,12 @@ int printInfo(const QString &path) {
 int convert(const QString &in, const QString &out) {
     cPCXread pcx;
     WarningKeeper progress;
-    if (!load(pcx, in, progress))
+    // Read into memory rather than mapped: a file shortened while it is read would kill the
+    // tool with SIGBUS, while a short read only means that the data ends early.
+    if (!pcx.LoadPCXFile(in, progress))
         return failWith(pcx.errorString());
     if (!pcx.SaveToBmp(out))
-        return failWith(QStringLiteral("cannot write %1").arg(out));
+        return failWith(pcx.errorString());
     progress.print();
     return 0;
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class QLockFile;
+
+// The folder where one running editor keeps its preview files: a subfolder of the cache
+// folder of its own, held by a lock file beside it (<name>.lock) for as long as the editor
+// runs. Two editors never share previews, and what a crashed editor left behind is found by
+// its lock, which no running process holds any more.
+class PreviewFolder
+{
+public:
+    PreviewFolder();
+    // Removes the folder with every preview in it and releases the lock.
+    ~PreviewFolder();
+    Q_DISABLE_COPY_MOVE(PreviewFolder)
+
+    // Removes what editors that are gone left in root, then makes this editor's folder there
+    // (readable by its owner only). False when no folder could be made; errorString() says why.
+    bool open(const QString &root);
+    // The folder, ending in '/'; empty until open() succeeded.
+    QString path() const { return m_path; }
+    QString errorString() const { return m_error; }
+
+    // Removes every subfolder of root whose lock no running editor holds, with its lock file.
+    static void removeAbandoned(const QString &root);
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
+    QString m_error;
+};

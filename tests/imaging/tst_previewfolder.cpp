@@ -1,0 +1,125 @@
+#include "imaging/previewfolder.h"
+
+#include "testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The process id of a program that has ended: no editor runs under it.
+qint64 pidOfEndedProcess()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    if (!p.waitForStarted(60000))
+        return -1;
+    const qint64 pid = p.processId();
+    return p.waitForFinished(60000) && pid > 0 ? pid : -1;
+}
+
+} // namespace
+
+// Each running editor's own preview folder, and what crashed editors left behind.
+class tst_PreviewFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ownFolderLivesWithTheEditor()
+    {
+        QTemporaryDir root;
+        QString folder;
+        {
+            PreviewFolder previews;
+            QVERIFY2(previews.open(root.path()), qPrintable(previews.errorString()));
+            folder = previews.path();
+            QVERIFY(folder.startsWith(root.path() + u'/'));
+            QVERIFY(folder.endsWith(u'/'));
+            QVERIFY(QFileInfo(folder).isDir());
+            QCOMPARE(QFile::permissions(folder) & 0x0077, QFile::Permissions());
+            QVERIFY(QFileInfo::exists(QDir::cleanPath(folder) + QStringLiteral(".lock")));
+            QVERIFY(writeFile(folder + QStringLiteral("sheet-0123456789abcdef.bmp"), "BM"));
+
+            // A second editor gets a folder of its own and leaves the first one alone.
+            PreviewFolder second;
+            QVERIFY(second.open(root.path()));
+            QVERIFY(second.path() != folder);
+            QVERIFY(QFileInfo::exists(folder + QStringLiteral("sheet-0123456789abcdef.bmp")));
+        }
+        // A normal end takes the folder and its lock away.
+        QCOMPARE(
+            QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+    }
+
+    void startUpRemovesWhatEndedEditorsLeft_data()
+    {
+        QTest::addColumn<QString>("lock"); // what holds the folder's lock
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("editor crashed: its process is gone") << QStringLiteral("ended") << false;
+        QTest::newRow("no lock at all") << QStringLiteral("none") << false;
+        QTest::newRow("editor still running") << QStringLiteral("running") << true;
+    }
+    void startUpRemovesWhatEndedEditorsLeft()
+    {
+        QFETCH(QString, lock);
+        QFETCH(bool, kept);
+
+        QTemporaryDir root;
+        const QString left = root.filePath(QStringLiteral("editor-1-deadbeef"));
+        QVERIFY(QDir().mkdir(left));
+        QVERIFY(writeFile(left + QStringLiteral("/trams-0123456789abcdef.bmp"), "BM"));
+        // Older than any stale-lock age: a running editor is judged by its process alone.
+        QLockFile running(left + QStringLiteral(".lock"));
+        if (lock == QStringLiteral("ended")) {
+            const qint64 pid = pidOfEndedProcess();
+            QVERIFY(pid > 0);
+            QVERIFY(writeFile(left + QStringLiteral(".lock"),
+                              QByteArray::number(pid) + "\npixtrel\n\n"));
+        } else if (lock == QStringLiteral("running")) {
+            QVERIFY(running.tryLock(0));
+            QFile(left + QStringLiteral(".lock"))
+                .setFileTime(QDateTime::currentDateTime().addDays(-2),
+                             QFileDevice::FileModificationTime);
+        }
+
+        PreviewFolder previews;
+        QVERIFY(previews.open(root.path()));
+        QCOMPARE(QFileInfo::exists(left), kept);
+        QCOMPARE(QFileInfo::exists(left + QStringLiteral(".lock")), kept);
+        QVERIFY(QFileInfo(previews.path()).isDir());
+    }
+
+    void leftoverLockWithoutFolderGoes()
+    {
+        QTemporaryDir root;
+        const qint64 pid = pidOfEndedProcess();
+        QVERIFY(pid > 0);
+        const QString lock = root.filePath(QStringLiteral("editor-2-cafef00d.lock"));
+        QVERIFY(writeFile(lock, QByteArray::number(pid) + "\npixtrel\n\n"));
+        PreviewFolder::removeAbandoned(root.path());
+        QVERIFY(!QFileInfo::exists(lock));
+    }
+
+    void unwritableRootIsReported()
+    {
+        PreviewFolder previews;
+        QVERIFY(!previews.open(QStringLiteral("/proc/no-such-folder/")));
+        QVERIFY(!previews.errorString().isEmpty());
+        QCOMPARE(previews.path(), QString());
+    }
+};
+
+PIXTREL_TEST_MAIN_CORE(tst_PreviewFolder)
+#include "tst_previewfolder.moc"
