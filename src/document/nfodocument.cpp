@@ -2,6 +2,7 @@
 
 #include "nfolines.h"
 #include "nforeader.h"
+#include "sheetpath.h"
 #include "numbers.h"
 
 #include <QCryptographicHash>
@@ -211,6 +212,8 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
     // changes from one picture to the next, as the preview run converts them.
     QHash<QByteArrayView, int> sheetOf;
     QByteArrayView previousPath;
+    const QByteArray nfoFolder = QFile::encodeName(QFileInfo(nfoPath).absolutePath());
+    m_caseFoldedSheets = 0;
     for (SpriteRow &row : m_rows) {
         m_maxEntries = qMax(m_maxEntries, int(row.entries.size()));
         for (SpriteEntry &entry : row.entries) {
@@ -226,7 +229,12 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
                 QByteArray shown = path.toByteArray();
                 shown.replace('/', '\\');
                 const QString listed = QString::fromLocal8Bit(shown);
-                const QString resolvedPath = resolveSheetPath(nfoPath, listed);
+                // The sheet is opened by the bytes the file holds, whatever their encoding.
+                bool folded = false;
+                const QByteArray native = sheetpath::resolve(nfoFolder, path.toByteArray(), &folded);
+                const QString resolvedPath = sheetpath::openable(native, tempFolder);
+                if (folded)
+                    ++m_caseFoldedSheets;
                 m_pcxFiles.append(listed);
                 m_pcxPaths.append(resolvedPath);
                 m_bmpFiles.append(isPngSheet(listed) ? QString()
@@ -521,22 +529,8 @@ bool NfoDocument::isPngSheet(const QString &listedPath)
 
 QString NfoDocument::resolveSheetPath(const QString &nfoPath, const QString &listedPath)
 {
-    QString relative = listedPath;
-    relative.replace(u'\\', u'/');
-    if (QDir::isAbsolutePath(relative))
-        return QDir::cleanPath(relative);
-    const QString nfoFolder = QFileInfo(nfoPath).absolutePath();
-    QString folder = nfoFolder;
-    for (;;) {
-        const QString candidate = QDir::cleanPath(folder + u'/' + relative);
-        if (QFileInfo(candidate).isFile())
-            return candidate;
-        const QString parent = QFileInfo(folder).path();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    return QDir::cleanPath(nfoFolder + u'/' + relative);
+    return QFile::decodeName(sheetpath::resolve(QFile::encodeName(QFileInfo(nfoPath).absolutePath()),
+                                                QFile::encodeName(listedPath)));
 }
 
 QString NfoDocument::previewPath(const QString &tempFolder, const QString &listedPath,

@@ -87,6 +87,8 @@ public:
     QList<Column> columns() const;
     // Written sprite numbers that differ from the sprite's position.
     int numberMismatches() const { return m_numberMismatches; }
+    // Sheets found only letter case aside.
+    int caseFoldedSheets() const { return m_caseFoldedSheets; }
 
     // Writes the document over its file (see writeFileSafely) and remembers what it wrote, so
     // its own write never counts as another program's change. On failure the file is untouched,
@@ -151,9 +153,7 @@ public:
     // PNG sheets are read as they are; PCX sheets through a preview file.
     static bool isPngSheet(const QString &listedPath);
 
-    // Where a sheet path of this document is opened: against the NFO file's folder, then each
-    // folder above it, nearest first; the first that holds the file wins. Both '/' and '\'
-    // separate folders. Without a match, the path against the NFO file's own folder.
+    // Where a sheet path of this document is opened (see sheetpath::resolve).
     static QString resolveSheetPath(const QString &nfoPath, const QString &listedPath);
 
     // The preview file of a sheet: the sheet's file name without its extension, '-', 16 hex
@@ -184,6 +184,7 @@ private:
     int m_pseudoCount = 0;
     int m_infoVersion = 0;
     int m_numberMismatches = 0;
+    int m_caseFoldedSheets = 0;
     int m_maxEntries = 0;
     bool m_modified = false;
     QUndoStack *m_undoStack;

@@ -727,6 +727,8 @@ void frmMain::documentOpened()
                                                      : QStringLiteral("PCX file(s)"));
     if (const int differ = m_document.numberMismatches(); differ > 0)
         info += QStringLiteral(" %1 written sprite number(s) differ from the encoder's.").arg(differ);
+    if (const int folded = m_document.caseFoldedSheets(); folded > 0)
+        info += QStringLiteral(" %1 sheet(s) found only with other letter case.").arg(folded);
     lblInfo->setText(info);
 }
 

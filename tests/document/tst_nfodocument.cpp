@@ -248,6 +248,14 @@ private slots:
         QTest::newRow("missing: against the nfo's folder")
             << QStringLiteral("p/q/a.nfo") << QStringLiteral("gone/a.pcx") << QStringList{}
             << QStringLiteral("p/q/gone/a.pcx");
+        QTest::newRow("written on Windows: letter case aside, folder by folder")
+            << QStringLiteral("proj/sprites/a.nfo") << QStringLiteral("Sheets\\Trams.PCX")
+            << QStringList{QStringLiteral("proj/sheets/trams.pcx")}
+            << QStringLiteral("proj/sheets/trams.pcx");
+        QTest::newRow("an exact match further up wins over a nearer one letter case aside")
+            << QStringLiteral("p/q/a.nfo") << QStringLiteral("A.pcx")
+            << QStringList{QStringLiteral("p/q/a.pcx"), QStringLiteral("p/A.pcx")}
+            << QStringLiteral("p/A.pcx");
     }
     void sheetResolution()
     {
@@ -262,6 +270,36 @@ private slots:
             QVERIFY(writeFile(root.filePath(file), "pcx"));
         }
         QCOMPARE(NfoDocument::resolveSheetPath(root.filePath(nfo), listed), root.filePath(expected));
+    }
+
+    // A name in another encoding than the system's is opened by its bytes; a path that only
+    // matches letter case aside is said so.
+    void sheetNamesAsBytes()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray latin1 = folder + "/\xe9t\xe9.pcx";
+        QVERIFY(writeFile(QFile::decodeName(folder + "/probe"), "x"));
+        {
+            QFile file;
+            const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT, 0600);
+            QVERIFY(fd >= 0);
+            QVERIFY(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(file.write("sheet"), 5);
+        }
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Gfx")));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("Gfx/b.pcx")), "b"));
+
+        NfoDocument doc;
+        doc.load(dir.filePath(QStringLiteral("x.nfo")),
+                 "    0 \xe9t\xe9.pcx 1 2 01 3 4 5 6\n    1 gfx\\B.PCX 1 2 01 3 4 5 6\n",
+                 dir.path() + QStringLiteral("/cache/"));
+        QCOMPARE(doc.pcxPaths().size(), 2);
+        QFile sheet(doc.pcxPaths()[0]);
+        QVERIFY2(sheet.open(QIODevice::ReadOnly), qPrintable(doc.pcxPaths()[0]));
+        QCOMPARE(sheet.readAll(), QByteArray("sheet"));
+        QCOMPARE(doc.pcxPaths()[1], dir.filePath(QStringLiteral("Gfx/b.pcx")));
+        QCOMPARE(doc.caseFoldedSheets(), 1);
     }
 
     void lineEnds_data()
