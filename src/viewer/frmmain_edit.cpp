@@ -77,8 +77,8 @@ void frmMain::connectEditing()
     connect(cmdCustom, &QPushButton::clicked, this, &frmMain::cmdCustom_Click);
 
     // The arrow keys act while the surface or an arrow button has the focus; a click on the
-    // surface gives it the focus.
-    picTiledBack->setFocusPolicy(Qt::ClickFocus);
+    // surface gives it the focus, and so does Tab.
+    picTiledBack->setFocusPolicy(Qt::StrongFocus);
     picTiledBack->installEventFilter(this);
     for (int i = 0; i < 4; ++i) {
         for (QToolButton *button : {cmdPos[i], cmdSize[i], cmdRel[i]})
@@ -133,6 +133,9 @@ bool frmMain::viewerKey(const QKeyEvent *key)
     }
     if (!hscSprites->isEnabled())
         return true;
+    // A pseudo sprite disables the arrow buttons; the keys go on working from the surface
+    // rather than falling to whatever control Qt gives the focus to.
+    QWidget *const focused = focusWidget();
     switch (command.action) {
     case Action::Next:
         hscSprites->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -149,6 +152,8 @@ bool frmMain::viewerKey(const QKeyEvent *key)
     default:
         break;
     }
+    if (focused && focused != picTiledBack && !focused->isEnabled())
+        picTiledBack->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

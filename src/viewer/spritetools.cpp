@@ -92,29 +92,32 @@ SpriteTools::SpriteTools(frmMain *window, QMenu *menu)
         return entry;
     };
     menu->addSeparator();
-    mnuRevertSprite = action("mnuRevertSprite", QStringLiteral("Revert sprite"), &SpriteTools::revertSprite);
-    mnuSnapToReference =
-        action("mnuSnapToReference", QStringLiteral("Snap to reference"), &SpriteTools::snapToReference);
+    mnuRevertSprite =
+        action("mnuRevertSprite", QStringLiteral("Revert sprite"), &SpriteTools::revertSprite);
+    mnuSnapToReference = action("mnuSnapToReference", QStringLiteral("Snap to reference"),
+                                &SpriteTools::snapToReference);
     // Lining up a run of frames is one key a frame.
     mnuSnapToReference->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     mnuCropToContent =
         action("mnuCropToContent", QStringLiteral("Crop to content"), &SpriteTools::cropToContent);
-    mnuShiftOffsets = action("mnuShiftOffsets", QStringLiteral("Shift offsets..."), &SpriteTools::askShift);
+    mnuShiftOffsets =
+        action("mnuShiftOffsets", QStringLiteral("Shift offsets..."), &SpriteTools::askShift);
     menu->addSeparator();
     mnuJumpToSprite = menu->addAction(QStringLiteral("&Jump to sprite"));
     mnuJumpToSprite->setObjectName(QStringLiteral("mnuJumpToSprite"));
     mnuJumpToSprite->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(mnuJumpToSprite, &QAction::triggered, window, &frmMain::focusJumpBox);
 
-    connect(&window->document(), &nfo::NfoDocument::documentReset, this, &SpriteTools::updateEnabled);
+    connect(&window->document(), &nfo::NfoDocument::documentReset, this,
+            &SpriteTools::updateEnabled);
     updateEnabled();
 }
 
 void SpriteTools::updateEnabled()
 {
     const bool open = m_window->document().isOpen();
-    for (QAction *entry : {mnuRevertSprite, mnuSnapToReference, mnuCropToContent, mnuShiftOffsets,
-                           mnuJumpToSprite})
+    for (QAction *entry :
+         {mnuRevertSprite, mnuSnapToReference, mnuCropToContent, mnuShiftOffsets, mnuJumpToSprite})
         entry->setEnabled(open);
 }
 
@@ -140,8 +143,8 @@ void SpriteTools::snapToReference()
         return;
     }
     bool exact = false;
-    const int referenceEntry = document.chooseEntry(
-        reference, nfo::EntryChoice{shown->zoom, shown->depth, entry}, &exact);
+    const int referenceEntry =
+        document.chooseEntry(reference, nfo::EntryChoice{shown->zoom, shown->depth, entry}, &exact);
     if (!exact || referenceEntry < 0) {
         warn(QStringLiteral("Sprite %1 has no %2 picture to snap sprite %3 to.")
                  .arg(reference)
@@ -154,14 +157,16 @@ void SpriteTools::snapToReference()
     QPoint shownCut;
     QPoint referenceCut;
     const QImage picture = m_window->cutEntry(sprite, entry, &shownCut, &why);
-    const QImage under = picture.isNull() ? QImage()
-                                          : m_window->cutEntry(reference, referenceEntry, &referenceCut, &why);
+    const QImage under = picture.isNull()
+                             ? QImage()
+                             : m_window->cutEntry(reference, referenceEntry, &referenceCut, &why);
     if (picture.isNull() || under.isNull()) {
-        warn(why.isEmpty() ? QStringLiteral("Sprite %1 or its reference, sprite %2, shows no pixels "
-                                            "to snap by.")
-                                 .arg(sprite)
-                                 .arg(reference)
-                           : why);
+        warn(why.isEmpty()
+                 ? QStringLiteral("Sprite %1 or its reference, sprite %2, shows no pixels "
+                                  "to snap by.")
+                       .arg(sprite)
+                       .arg(reference)
+                 : why);
         return;
     }
     const auto place = [&](int s, int e, QPoint cut) {
@@ -175,14 +180,16 @@ void SpriteTools::snapToReference()
                  .arg(reference));
         return;
     }
-    const imaging::SnapResult snap = imaging::snapOffset(
-        picture, place(sprite, entry, shownCut), under, place(reference, referenceEntry, referenceCut));
+    const imaging::SnapResult snap =
+        imaging::snapOffset(picture, place(sprite, entry, shownCut), under,
+                            place(reference, referenceEntry, referenceCut));
     if (snap.shift.isNull())
         return;
     const qint64 x = qint64(document.entryValue(sprite, entry, nfo::ColXRel)) + snap.shift.x();
     const qint64 y = qint64(document.entryValue(sprite, entry, nfo::ColYRel)) + snap.shift.y();
-    document.editValues(QStringLiteral("Snap to reference"),
-                        {{sprite, entry, nfo::ColXRel, qint32(x)}, {sprite, entry, nfo::ColYRel, qint32(y)}});
+    document.editValues(
+        QStringLiteral("Snap to reference"),
+        {{sprite, entry, nfo::ColXRel, qint32(x)}, {sprite, entry, nfo::ColYRel, qint32(y)}});
 }
 
 void SpriteTools::cropToContent()
@@ -217,16 +224,20 @@ void SpriteTools::cropToContent()
                                          value(nfo::ColXSize), value(nfo::ColYSize),
                                          value(nfo::ColXRel),  value(nfo::ColYRel)};
         const imaging::SpriteRect after = imaging::cropRect(before, cut, content);
-        edits.append(QList<nfo::ValueEdit>{{sprite, entry, nfo::ColXPos, after.x},       {sprite, entry, nfo::ColYPos, after.y},
-                  {sprite, entry, nfo::ColXSize, after.width},  {sprite, entry, nfo::ColYSize, after.height},
-                  {sprite, entry, nfo::ColXRel, after.xrel},    {sprite, entry, nfo::ColYRel, after.yrel}});
+        edits.append(QList<nfo::ValueEdit>{{sprite, entry, nfo::ColXPos, after.x},
+                                           {sprite, entry, nfo::ColYPos, after.y},
+                                           {sprite, entry, nfo::ColXSize, after.width},
+                                           {sprite, entry, nfo::ColYSize, after.height},
+                                           {sprite, entry, nfo::ColXRel, after.xrel},
+                                           {sprite, entry, nfo::ColYRel, after.yrel}});
         // A mask covers its picture pixel for pixel: its corner moves with the picture's.
         const nfo::SpriteEntry *mask = document.entry(sprite, entry + 1);
         if (mask && mask->mask) {
             const int maskX = document.entryValue(sprite, entry + 1, nfo::ColXPos);
             const int maskY = document.entryValue(sprite, entry + 1, nfo::ColYPos);
-            edits.append(QList<nfo::ValueEdit>{{sprite, entry + 1, nfo::ColXPos, maskX + (after.x - before.x)},
-                      {sprite, entry + 1, nfo::ColYPos, maskY + (after.y - before.y)}});
+            edits.append(QList<nfo::ValueEdit>{
+                {sprite, entry + 1, nfo::ColXPos, maskX + (after.x - before.x)},
+                {sprite, entry + 1, nfo::ColYPos, maskY + (after.y - before.y)}});
         }
     }
     m_window->setHoldView(true);
@@ -258,10 +269,12 @@ void SpriteTools::shiftOffsets(QPoint by)
         if (!document.entry(sprite, entry))
             continue;
         const auto moved = [&](int column, int amount) {
-            return numbers::clampToInt32(qint64(document.entryValue(sprite, entry, column)) + amount);
+            return numbers::clampToInt32(qint64(document.entryValue(sprite, entry, column)) +
+                                         amount);
         };
-        edits.append(QList<nfo::ValueEdit>{{sprite, entry, nfo::ColXRel, moved(nfo::ColXRel, by.x())},
-                  {sprite, entry, nfo::ColYRel, moved(nfo::ColYRel, by.y())}});
+        edits.append(
+            QList<nfo::ValueEdit>{{sprite, entry, nfo::ColXRel, moved(nfo::ColXRel, by.x())},
+                                  {sprite, entry, nfo::ColYRel, moved(nfo::ColYRel, by.y())}});
     }
     m_window->setHoldView(true);
     document.editValues(QStringLiteral("Shift offsets"), edits);

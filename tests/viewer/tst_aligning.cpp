@@ -218,6 +218,15 @@ private slots:
         key(Qt::Key_Home);
         QCOMPARE(window->CurrentSprite(), 0);
         QCOMPARE(child<QScrollBar>("hscSprites2")->value(), 0);
+
+        // From an arrow button onto a pseudo sprite, whose arrows are disabled: the keys
+        // still step one sprite at a time.
+        bar()->setValue(1);
+        child<QToolButton>("cmdRel_1")->setFocus();
+        key(Qt::Key_PageDown);
+        QCOMPARE(window->CurrentSprite(), 2);
+        key(Qt::Key_PageDown);
+        QCOMPARE(window->CurrentSprite(), 3);
     }
 
     void ctrlGSelectsTheJumpBox()
