@@ -326,6 +326,42 @@ private slots:
                  QStringList{QStringLiteral("There is no real sprite before sprite 0 to snap it to.")});
     }
 
+    // The reference's picture of the same zoom level and depth is the one compared; a
+    // reference without one is named in a message.
+    void snapUsesTheSameKindOfPicture()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("sprites"))));
+        QImage rgba(60, 20, QImage::Format_ARGB32);
+        rgba.fill(Qt::transparent);
+        {
+            QPainter painter(&rgba);
+            painter.fillRect(2, 2, 6, 3, Qt::red);
+            painter.fillRect(2, 5, 2, 6, Qt::red);
+            painter.fillRect(32, 2, 6, 3, Qt::red);
+            painter.fillRect(32, 5, 2, 6, Qt::red);
+        }
+        QVERIFY(rgba.save(path(QStringLiteral("sprites/b.32.png"))));
+        QImage eight(20, 20, QImage::Format_Indexed8);
+        eight.setColorTable({qRgb(0, 0, 255), qRgb(255, 0, 0)});
+        eight.fill(1);
+        open("// (Info version 32)\n"
+             "    0 sprites/b.png 8bpp 0 0 20 20 -30 -30 normal\n"
+             "    | sprites/b.32.png 32bpp 0 0 12 12 -4 -4 normal\n"
+             "    1 sprites/b.32.png 32bpp 30 0 12 12 1 -6 normal\n"
+             "    2 sprites/b.32.png 32bpp 30 0 12 12 0 0 zi2\n",
+             eight, QStringLiteral("b.png"));
+        bar()->setValue(1);
+        trigger("mnuSnapToReference");
+        QCOMPARE(line(3), QByteArray("    1 sprites/b.32.png 32bpp 30 0 12 12 -4 -4 normal"));
+        QVERIFY(prompts->shown.isEmpty());
+
+        bar()->setValue(2);
+        trigger("mnuSnapToReference");
+        QCOMPARE(line(4), QByteArray("    2 sprites/b.32.png 32bpp 30 0 12 12 0 0 zi2"));
+        QCOMPARE(prompts->texts(), QStringList{QStringLiteral(
+                                       "Sprite 1 has no zi2 32bpp picture to snap sprite 2 to.")});
+    }
+
     void cropToContent_data()
     {
         QTest::addColumn<QList<QRect>>("content");
