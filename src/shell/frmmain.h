@@ -95,7 +95,8 @@ public:
     // on view; -1 when there is none.
     int referenceSprite() const;
     // The sprites that edits of many sprites apply to: the rows selected in the sprite table
-    // when it shows more than one, else the sprite on view. In ascending order.
+    // while it is shown and more than one is selected, else the sprite on view. In ascending
+    // order.
     QList<int> selectedSprites() const;
     // The picture of a sprite that the View menu's choice shows (-1 for none).
     int entryFor(int sprite) const;

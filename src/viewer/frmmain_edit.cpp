@@ -179,7 +179,8 @@ int frmMain::referenceSprite() const
 
 QList<int> frmMain::selectedSprites() const
 {
-    if (m_grid) {
+    // A selection the user cannot see is no choice of theirs.
+    if (m_grid && m_grid->isVisible()) {
         const QList<int> rows = m_grid->selectedSprites();
         if (rows.size() > 1)
             return rows;

@@ -479,6 +479,12 @@ private slots:
         trigger("mnuUndo");
         QCOMPARE(window->document().serialize(), original);
 
+        // Once the table is hidden, its selection no longer counts.
+        trigger("mnuShowGrid");
+        QVERIFY(!window->grid()->isVisible());
+        QCOMPARE(window->selectedSprites(), QList<int>{0});
+        trigger("mnuShowGrid");
+
         // Cancelled, nothing moves; without a selection of several rows, the sprite on view.
         QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->close(); });
         trigger("mnuShiftOffsets");
