@@ -160,19 +160,10 @@ void SpriteTools::snapToReference()
     const QImage under = picture.isNull()
                              ? QImage()
                              : m_window->cutEntry(reference, referenceEntry, &referenceCut, &why);
-    if (picture.isNull() || under.isNull()) {
-        warn(why.isEmpty()
-                 ? QStringLiteral("Sprite %1 or its reference, sprite %2, shows no pixels "
-                                  "to snap by.")
-                       .arg(sprite)
-                       .arg(reference)
-                 : why);
+    if (!why.isEmpty()) {
+        warn(why);
         return;
     }
-    const auto place = [&](int s, int e, QPoint cut) {
-        return QPoint(document.entryValue(s, e, nfo::ColXRel) + cut.x(),
-                      document.entryValue(s, e, nfo::ColYRel) + cut.y());
-    };
     if (imaging::opaqueBounds(picture, imaging::SnapAlpha).isNull() ||
         imaging::opaqueBounds(under, imaging::SnapAlpha).isNull()) {
         warn(QStringLiteral("Sprite %1 or its reference, sprite %2, shows no pixels to snap by.")
@@ -180,16 +171,23 @@ void SpriteTools::snapToReference()
                  .arg(reference));
         return;
     }
+    // Offsets of old-style lines may be any 32-bit number; keep the sums in range.
+    const auto place = [&](int s, int e, QPoint cut) {
+        return QPoint(
+            numbers::clampToInt32(qint64(document.entryValue(s, e, nfo::ColXRel)) + cut.x()),
+            numbers::clampToInt32(qint64(document.entryValue(s, e, nfo::ColYRel)) + cut.y()));
+    };
     const imaging::SnapResult snap =
         imaging::snapOffset(picture, place(sprite, entry, shownCut), under,
                             place(reference, referenceEntry, referenceCut));
     if (snap.shift.isNull())
         return;
-    const qint64 x = qint64(document.entryValue(sprite, entry, nfo::ColXRel)) + snap.shift.x();
-    const qint64 y = qint64(document.entryValue(sprite, entry, nfo::ColYRel)) + snap.shift.y();
-    document.editValues(
-        QStringLiteral("Snap to reference"),
-        {{sprite, entry, nfo::ColXRel, qint32(x)}, {sprite, entry, nfo::ColYRel, qint32(y)}});
+    const auto moved = [&](int column, int by) {
+        return numbers::clampToInt32(qint64(document.entryValue(sprite, entry, column)) + by);
+    };
+    document.editValues(QStringLiteral("Snap to reference"),
+                        {{sprite, entry, nfo::ColXRel, moved(nfo::ColXRel, snap.shift.x())},
+                         {sprite, entry, nfo::ColYRel, moved(nfo::ColYRel, snap.shift.y())}});
 }
 
 void SpriteTools::cropToContent()
