@@ -76,12 +76,15 @@ void splitLines(const QByteArray &bytes, QList<QByteArray> &lines, QList<LineEnd
 namespace {
 
 // One click's change of one value: redo sets the value, undo puts back the picture and its
-// line's bytes exactly as they were, so undoing every edit restores the file.
+// line's bytes exactly as they were, so undoing every edit restores the file. Presses on the
+// same value in a row merge into one step.
 class EditValueCommand : public QUndoCommand
 {
 public:
-    EditValueCommand(NfoDocument *document, int sprite, int entry, int column, qint32 value)
-        : m_document(document)
+    EditValueCommand(NfoDocument *document, int sprite, int entry, int column, qint32 value,
+                     QUndoCommand *parent = nullptr)
+        : QUndoCommand(parent)
+        , m_document(document)
         , m_sprite(sprite)
         , m_entry(entry)
         , m_column(column)
@@ -99,6 +102,19 @@ public:
         m_document->setModified(true);
     }
 
+    int id() const override { return 1; }
+    bool mergeWith(const QUndoCommand *other) override
+    {
+        const auto *next = static_cast<const EditValueCommand *>(other);
+        if (next->m_document != m_document || next->m_sprite != m_sprite ||
+            next->m_entry != m_entry || next->m_column != m_column)
+            return false;
+        m_value = next->m_value;
+        // Presses that went back to where the step began leave no step at all.
+        setObsolete(m_document->lines().value(m_saved.line) == m_line);
+        return true;
+    }
+
 private:
     NfoDocument *m_document;
     int m_sprite;
@@ -107,6 +123,40 @@ private:
     qint32 m_value;
     SpriteEntry m_saved;
     QByteArray m_line;
+};
+
+// A whole real sprite's row and lines replaced at once (reverting it).
+class RowCommand : public QUndoCommand
+{
+public:
+    struct State {
+        SpriteRow row;
+        QList<QByteArray> lines;
+    };
+
+    RowCommand(NfoDocument *document, int sprite, State before, State after, const QString &text)
+        : m_document(document)
+        , m_sprite(sprite)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+        setText(text);
+    }
+
+    void redo() override { apply(m_after); }
+    void undo() override { apply(m_before); }
+
+private:
+    void apply(const State &state)
+    {
+        m_document->restoreRow(m_sprite, state.row, state.lines);
+        m_document->setModified(true);
+    }
+
+    NfoDocument *m_document;
+    int m_sprite;
+    State m_before;
+    State m_after;
 };
 
 // The encoder's ranges for version 32 values; older lines take any 32-bit value.
@@ -166,6 +216,82 @@ bool NfoDocument::editEntryValue(int sprite, int entry, int column, qint32 value
     if (e->field(line, column) == text && line == rewriteLine(line, *e, column, text))
         return false;
     m_undoStack->push(new EditValueCommand(this, sprite, entry, column, value));
+    return true;
+}
+
+bool NfoDocument::editValues(const QString &text, const QList<ValueEdit> &edits)
+{
+    // Only edits that change something go in, so that an all-idle edit records no step.
+    QList<ValueEdit> changing;
+    for (const ValueEdit &edit : edits) {
+        const SpriteEntry *e = entry(edit.sprite, edit.entry);
+        if (!e || !isValueColumn(edit.column) || e->line < 0 || e->line >= m_lines.size() ||
+            (e->inPlace && !e->hasField(edit.column)))
+            continue;
+        const QByteArray number = QByteArray::number(clampToRange(*e, edit.column, edit.value));
+        if (e->field(m_lines[e->line], edit.column) != number ||
+            m_lines[e->line] != rewriteLine(m_lines[e->line], *e, edit.column, number))
+            changing.append(edit);
+    }
+    if (changing.isEmpty())
+        return false;
+    m_undoStack->beginMacro(text);
+    for (const ValueEdit &edit : changing)
+        m_undoStack->push(new EditValueCommand(this, edit.sprite, edit.entry, edit.column, edit.value));
+    m_undoStack->endMacro();
+    return true;
+}
+
+const SpriteRow *NfoDocument::savedRow(int sprite) const
+{
+    if (sprite < 0 || sprite >= m_savedRows.size())
+        return nullptr;
+    return &m_savedRows[sprite];
+}
+
+bool NfoDocument::isSpriteChanged(int sprite) const
+{
+    const SpriteRow *r = row(sprite);
+    if (!r || !savedRow(sprite))
+        return false;
+    for (const SpriteEntry &e : r->entries) {
+        if (m_lines.value(e.line) != m_savedLines.value(e.line))
+            return true;
+    }
+    return false;
+}
+
+bool NfoDocument::revertSprite(int sprite)
+{
+    const SpriteRow *r = row(sprite);
+    const SpriteRow *saved = savedRow(sprite);
+    if (!r || r->isPseudo() || !saved || !isSpriteChanged(sprite))
+        return false;
+    RowCommand::State before{*r, {}};
+    RowCommand::State after{*saved, {}};
+    for (const SpriteEntry &e : r->entries) {
+        before.lines.append(m_lines.value(e.line));
+        after.lines.append(m_savedLines.value(e.line));
+    }
+    m_undoStack->push(new RowCommand(this, sprite, std::move(before), std::move(after),
+                                     QStringLiteral("Revert sprite")));
+    return true;
+}
+
+bool NfoDocument::restoreRow(int sprite, const SpriteRow &saved, const QList<QByteArray> &lines)
+{
+    const SpriteRow *r = row(sprite);
+    if (!r || saved.entries.size() != lines.size())
+        return false;
+    for (const SpriteEntry &e : saved.entries) {
+        if (e.line < 0 || e.line >= m_lines.size())
+            return false;
+    }
+    m_rows[sprite] = saved;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        m_lines[saved.entries[i].line] = lines[i];
+    for (int column : {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel})
+        emit valueChanged(sprite, column);
     return true;
 }
 
@@ -245,6 +371,8 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
         }
     }
 
+    m_savedLines = m_lines;
+    m_savedRows = m_rows;
     emit documentReset();
     return list.failure;
 }
@@ -313,6 +441,8 @@ void NfoDocument::close()
     m_lineEnds.clear();
     m_spriteLine.clear();
     m_rows.clear();
+    m_savedLines.clear();
+    m_savedRows.clear();
     m_lastSprite = 0;
     emit documentReset();
 }
@@ -346,6 +476,10 @@ bool NfoDocument::save(QString *errorText)
         return false;
     m_diskStamp = written;
     m_reportedStamp = {};
+    m_savedLines = m_lines;
+    m_savedRows = m_rows;
+    // A press after saving starts a step of its own rather than growing the saved one.
+    m_undoStack->setClean();
     setModified(false);
     return true;
 }

@@ -37,6 +37,14 @@ struct EntryChoice {
     friend bool operator==(const EntryChoice &, const EntryChoice &) = default;
 };
 
+// One value to set on one picture, as part of an edit of several values.
+struct ValueEdit {
+    int sprite = 0;
+    int entry = 0;
+    int column = 0;
+    qint32 value = 0;
+};
+
 class NfoDocument;
 
 class NfoDocument : public QObject
@@ -107,9 +115,21 @@ public:
     // is refused.
     bool editValue(int sprite, int column, qint32 value) { return editEntryValue(sprite, 0, column, value); }
     bool editEntryValue(int sprite, int entry, int column, qint32 value);
+    // Several value edits as one step of the undo history, named text. Edits that would change
+    // nothing are left out; returns false, and records nothing, when none is left.
+    bool editValues(const QString &text, const QList<ValueEdit> &edits);
+    // Puts the lines of a real sprite back as they were last loaded or saved, as one step of
+    // the undo history. False, and no step, when they are as saved already.
+    bool revertSprite(int sprite);
+    // The sprite's row as it was last loaded or saved; nullptr without one.
+    const SpriteRow *savedRow(int sprite) const;
+    // Whether any line of the sprite differs from its last loaded or saved text.
+    bool isSpriteChanged(int sprite) const;
     // Puts back a picture and its line exactly as they were (for undo).
     bool restoreEntry(int sprite, int entry, int column, const SpriteEntry &saved,
                       const QByteArray &line);
+    // Puts back a real sprite's row and the lines of its pictures, in picture order (for undo).
+    bool restoreRow(int sprite, const SpriteRow &row, const QList<QByteArray> &lines);
     // The history of value edits; emptied by every load and close, kept by saving.
     QUndoStack *undoStack() const { return m_undoStack; }
 
@@ -190,6 +210,9 @@ private:
     QUndoStack *m_undoStack;
     FileStamp m_diskStamp;       // what was last read or written
     FileStamp m_reportedStamp;   // the last change takeNewDiskChange() reported
+    // The lines and rows as last loaded or saved, for reverting a sprite.
+    QList<QByteArray> m_savedLines;
+    QList<SpriteRow> m_savedRows;
 };
 
 } // namespace nfo

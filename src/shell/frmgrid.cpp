@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ClientWidth = px(8430);
@@ -75,7 +77,8 @@ frmGrid::frmGrid(const nfo::NfoDocument *document, QWidget *mainWindow)
     Grid1->setModel(m_model);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be selected for edits of many sprites at once.
+    Grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Following the viewer scrolls by its own rule, not to every selected row.
     Grid1->setAutoScroll(false);
     Grid1->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -149,6 +152,16 @@ void frmGrid::placeBeside()
 bool frmGrid::isAttached() const
 {
     return chkAutoPosition->isChecked();
+}
+
+QList<int> frmGrid::selectedSprites() const
+{
+    QList<int> rows;
+    for (const QModelIndex &cell : Grid1->selectionModel()->selectedIndexes())
+        rows.append(cell.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 void frmGrid::followSprite(int sprite)

@@ -29,6 +29,8 @@ public:
     void placeBeside();
     // Whether "Attach to main window" is checked.
     bool isAttached() const;
+    // The sprites whose rows are selected, in ascending order.
+    QList<int> selectedSprites() const;
     // Escape presses "Hide", the cancel button.
     void reject() override;
 

@@ -118,12 +118,7 @@ frmMain::frmMain(QWidget *parent)
     connectEditing();
 
     // An edit, or its undoing, shows the sprite it changed.
-    connect(&m_document, &nfo::NfoDocument::valueChanged, this, [this](int sprite) {
-        if (sprite != hscSprites->value())
-            hscSprites->setValue(sprite);
-        else
-            LoadSprite();
-    });
+    connect(&m_document, &nfo::NfoDocument::valueChanged, this, &frmMain::documentValueChanged);
     connect(&m_document, &nfo::NfoDocument::documentReset, this, &frmMain::updateCaption);
     connect(&m_document, &nfo::NfoDocument::modifiedChanged, this, &QWidget::setWindowModified);
     connect(new NfoDropTarget(this), &NfoDropTarget::fileDropped, this, &frmMain::switchToFile);

@@ -28,7 +28,9 @@ namespace imaging {
 class SheetLoader;
 }
 class frmGrid;
+class QKeyEvent;
 class QUndoStack;
+class SpriteTools;
 class RecentFiles;
 class PreviewFolder;
 
@@ -90,6 +92,25 @@ public:
     void EditSprite(int amount, int column);
     // Shows the sprite whose number the jump box holds.
     void JumpToSprite();
+    // Puts the cursor in the jump box with its text selected.
+    void focusJumpBox();
+
+    // The sprite that a new picture is compared with: the nearest real sprite before the one
+    // on view; -1 when there is none.
+    int referenceSprite() const;
+    // The sprites that edits of many sprites apply to: the rows selected in the sprite table
+    // while it is shown and more than one is selected, else the sprite on view. In ascending
+    // order.
+    QList<int> selectedSprites() const;
+    // The picture of a sprite that the View menu's choice shows (-1 for none).
+    int entryFor(int sprite) const;
+    // A picture of a sprite cut from its sheet (see imaging::cutSprite); a null image, with
+    // the reason in why, when its sheet cannot be read. A PCX sheet is read only through a
+    // preview that is already made.
+    QImage cutEntry(int sprite, int entry, QPoint *offset, QString *why);
+    // While held, value changes of other sprites leave the sprite on view, and the sprite
+    // table's selection, as they are (edits of many sprites at once).
+    void setHoldView(bool hold) { m_holdView = hold; }
 
     // The one sheet decoder, made on first use.
     cPCXread &PCX();
@@ -154,6 +175,10 @@ private:
     void picBack_MouseDown(int index, Qt::MouseButton button);
     void cmdCustom_Click();
     void connectEditing();
+    // A value of the document changed: the sprite it belongs to is shown.
+    void documentValueChanged(int sprite);
+    // Acts on a key pressed on the viewer or an arrow button; false when it is no viewer key.
+    bool viewerKey(const QKeyEvent *key);
     void setConvertOnLoad(bool onLoad);
     void reportLoadFailure(const nfo::LoadError &failure);
     void deletePreviews();
@@ -212,6 +237,10 @@ private:
     bool m_diskBusy = false;
     ChangeWatcher *m_changeWatcher = nullptr;
     ChangedBar *m_changedBar = nullptr;
+    bool m_holdView = false;
+    // Pixels a step for a key's press of an arrow button; 0 for the step list's step.
+    int m_keyStep = 0;
+    SpriteTools *m_tools = nullptr;
 
     // Controls, named as the rest of the program knows them.
     QWidget *m_client = nullptr;

@@ -4,11 +4,16 @@
 #include "shell/frmmain.h"
 
 #include "document/numbers.h"
+#include "imaging/sheetloader.h"
+#include "shell/frmgrid.h"
 #include "shell/appsettings.h"
 #include "shell/moddialog.h"
 #include "shell/modmain.h"
 #include "shell/prompts.h"
 #include "shell/widgetutil.h"
+#include "viewer/arrowkeys.h"
+#include "viewer/entrymenu.h"
+#include "viewer/spritetools.h"
 #include "viewer/spriteviewer.h"
 
 #include <QAction>
@@ -19,11 +24,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,10 +75,168 @@ void frmMain::connectEditing()
 
     connect(tmrBackground, &QTimer::timeout, this, &frmMain::tmrBackground_Timer);
     connect(cmdCustom, &QPushButton::clicked, this, &frmMain::cmdCustom_Click);
+
+    // The arrow keys act while the surface or an arrow button has the focus; a click on the
+    // surface gives it the focus, and so does Tab.
+    picTiledBack->setFocusPolicy(Qt::StrongFocus);
+    picTiledBack->installEventFilter(this);
+    for (int i = 0; i < 4; ++i) {
+        for (QToolButton *button : {cmdPos[i], cmdSize[i], cmdRel[i]})
+            button->installEventFilter(this);
+    }
+    m_tools = new SpriteTools(this, findChild<QMenu *>(QStringLiteral("mnuEdit")));
+}
+
+void frmMain::documentValueChanged(int sprite)
+{
+    if (sprite == hscSprites->value()) {
+        // Showing the sprite again must not take the sprite table's selection away while
+        // an edit of many sprites is under way.
+        const bool fromGrid = m_fromGrid;
+        m_fromGrid = m_fromGrid || m_holdView;
+        LoadSprite();
+        m_fromGrid = fromGrid;
+    } else if (!m_holdView) {
+        hscSprites->setValue(sprite);
+    }
+}
+
+bool frmMain::viewerKey(const QKeyEvent *key)
+{
+    using arrowkeys::Action;
+    const arrowkeys::Command command = arrowkeys::commandFor(key->key(), key->modifiers());
+    const auto press = [&](const std::array<QToolButton *, 4> &buttons, void (frmMain::*click)(int)) {
+        // A key does what its button does, and nothing while that button is disabled.
+        if (!buttons[command.index]->isEnabled())
+            return;
+        m_keyStep = command.step;
+        (this->*click)(command.index);
+        m_keyStep = 0;
+    };
+    switch (command.action) {
+    case Action::None:
+        return false;
+    case Action::Position:
+        press(cmdPos, &frmMain::cmdPos_Click);
+        return true;
+    case Action::Size:
+        press(cmdSize, &frmMain::cmdSize_Click);
+        return true;
+    case Action::Offset:
+        press(cmdRel, &frmMain::cmdRel_Click);
+        return true;
+    case Action::Next:
+    case Action::Previous:
+    case Action::First:
+    case Action::Last:
+        break;
+    }
+    if (!hscSprites->isEnabled())
+        return true;
+    // A pseudo sprite disables the arrow buttons; the keys go on working from the surface
+    // rather than falling to whatever control Qt gives the focus to.
+    QWidget *const focused = focusWidget();
+    switch (command.action) {
+    case Action::Next:
+        hscSprites->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Action::Previous:
+        hscSprites->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Action::First:
+        hscSprites->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    case Action::Last:
+        hscSprites->triggerAction(QAbstractSlider::SliderToMaximum);
+        break;
+    default:
+        break;
+    }
+    if (focused && focused != picTiledBack && !focused->isEnabled())
+        picTiledBack->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void frmMain::focusJumpBox()
+{
+    if (!txtSprite->isEnabled())
+        return;
+    txtSprite->setFocus(Qt::ShortcutFocusReason);
+    txtSprite->selectAll();
+}
+
+int frmMain::referenceSprite() const
+{
+    if (!m_document.isOpen())
+        return -1;
+    for (int sprite = m_currentSprite - 1; sprite >= 0; --sprite) {
+        const nfo::SpriteRow *row = m_document.row(sprite);
+        if (row && !row->isPseudo())
+            return sprite;
+    }
+    return -1;
+}
+
+QList<int> frmMain::selectedSprites() const
+{
+    // A selection the user cannot see is no choice of theirs.
+    if (m_grid && m_grid->isVisible()) {
+        const QList<int> rows = m_grid->selectedSprites();
+        if (rows.size() > 1)
+            return rows;
+    }
+    return {m_currentSprite};
+}
+
+int frmMain::entryFor(int sprite) const
+{
+    const nfo::SpriteRow *row = m_document.row(sprite);
+    if (!row || row->isPseudo())
+        return -1;
+    return m_document.chooseEntry(sprite, m_entryMenu->choice());
+}
+
+QImage frmMain::cutEntry(int sprite, int entry, QPoint *offset, QString *why)
+{
+    if (!m_document.entry(sprite, entry)) {
+        *why = QStringLiteral("Sprite %1 has no such picture.").arg(sprite);
+        return {};
+    }
+    const int sheet = m_document.entryValue(sprite, entry, nfo::ColPcxNumber);
+    const QString listed = m_document.pcxFiles().value(sheet);
+    const QString resolved = m_document.pcxPaths().value(sheet);
+    QString file = resolved;
+    if (!nfo::NfoDocument::isPngSheet(listed)) {
+        file = m_document.bmpFiles().value(sheet);
+        if (!FileExists(file)) {
+            *why = QStringLiteral("The sheet %1 has no preview yet; show one of its sprites first.")
+                       .arg(resolved);
+            return {};
+        }
+    }
+    QString reason;
+    const imaging::Sheet *read = m_sheets->sheet(file, imaging::formatFor(listed), &reason);
+    if (!read) {
+        *why = QStringLiteral("The sheet %1 cannot be read: %2").arg(resolved, reason);
+        return {};
+    }
+    *offset = QPoint();
+    const auto value = [&](int column) { return m_document.entryValue(sprite, entry, column); };
+    return imaging::cutSprite(*read, value(nfo::ColXPos), value(nfo::ColYPos),
+                              value(nfo::ColXSize), value(nfo::ColYSize), offset);
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const bool viewerTarget =
+            watched == picTiledBack ||
+            std::any_of(cmdRel.begin(), cmdRel.end(), [&](QObject *b) { return b == watched; }) ||
+            std::any_of(cmdPos.begin(), cmdPos.end(), [&](QObject *b) { return b == watched; }) ||
+            std::any_of(cmdSize.begin(), cmdSize.end(), [&](QObject *b) { return b == watched; });
+        if (viewerTarget && viewerKey(static_cast<QKeyEvent *>(event)))
+            return true;
+    }
     if (watched == txtSprite && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -164,7 +330,9 @@ void frmMain::cmdRel_Click(int index)
 
 void frmMain::EditSprite(int amount, int column)
 {
-    const qint64 step = cmbScroll->currentIndex() == 1 ? amount * 10 : amount;
+    const qint64 step = m_keyStep > 0                     ? qint64(amount) * m_keyStep
+                        : cmbScroll->currentIndex() == 1 ? amount * 10
+                                                          : amount;
     const int entry = qMax(0, m_shownEntry);
     qint64 value = qint64(m_document.entryValue(m_currentSprite, entry, column)) + step;
     if ((column == nfo::ColXPos || column == nfo::ColYPos) && value < 0)
