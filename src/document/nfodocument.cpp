@@ -253,6 +253,8 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
                                                         : QByteArray::number(row.entries.size()) + " entries";
     }
 
+    m_savedLines = m_lines;
+    m_savedRows = m_rows;
     emit documentReset();
     return list.failure;
 }
@@ -265,6 +267,8 @@ void NfoDocument::close()
     m_lineEnds.clear();
     m_spriteLine.clear();
     m_rows.clear();
+    m_savedLines.clear();
+    m_savedRows.clear();
     m_lastSprite = 0;
     emit documentReset();
 }
@@ -322,6 +326,8 @@ bool NfoDocument::save(QString *errorText)
     }
     if (!file.commit())
         return fail(file.errorString());
+    m_savedLines = m_lines;
+    m_savedRows = m_rows;
     setModified(false);
     return true;
 }
@@ -363,6 +369,20 @@ QByteArray NfoDocument::cell(int sprite, int entry, int column) const
         column != ColPcxNumber)
         return entry > 0 ? cell(sprite, entry - 1, column) : QByteArray();
     return e->cells[column];
+}
+
+qint32 NfoDocument::savedEntryValue(int sprite, int entry, int column) const
+{
+    if (sprite < 0 || sprite >= m_savedRows.size() || column < 0 || column >= ColumnCount)
+        return 0;
+    const SpriteRow &saved = m_savedRows[sprite];
+    if (entry < 0 || entry >= saved.entries.size())
+        return 0;
+    const SpriteEntry *e = &saved.entries[entry];
+    // A mask's size and offsets are its image's, as in cell().
+    if (e->mask && !e->hasField(column) && entry > 0)
+        e = &saved.entries[entry - 1];
+    return numbers::clampToInt32(numbers::leadingInteger(QByteArrayView(e->cells[column])));
 }
 
 int NfoDocument::chooseEntry(int sprite, const EntryChoice &choice, bool *exact) const

@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "anchoredlayout.h"
 #include "appsettings.h"
 #include "moddialog.h"
 #include "modmain.h"
@@ -11,6 +12,8 @@
 #include "widgetutil.h"
 #include "imaging/cpcxread.h"
 #include "viewer/entrymenu.h"
+#include "viewer/spritestatus.h"
+#include "viewer/viewmenu.h"
 #include "frmgrid.h"
 #include "document/spritetablemodel.h"
 
@@ -31,6 +34,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
@@ -70,16 +74,27 @@ protected:
     }
 };
 
-// The client area paints the etched line that runs under the menu bar.
+// The client area paints the etched line that runs under the menu bar. Its design size is
+// the smallest it gets; beyond it the viewer takes the extra room.
 class ClientArea : public QWidget
 {
 public:
+    static constexpr QSize Design{px(7575), px(6615)};
+
     explicit ClientArea(QWidget *parent)
         : QWidget(parent)
+        , layout(Design)
     {
+        setMinimumSize(Design);
     }
 
+    QSize sizeHint() const override { return Design; }
+
+    AnchoredLayout layout;
+
 protected:
+    void resizeEvent(QResizeEvent *) override { layout.apply(size()); }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -130,7 +145,7 @@ void frmMain::buildControls()
 {
     m_client = new ClientArea(this);
     m_client->setObjectName(QStringLiteral("client"));
-    m_client->setFixedSize(px(7575), px(6615));
+    m_client->resize(ClientArea::Design);
     setCentralWidget(m_client);
 
     const auto frameWithTitle = [this](const char *name, const char *titleName,
@@ -364,6 +379,52 @@ void frmMain::buildControls()
 
     picWelcome->raise();
     picPseudo->raise();
+
+    m_status = new SpriteStatus(this);
+    statusBar()->setObjectName(QStringLiteral("staMain"));
+    statusBar()->addWidget(m_status, 1);
+    connect(picTiledBack, &SpriteViewer::pixelHovered, m_status, &SpriteStatus::showPixel);
+    anchorControls();
+}
+
+void frmMain::anchorControls()
+{
+    using A = AnchoredLayout;
+    const struct {
+        const char *name;
+        int anchors;
+    } anchors[] = {
+        {"fraStatus", A::GrowWide},
+        {"picIco", A::MoveRight},
+        {"fraSprite", A::GrowWide | A::GrowTall},
+        {"picTiledBack", A::GrowWide | A::GrowTall},
+        {"picWelcome", A::GrowWide | A::GrowTall},
+        {"picPseudo", A::GrowWide | A::GrowTall},
+        {"lblSprite", A::MoveRight | A::MoveDown},
+        {"cmdPos_1", A::MoveRight},
+        {"cmdSize_1", A::MoveRight},
+        {"cmdRel_1", A::MoveRight},
+        {"cmdPos_2", A::MoveDown},
+        {"cmdSize_2", A::MoveDown},
+        {"cmdRel_2", A::MoveDown},
+        {"hscSprites2", A::MoveDown},
+        {"fraBackground", A::MoveRight},
+        {"lblFraBack", A::MoveRight},
+        {"cmbBackground", A::MoveRight},
+        {"cmdCustom", A::MoveRight},
+        {"fraTips", A::MoveRight},
+        {"lblFraTips", A::MoveRight},
+        {"fraCurrSpr", A::MoveRight | A::MoveDown},
+        {"txtSprite", A::MoveRight | A::MoveDown},
+        {"picJump", A::MoveRight | A::MoveDown},
+        {"hscSprites", A::MoveRight | A::GrowTall},
+    };
+    auto &layout = static_cast<ClientArea *>(m_client)->layout;
+    for (const auto &anchor : anchors) {
+        auto *control = m_client->findChild<QWidget *>(QLatin1String(anchor.name),
+                                                       Qt::FindDirectChildrenOnly);
+        layout.add(control, anchor.anchors);
+    }
 }
 
 void frmMain::buildMenus()
@@ -423,6 +484,13 @@ void frmMain::buildMenus()
             m_grid->model()->setEntryChoice(m_entryMenu->choice());
         LoadSprite();
     });
+    m_viewMenu = new ViewMenu(m_entryMenu->menu(), picTiledBack);
+    connect(m_viewMenu, &ViewMenu::centreAxisRequested, this, &frmMain::centreAxis);
+    connect(m_viewMenu, &ViewMenu::pinRequested, this, [this](bool pin) {
+        m_viewMenu->setPinnedSprite(pin && m_document.isOpen() ? m_currentSprite : -1);
+        showReference();
+    });
+    connect(m_viewMenu, &ViewMenu::onionSkinToggled, this, [this] { showReference(); });
 
     QMenu *mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
@@ -552,6 +620,8 @@ void frmMain::loadSettings()
         placeAxis(row, column);
     }
     CalculateAxisPos();
+    picTiledBack->setMagnification(
+        int(appsettings::readNumber(section(), QStringLiteral("Magnify"), 1)));
 
     if (failure.isError()) {
         showMessage(this, Prompts::Icon::Warning,
@@ -576,6 +646,8 @@ void frmMain::unloadSettings()
                        QString::number(float(m_axisXRow), 'g', 7));
     appsettings::write(section(), QStringLiteral("AxisY"),
                        QString::number(float(m_axisYColumn), 'g', 7));
+    appsettings::write(section(), QStringLiteral("Magnify"),
+                       QString::number(picTiledBack->magnification()));
     if (!appsettings::sync())
         qWarning("Pixtrel: the settings could not be written.");
 }
@@ -787,6 +859,8 @@ void frmMain::CloseFile()
     m_shownSheet = imaging::Sheet();
     m_sheets->clear();
     picTiledBack->setMessage(QString());
+    m_viewMenu->setPinnedSprite(-1);
+    m_status->clear();
     deletePreviews();
 
     lblFile->setText(QStringLiteral("No file loaded."));

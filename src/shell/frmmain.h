@@ -21,6 +21,8 @@ class QScrollBar;
 class QTimer;
 class cPCXread;
 class EntryMenu;
+class SpriteStatus;
+class ViewMenu;
 namespace imaging {
 class SheetLoader;
 }
@@ -80,6 +82,11 @@ public:
     void AxisSprColor(const LineColour &colour);
     // Tiles the picture over the viewer's background and shows the sprite again.
     void TileBackground(const QImage &picture);
+    // Puts the axis in the middle of the viewer's surface.
+    void centreAxis();
+    // The onion skin's reference: the pinned sprite, else the nearest real sprite before the
+    // shown one; -1 for none.
+    int referenceSprite() const;
 
     // Changes one value of the current sprite by amount steps (1 or 10 pixels each, as the
     // step list says) and shows the result.
@@ -157,7 +164,10 @@ private:
     // cannot be shown.
     bool loadSheet(int sheet);
     void showSheetProblem(const QString &path, const QString &reason);
-    QImage maskOver(int sprite, int entry);
+    QImage maskOver(int sprite, int entry, QSize size);
+    // Hands the onion skin its reference picture, cut when its sheet is at hand.
+    void showReference();
+    void anchorControls();
     void documentOpened();
 
     nfo::NfoDocument m_document;
@@ -184,15 +194,9 @@ private:
     imaging::Sheet m_shownSheet; // LoadedSheet, the whole sheet
     int m_shownEntry = -1;
     EntryMenu *m_entryMenu = nullptr;
+    ViewMenu *m_viewMenu = nullptr;
+    SpriteStatus *m_status = nullptr;
     QColor m_backColour{0x80, 0x80, 0x80};
-    qint32 m_sheetX = 0;
-    qint32 m_sheetY = 0;
-    qint32 m_spriteWidth = 0;
-    qint32 m_spriteHeight = 0;
-    qint64 m_drawX = 0;
-    qint64 m_drawY = 0;
-    // Where the cut picture lies within the sprite (a sprite may reach beyond its sheet).
-    QPoint m_cutOffset;
     QImage m_customPicture;   // the last custom background picture
     QString m_pendingPath;
     frmGrid *m_grid = nullptr;

@@ -1,0 +1,42 @@
+#include "spritepicture.h"
+
+namespace viewer {
+
+SpritePicture readPicture(const nfo::NfoDocument &document, int sprite, int entry)
+{
+    const auto value = [&](int column) { return document.entryValue(sprite, entry, column); };
+    SpritePicture picture;
+    picture.sheetPos = QPoint(value(nfo::ColXPos), value(nfo::ColYPos));
+    picture.size = QSize(value(nfo::ColXSize), value(nfo::ColYSize));
+    picture.offset = QPoint(value(nfo::ColXRel), value(nfo::ColYRel));
+    if (const nfo::SpriteEntry *e = document.entry(sprite, entry))
+        picture.zoom = e->zoom;
+    return picture;
+}
+
+void cutPicture(SpritePicture &picture, const imaging::Sheet &sheet)
+{
+    picture.sheet = sheet;
+    picture.cutOffset = QPoint();
+    picture.cut = imaging::cutSprite(sheet, picture.sheetPos.x(), picture.sheetPos.y(),
+                                     picture.size.width(), picture.size.height(),
+                                     &picture.cutOffset);
+}
+
+int entryLike(const nfo::NfoDocument &document, int sprite, nfo::Zoom zoom, int depth)
+{
+    const nfo::SpriteRow *row = document.row(sprite);
+    if (!row || row->isPseudo())
+        return -1;
+    // Files before version 32 know one zoom level and depth: their first picture is the one.
+    if (!document.isVersion32())
+        return row->entries.isEmpty() ? -1 : 0;
+    for (qsizetype i = 0; i < row->entries.size(); ++i) {
+        const nfo::SpriteEntry &e = row->entries[i];
+        if (!e.mask && e.zoom == zoom && e.depth == depth)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace viewer
