@@ -149,6 +149,7 @@ bool frmMain::LoadSprite()
         setTextColour(lblSpriteNumber, QColor(0xFF, 0, 0));
         lblSprite->setText(QStringLiteral("P:") + number);
         lblSpriteNumber->setText(number + QStringLiteral(" is a pseudo sprite."));
+        m_status->showSprite(m_document, m_currentSprite, -1);
         return true;
     }
     if (!mnuAdjustAxis->isChecked())
