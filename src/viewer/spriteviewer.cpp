@@ -78,12 +78,14 @@ void SpriteViewer::rebuildBackground()
             for (int y = 0; y < size.height(); y += 32)
                 painter.drawImage(x, y, m_backTile);
     }
-    invalidateBase();
+    invalidateBase(true);
 }
 
-void SpriteViewer::invalidateBase()
+void SpriteViewer::invalidateBase(bool grid)
 {
     m_baseValid = false;
+    if (grid)
+        m_griddedValid = false;
     update();
 }
 
@@ -100,9 +102,7 @@ void SpriteViewer::setAxis(int row, int column)
         return;
     m_axisRow = row;
     m_axisColumn = column;
-    if (m_tileGrid)
-        invalidateBase();
-    update();
+    invalidateBase(m_tileGrid);
 }
 
 void SpriteViewer::setAxisVisible(bool visible)
@@ -146,7 +146,7 @@ void SpriteViewer::setPicture(const SpritePicture &picture)
     m_picture = picture;
     m_frameOffset = picture.offset;
     if (zoomChanged && m_tileGrid)
-        invalidateBase();
+        invalidateBase(true);
     update();
 }
 
@@ -160,19 +160,19 @@ void SpriteViewer::setReference(const SpritePicture &reference)
 {
     m_reference = reference;
     if (m_onionSkin)
-        update();
+        invalidateBase();
 }
 
 void SpriteViewer::setOnionSkin(bool on)
 {
     m_onionSkin = on;
-    update();
+    invalidateBase();
 }
 
 void SpriteViewer::setTileGrid(bool on)
 {
     m_tileGrid = on;
-    invalidateBase();
+    invalidateBase(true);
 }
 
 void SpriteViewer::setMagnification(int factor)
@@ -180,9 +180,7 @@ void SpriteViewer::setMagnification(int factor)
     if (!magnifications().contains(factor) || factor == m_magnification)
         return;
     m_magnification = factor;
-    if (m_tileGrid)
-        invalidateBase();
-    update();
+    invalidateBase(m_tileGrid);
     emit magnificationChanged(factor);
 }
 
@@ -203,7 +201,7 @@ void SpriteViewer::magnifyLess()
 void SpriteViewer::setSpriteShown(bool shown)
 {
     m_spriteShown = shown;
-    update();
+    invalidateBase();
 }
 
 void SpriteViewer::clearSprite()
@@ -212,7 +210,7 @@ void SpriteViewer::clearSprite()
     m_picture.mask = QImage();
     m_picture.sheet = imaging::Sheet();
     m_reference = SpritePicture();
-    update();
+    invalidateBase();
 }
 
 void SpriteViewer::setMessage(const QString &message)
@@ -266,15 +264,59 @@ void SpriteViewer::paintGrid(QImage &image) const
     }
 }
 
+void SpriteViewer::blendReference(QImage &image) const
+{
+    // Each sheet row is blended once into the first screen row of its block and copied to the
+    // rest: at 8x that is an eighth of the work a painter at an opacity does.
+    const SpritePicture &ref = m_reference;
+    const qint64 m = m_magnification;
+    const qint64 left = m_axisColumn + (qint64(ref.offset.x()) + ref.cutOffset.x()) * m;
+    const qint64 top = m_axisRow + (qint64(ref.offset.y()) + ref.cutOffset.y()) * m;
+    const qint64 x0 = qMax<qint64>(0, floorDiv(-left, m));
+    const qint64 y0 = qMax<qint64>(0, floorDiv(-top, m));
+    const qint64 x1 = qMin<qint64>(ref.cut.width(), floorDiv(image.width() - left + m - 1, m));
+    const qint64 y1 = qMin<qint64>(ref.cut.height(), floorDiv(image.height() - top + m - 1, m));
+    const int weight = qRound(OnionOpacity * 256);
+    for (qint64 sy = y0; sy < y1; ++sy) {
+        const int firstRow = int(qMax<qint64>(0, top + sy * m));
+        const int endRow = int(qMin<qint64>(image.height(), top + (sy + 1) * m));
+        const auto *source = reinterpret_cast<const QRgb *>(ref.cut.constScanLine(int(sy)));
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(firstRow));
+        const int from = int(qMax<qint64>(0, left + x0 * m));
+        const int to = int(qMin<qint64>(image.width(), left + x1 * m));
+        for (qint64 sx = x0; sx < x1; ++sx) {
+            const QRgb pixel = source[sx]; // premultiplied
+            const int alpha = qAlpha(pixel) * weight >> 8;
+            if (alpha == 0)
+                continue;
+            const int keep = 255 - alpha;
+            const int begin = int(qMax<qint64>(0, left + sx * m));
+            const int end = int(qMin<qint64>(image.width(), left + (sx + 1) * m));
+            for (int x = begin; x < end; ++x) {
+                const QRgb under = row[x];
+                row[x] = qRgb((qRed(pixel) * weight >> 8) + (qRed(under) * keep + 127) / 255,
+                              (qGreen(pixel) * weight >> 8) + (qGreen(under) * keep + 127) / 255,
+                              (qBlue(pixel) * weight >> 8) + (qBlue(under) * keep + 127) / 255);
+            }
+        }
+        for (int y = firstRow + 1; y < endRow && from < to; ++y)
+            std::copy(row + from, row + to, reinterpret_cast<QRgb *>(image.scanLine(y)) + from);
+    }
+}
+
 const QImage &SpriteViewer::base() const
 {
+    if (!m_griddedValid) {
+        m_gridded = m_background;
+        if (m_tileGrid)
+            paintGrid(m_gridded); // detaches from the background
+        m_griddedValid = true;
+        m_baseValid = false;
+    }
     if (!m_baseValid) {
-        if (m_tileGrid) {
-            m_base = m_background.copy();
-            paintGrid(m_base);
-        } else {
-            m_base = m_background;
-        }
+        m_base = m_gridded;
+        if (m_spriteShown && m_onionSkin && !m_reference.cut.isNull())
+            blendReference(m_base);
         m_baseValid = true;
     }
     return m_base;
@@ -330,11 +372,6 @@ void SpriteViewer::paintSurface(QPainter &painter) const
     const QSize area = surfaceSize();
     painter.drawImage(0, 0, base());
     const bool drawn = m_spriteShown && m_picture.hasSize();
-    if (m_spriteShown && m_onionSkin && m_reference.hasSize()) {
-        painter.setOpacity(OnionOpacity);
-        paintPicture(painter, m_reference, area);
-        painter.setOpacity(1.0);
-    }
     // Lines run across the whole surface; the picture covers them where it lies.
     if (m_frameVisible && drawn) {
         const QColor colour = m_frameColour.resolve(palette());

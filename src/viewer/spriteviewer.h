@@ -122,7 +122,9 @@ private:
     void paintSurface(QPainter &painter) const;
     void paintPicture(QPainter &painter, const SpritePicture &picture, QSize area) const;
     void rebuildBackground();
-    void invalidateBase();
+    // Paint the base again; with grid, the tile grid too.
+    void invalidateBase(bool grid = false);
+    void blendReference(QImage &image) const;
     const QImage &base() const;
     // The tile grid's repeat across, in screen pixels, for the shown picture's zoom level.
     int gridPeriod() const;
@@ -131,8 +133,12 @@ private:
     QImage m_background;
     QColor m_backFill{0x80, 0x80, 0x80};
     QImage m_backTile;
-    mutable QImage m_base; // background and tile grid, made again when either changes
+    // Background, tile grid and onion skin: what lies under the lines, made again only when
+    // one of them changes.
+    mutable QImage m_base;
     mutable bool m_baseValid = false;
+    mutable QImage m_gridded; // background and tile grid
+    mutable bool m_griddedValid = false;
     int m_axisRow = 160;
     int m_axisColumn = 95;
     bool m_axisVisible = false;
