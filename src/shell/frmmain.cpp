@@ -1,7 +1,7 @@
 #include "frmmain.h"
 
-#include "anchoredlayout.h"
 #include "appsettings.h"
+#include "clientarea.h"
 #include "moddialog.h"
 #include "modmain.h"
 #include "nfodroptarget.h"
@@ -13,6 +13,7 @@
 #include "imaging/cpcxread.h"
 #include "viewer/entrymenu.h"
 #include "viewer/spritestatus.h"
+#include "viewer/viewerpanels.h"
 #include "viewer/viewmenu.h"
 #include "frmgrid.h"
 #include "document/spritetablemodel.h"
@@ -52,58 +53,6 @@ QRect twipsRect(int left, int top, int width, int height)
 
 using appsettings::korvSection;
 using appsettings::section;
-
-// A frame drawn as an etched rectangle; its title is a separate label over its top edge.
-class EtchedFrame : public QFrame
-{
-public:
-    explicit EtchedFrame(QWidget *parent)
-        : QFrame(parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect box = rect().adjusted(0, 6, -2, -2);
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawRect(box);
-        painter.setPen(palette().color(QPalette::Light));
-        painter.drawRect(box.translated(1, 1));
-    }
-};
-
-// The client area paints the etched line that runs under the menu bar. Its design size is
-// the smallest it gets; beyond it the viewer takes the extra room.
-class ClientArea : public QWidget
-{
-public:
-    static constexpr QSize Design{px(7575), px(6615)};
-
-    explicit ClientArea(QWidget *parent)
-        : QWidget(parent)
-        , layout(Design)
-    {
-        setMinimumSize(Design);
-    }
-
-    QSize sizeHint() const override { return Design; }
-
-    AnchoredLayout layout;
-
-protected:
-    void resizeEvent(QResizeEvent *) override { layout.apply(size()); }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
-        painter.drawLine(0, 0, width() - 1, 0);
-        painter.setPen(Qt::white);
-        painter.drawLine(0, 1, width() - 1, 1);
-    }
-};
 
 } // namespace
 
@@ -195,54 +144,10 @@ void frmMain::buildControls()
     lblSprite->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblSprite->hide();
 
-    const QPixmap panel(QStringLiteral(":/welcome.png"));
-    const auto makePanel = [&](const char *name) {
-        auto *label = new QLabel(m_client);
-        label->setObjectName(QLatin1String(name));
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setLineWidth(2);
-        label->setGeometry(QRect(viewerPlace, picTiledBack->size()));
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setPixmap(panel);
-        label->setAutoFillBackground(true);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        label->setPalette(palette);
-        return label;
-    };
-    QFont bold = font();
-    bold.setBold(true);
-    const QColor paleYellow(0xFF, 0xFF, 0xC0);
-    const QColor paleBlue(0xC0, 0xC0, 0xFF);
-    const auto panelText = [&](QLabel *panelLabel, const char *name, const QString &text,
-                               const QRect &place, const QColor &colour) {
-        QLabel *label = makeLabel(panelLabel, name, text, place);
-        label->setFont(bold);
-        label->setWordWrap(true);
-        setTextColour(label, colour);
-        return label;
-    };
-    picWelcome = makePanel("picWelcome");
-    panelText(picWelcome, "lblWelcome", QStringLiteral("WELCOME"), twipsRect(120, 1680, 2775, 255),
-              Qt::white);
-    panelText(picWelcome, "lblWelcomeText",
-              QStringLiteral("Use the File menu to load an NFO file to edit."),
-              twipsRect(120, 2040, 2775, 495), paleYellow);
-    picPseudo = makePanel("picPseudo");
-    panelText(picPseudo, "lblPseudo", QStringLiteral("PSEUDO SPRITE"),
-              twipsRect(120, 1680, 2775, 255), Qt::white);
-    panelText(picPseudo, "lblPseudoText",
-              QStringLiteral("Pseudo-sprites are entries in the .nfo file that do not have an "
-                             "actual picture in a PCX file."),
-              twipsRect(120, 2040, 2775, 735), paleYellow);
-    lblMoreInfo = panelText(picPseudo, "lblMoreInfo", QStringLiteral("More info..."),
-                            twipsRect(120, 2880, 2775, 255), paleBlue);
-    QFont underlined = bold;
-    underlined.setUnderline(true);
-    lblMoreInfo->setFont(underlined);
-    lblMoreInfo->adjustSize();
-    lblMoreInfo->setCursor(Qt::PointingHandCursor);
-    picPseudo->hide();
+    const ViewerPanels panels = makeViewerPanels(m_client, picTiledBack->geometry(), font());
+    picWelcome = panels.welcome;
+    picPseudo = panels.pseudo;
+    lblMoreInfo = panels.moreInfo;
 
     // The twelve arrow buttons around the viewer.
     const char *arrowNames[] = {"up", "right", "down", "left"};
@@ -384,48 +289,9 @@ void frmMain::buildControls()
     statusBar()->setObjectName(QStringLiteral("staMain"));
     statusBar()->addWidget(m_status, 1);
     connect(picTiledBack, &SpriteViewer::pixelHovered, m_status, &SpriteStatus::showPixel);
-    anchorControls();
+    static_cast<ClientArea *>(m_client)->anchorControls();
 }
 
-void frmMain::anchorControls()
-{
-    using A = AnchoredLayout;
-    const struct {
-        const char *name;
-        int anchors;
-    } anchors[] = {
-        {"fraStatus", A::GrowWide},
-        {"picIco", A::MoveRight},
-        {"fraSprite", A::GrowWide | A::GrowTall},
-        {"picTiledBack", A::GrowWide | A::GrowTall},
-        {"picWelcome", A::GrowWide | A::GrowTall},
-        {"picPseudo", A::GrowWide | A::GrowTall},
-        {"lblSprite", A::MoveRight | A::MoveDown},
-        {"cmdPos_1", A::MoveRight},
-        {"cmdSize_1", A::MoveRight},
-        {"cmdRel_1", A::MoveRight},
-        {"cmdPos_2", A::MoveDown},
-        {"cmdSize_2", A::MoveDown},
-        {"cmdRel_2", A::MoveDown},
-        {"hscSprites2", A::MoveDown},
-        {"fraBackground", A::MoveRight},
-        {"lblFraBack", A::MoveRight},
-        {"cmbBackground", A::MoveRight},
-        {"cmdCustom", A::MoveRight},
-        {"fraTips", A::MoveRight},
-        {"lblFraTips", A::MoveRight},
-        {"fraCurrSpr", A::MoveRight | A::MoveDown},
-        {"txtSprite", A::MoveRight | A::MoveDown},
-        {"picJump", A::MoveRight | A::MoveDown},
-        {"hscSprites", A::MoveRight | A::GrowTall},
-    };
-    auto &layout = static_cast<ClientArea *>(m_client)->layout;
-    for (const auto &anchor : anchors) {
-        auto *control = m_client->findChild<QWidget *>(QLatin1String(anchor.name),
-                                                       Qt::FindDirectChildrenOnly);
-        layout.add(control, anchor.anchors);
-    }
-}
 
 void frmMain::buildMenus()
 {

@@ -164,10 +164,11 @@ private:
     // cannot be shown.
     bool loadSheet(int sheet);
     void showSheetProblem(const QString &path, const QString &reason);
-    QImage maskOver(int sprite, int entry, QSize size);
+    // A sheet already read, or one whose preview is made: never a conversion. nullptr when
+    // it is not at hand.
+    const imaging::Sheet *sheetAtHand(int sheet);
     // Hands the onion skin its reference picture, cut when its sheet is at hand.
     void showReference();
-    void anchorControls();
     void documentOpened();
 
     nfo::NfoDocument m_document;

@@ -21,7 +21,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -163,22 +162,7 @@ bool frmMain::LoadSprite()
     bool exact = false;
     const int entry = m_document.chooseEntry(sprite, m_entryMenu->choice(), &exact);
     m_shownEntry = entry;
-    QString viewing = QStringLiteral("Viewing sprite #") + number;
-    // Files with several pictures a sprite say which one is on view, and when it stands in
-    // for the chosen one.
-    if (m_document.isVersion32() || m_document.maxEntries() > 1) {
-        viewing += QStringLiteral(" (") + m_document.entryName(sprite, entry);
-        if (!exact) {
-            const nfo::EntryChoice &choice = m_entryMenu->choice();
-            viewing += QStringLiteral("; it has no ") +
-                       (m_document.isVersion32()
-                            ? QString::fromLatin1(nfo::zoomName(choice.zoom)) +
-                                  QStringLiteral(" %1bpp").arg(choice.depth)
-                            : QStringLiteral("entry %1").arg(choice.index + 1));
-        }
-        viewing += u')';
-    }
-    lblSpriteNumber->setText(viewing);
+    lblSpriteNumber->setText(viewer::viewingText(m_document, sprite, entry, exact, m_entryMenu->choice()));
 
     SpritePicture picture = viewer::readPicture(m_document, sprite, entry);
     m_status->showSprite(m_document, sprite, entry);
@@ -196,7 +180,10 @@ bool frmMain::LoadSprite()
             return true;
     }
     viewer::cutPicture(picture, m_shownSheet);
-    picture.mask = maskOver(sprite, entry, picture.size);
+    if (m_entryMenu->showMask())
+        picture.mask = viewer::maskPicture(m_document, sprite, entry, picture.size, [this](int s) {
+            return sheetAtHand(s);
+        });
     picTiledBack->setPicture(picture);
     picTiledBack->setSpriteShown(true);
     showReference();
@@ -231,18 +218,10 @@ void frmMain::showReference()
         // The reference is drawn from a sheet already read or a preview already made; it never
         // starts a conversion of its own.
         const int sheet = m_document.entryValue(reference, entry, nfo::ColPcxNumber);
-        const QString listed = m_document.pcxFiles().value(sheet);
-        const QString file = nfo::NfoDocument::isPngSheet(listed) ? m_document.pcxPaths().value(sheet)
-                                                                  : m_document.bmpFiles().value(sheet);
-        QString why;
-        if (!picture.hasSize()) {
+        if (!picture.hasSize())
             picture = SpritePicture();
-        } else if (sheet == m_loadedSheet) {
-            viewer::cutPicture(picture, m_shownSheet);
-        } else if (FileExists(file)) {
-            if (const imaging::Sheet *read = m_sheets->sheet(file, imaging::formatFor(listed), &why))
-                viewer::cutPicture(picture, *read);
-        }
+        else if (const imaging::Sheet *read = sheetAtHand(sheet))
+            viewer::cutPicture(picture, *read);
     }
     picTiledBack->setReference(picture);
 }
@@ -255,33 +234,15 @@ void frmMain::centreAxis()
     LoadSprite();
 }
 
-QImage frmMain::maskOver(int sprite, int entry, QSize size)
+const imaging::Sheet *frmMain::sheetAtHand(int sheet)
 {
-    const nfo::SpriteEntry *mask = m_document.entry(sprite, entry + 1);
-    if (!m_entryMenu->showMask() || !mask || !mask->mask)
-        return {};
-    QString why;
-    const int sheet = m_document.entryValue(sprite, entry + 1, nfo::ColPcxNumber);
+    if (sheet == m_loadedSheet)
+        return &m_shownSheet;
     const QString listed = m_document.pcxFiles().value(sheet);
-    if (!nfo::NfoDocument::isPngSheet(listed))
-        return {};
-    const imaging::Sheet *source =
-        m_sheets->sheet(m_document.pcxPaths().value(sheet), imaging::formatFor(listed), &why);
-    if (!source)
-        return {};
-    // The mask's own pictures come before the shown sheet in the loader's order; keep the
-    // shown one current.
-    QPoint offset;
-    QImage cut = imaging::cutSprite(*source, m_document.entryValue(sprite, entry + 1, nfo::ColXPos),
-                                    m_document.entryValue(sprite, entry + 1, nfo::ColYPos),
-                                    size.width(), size.height(), &offset);
-    if (cut.isNull())
-        return {};
-    QImage placed(size, QImage::Format_ARGB32_Premultiplied);
-    placed.fill(Qt::transparent);
-    QPainter painter(&placed);
-    painter.drawImage(offset, cut);
-    return placed;
+    const QString file = nfo::NfoDocument::isPngSheet(listed) ? m_document.pcxPaths().value(sheet)
+                                                              : m_document.bmpFiles().value(sheet);
+    QString why;
+    return FileExists(file) ? m_sheets->sheet(file, imaging::formatFor(listed), &why) : nullptr;
 }
 
 bool frmMain::loadSheet(int sheet)

@@ -1,5 +1,7 @@
 #include "spritepicture.h"
 
+#include <QPainter>
+
 namespace viewer {
 
 SpritePicture readPicture(const nfo::NfoDocument &document, int sprite, int entry)
@@ -37,6 +39,44 @@ int entryLike(const nfo::NfoDocument &document, int sprite, nfo::Zoom zoom, int 
             return int(i);
     }
     return -1;
+}
+
+QImage maskPicture(const nfo::NfoDocument &document, int sprite, int entry, QSize size,
+                   const std::function<const imaging::Sheet *(int)> &sheetOf)
+{
+    const nfo::SpriteEntry *mask = document.entry(sprite, entry + 1);
+    if (!mask || !mask->mask)
+        return {};
+    const imaging::Sheet *source = sheetOf(document.entryValue(sprite, entry + 1, nfo::ColPcxNumber));
+    if (!source)
+        return {};
+    QPoint offset;
+    const QImage cut = imaging::cutSprite(*source, document.entryValue(sprite, entry + 1, nfo::ColXPos),
+                                          document.entryValue(sprite, entry + 1, nfo::ColYPos),
+                                          size.width(), size.height(), &offset);
+    if (cut.isNull())
+        return {};
+    QImage placed(size, QImage::Format_ARGB32_Premultiplied);
+    placed.fill(Qt::transparent);
+    QPainter painter(&placed);
+    painter.drawImage(offset, cut);
+    return placed;
+}
+
+QString viewingText(const nfo::NfoDocument &document, int sprite, int entry, bool exact,
+                    const nfo::EntryChoice &choice)
+{
+    QString viewing = QStringLiteral("Viewing sprite #") + QString::number(sprite);
+    if (!document.isVersion32() && document.maxEntries() <= 1)
+        return viewing;
+    viewing += QStringLiteral(" (") + document.entryName(sprite, entry);
+    if (!exact) {
+        viewing += QStringLiteral("; it has no ") +
+                   (document.isVersion32() ? QString::fromLatin1(nfo::zoomName(choice.zoom)) +
+                                                 QStringLiteral(" %1bpp").arg(choice.depth)
+                                           : QStringLiteral("entry %1").arg(choice.index + 1));
+    }
+    return viewing + u')';
 }
 
 } // namespace viewer

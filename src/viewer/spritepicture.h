@@ -4,6 +4,9 @@
 #include "imaging/sheetloader.h"
 
 #include <QImage>
+#include <QString>
+
+#include <functional>
 #include <QPoint>
 #include <QSize>
 
@@ -34,5 +37,16 @@ void cutPicture(SpritePicture &picture, const imaging::Sheet &sheet);
 
 // The entry of a sprite with the given zoom level and depth that is not a mask; -1 for none.
 int entryLike(const nfo::NfoDocument &document, int sprite, nfo::Zoom zoom, int depth);
+
+// The mask line after a 32bpp picture, cut from its sheet and placed over the picture's
+// rectangle of the given size; null without a mask or its sheet. sheetOf gives a sheet by
+// index, nullptr when it is not at hand.
+QImage maskPicture(const nfo::NfoDocument &document, int sprite, int entry, QSize size,
+                   const std::function<const imaging::Sheet *(int)> &sheetOf);
+
+// "Viewing sprite #1", and in files with several pictures a sprite which one is on view and,
+// when it is not exactly the chosen one, what the sprite lacks.
+QString viewingText(const nfo::NfoDocument &document, int sprite, int entry, bool exact,
+                    const nfo::EntryChoice &choice);
 
 } // namespace viewer
