@@ -25,6 +25,7 @@ public:
 private:
     QLabel *m_line = nullptr;
     QLabel *m_sheet = nullptr;
-    QLabel *m_values = nullptr;
+    QLabel *m_values = nullptr;  // the rectangle
+    QLabel *m_offsets = nullptr; // the in-game offsets
     QLabel *m_pixel = nullptr;
 };

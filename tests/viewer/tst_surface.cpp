@@ -303,22 +303,23 @@ private slots:
         QCOMPARE(status("lblStatusLine"), QStringLiteral("Line 1:     0 a.pcx 4 2 01 6 8 -31 -9"));
         QCOMPARE(status("lblStatusSheet"), QStringLiteral("Sheet: ") + path(QStringLiteral("a.pcx")));
         QCOMPARE(status("lblStatusValues"),
-                 QStringLiteral("XPOS 4 (+0)  YPOS 2 (+0)  XSIZE 8 (+0)  YSIZE 6 (+0)  XREL -31 (+0)  "
-                                "YREL -9 (+0)"));
+                 QStringLiteral("XPOS 4 (+0)  YPOS 2 (+0)  XSIZE 8 (+0)  YSIZE 6 (+0)"));
+        QCOMPARE(status("lblStatusOffsets"), QStringLiteral("XREL -31 (+0)  YREL -9 (+0)"));
         for (int i = 0; i < 3; ++i)
             child<QToolButton>("cmdRel_1")->click();
         child<QToolButton>("cmdSize_3")->click();
         QCOMPARE(status("lblStatusLine"), QStringLiteral("Line 1:     0 a.pcx 4 2 01 6 7 -28 -9"));
-        QVERIFY(status("lblStatusValues").contains(QStringLiteral("XREL -28 (+3)")));
-        QVERIFY(status("lblStatusValues").contains(QStringLiteral("XSIZE 7 (-1)")));
+        QCOMPARE(status("lblStatusOffsets"), QStringLiteral("XREL -28 (+3)  YREL -9 (+0)"));
+        QCOMPARE(status("lblStatusValues"),
+                 QStringLiteral("XPOS 4 (+0)  YPOS 2 (+0)  XSIZE 7 (-1)  YSIZE 6 (+0)"));
         // Saved, the changes count from there.
         QString why;
         QVERIFY(window->document().save(&why));
         showSprite(1);
         QCOMPARE(status("lblStatusLine"), QStringLiteral("Line 2:     1 * 1 00"));
-        QCOMPARE(status("lblStatusValues"), QString());
+        QCOMPARE(status("lblStatusOffsets"), QString());
         showSprite(0);
-        QVERIFY(status("lblStatusValues").contains(QStringLiteral("XREL -28 (+0)")));
+        QCOMPARE(status("lblStatusOffsets"), QStringLiteral("XREL -28 (+0)  YREL -9 (+0)"));
 
         // The pixel under the mouse, in sheet coordinates; its transparent corner is index 0.
         trigger("mnuMagnify_2");
