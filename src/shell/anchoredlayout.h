@@ -16,8 +16,7 @@ public:
 
     explicit AnchoredLayout(QSize design)
         : m_design(design)
-    {
-    }
+    {}
 
     // Takes the control's present geometry as its design geometry.
     void add(QWidget *control, int anchors)

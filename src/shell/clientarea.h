@@ -11,8 +11,7 @@ class EtchedFrame : public QFrame
 public:
     explicit EtchedFrame(QWidget *parent)
         : QFrame(parent)
-    {
-    }
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override;

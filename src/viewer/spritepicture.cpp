@@ -20,9 +20,9 @@ void cutPicture(SpritePicture &picture, const imaging::Sheet &sheet)
 {
     picture.sheet = sheet;
     picture.cutOffset = QPoint();
-    picture.cut = imaging::cutSprite(sheet, picture.sheetPos.x(), picture.sheetPos.y(),
-                                     picture.size.width(), picture.size.height(),
-                                     &picture.cutOffset);
+    picture.cut =
+        imaging::cutSprite(sheet, picture.sheetPos.x(), picture.sheetPos.y(), picture.size.width(),
+                           picture.size.height(), &picture.cutOffset);
 }
 
 int entryLike(const nfo::NfoDocument &document, int sprite, nfo::Zoom zoom, int depth)
@@ -47,13 +47,14 @@ QImage maskPicture(const nfo::NfoDocument &document, int sprite, int entry, QSiz
     const nfo::SpriteEntry *mask = document.entry(sprite, entry + 1);
     if (!mask || !mask->mask)
         return {};
-    const imaging::Sheet *source = sheetOf(document.entryValue(sprite, entry + 1, nfo::ColPcxNumber));
+    const imaging::Sheet *source =
+        sheetOf(document.entryValue(sprite, entry + 1, nfo::ColPcxNumber));
     if (!source)
         return {};
     QPoint offset;
-    const QImage cut = imaging::cutSprite(*source, document.entryValue(sprite, entry + 1, nfo::ColXPos),
-                                          document.entryValue(sprite, entry + 1, nfo::ColYPos),
-                                          size.width(), size.height(), &offset);
+    const QImage cut = imaging::cutSprite(
+        *source, document.entryValue(sprite, entry + 1, nfo::ColXPos),
+        document.entryValue(sprite, entry + 1, nfo::ColYPos), size.width(), size.height(), &offset);
     if (cut.isNull())
         return {};
     QImage placed(size, QImage::Format_ARGB32_Premultiplied);

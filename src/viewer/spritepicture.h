@@ -6,22 +6,22 @@
 #include <QImage>
 #include <QString>
 
-#include <functional>
 #include <QPoint>
 #include <QSize>
+#include <functional>
 
 // One picture of a sprite as the viewer draws it: its rectangle in the sheet, its in-game
 // offsets, and the part of the rectangle that the sheet holds, cut with the sheet's
 // transparency. The sheet itself is kept (shared, not copied) so that a pixel under the mouse
 // can be looked up.
 struct SpritePicture {
-    QPoint sheetPos;   // XPOS, YPOS
-    QSize size;        // XSIZE, YSIZE
-    QPoint offset;     // XREL, YREL
+    QPoint sheetPos; // XPOS, YPOS
+    QSize size;      // XSIZE, YSIZE
+    QPoint offset;   // XREL, YREL
     nfo::Zoom zoom = nfo::Zoom::Normal;
-    QImage cut;        // premultiplied ARGB; null when the sheet holds none of the rectangle
-    QPoint cutOffset;  // where the cut lies within the rectangle
-    QImage mask;       // drawn over the picture from the rectangle's top-left corner
+    QImage cut;       // premultiplied ARGB; null when the sheet holds none of the rectangle
+    QPoint cutOffset; // where the cut lies within the rectangle
+    QImage mask;      // drawn over the picture from the rectangle's top-left corner
     imaging::Sheet sheet;
 
     bool hasSize() const { return size.width() > 0 && size.height() > 0; }

@@ -75,12 +75,13 @@ void SpriteStatus::showSprite(const nfo::NfoDocument &document, int sprite, int 
     for (const Shown &shown : shownValues) {
         const qint64 now = document.entryValue(sprite, entry, shown.column);
         const qint64 change = now - document.savedEntryValue(sprite, entry, shown.column);
-        QStringList &list = shown.column == nfo::ColXRel || shown.column == nfo::ColYRel ? offsets : values;
+        QStringList &list =
+            shown.column == nfo::ColXRel || shown.column == nfo::ColYRel ? offsets : values;
         list.append(QStringLiteral("%1 %2 (%3%4)")
-                          .arg(QLatin1String(shown.name))
-                          .arg(now)
-                          .arg(change < 0 ? QString() : QStringLiteral("+"))
-                          .arg(change));
+                        .arg(QLatin1String(shown.name))
+                        .arg(now)
+                        .arg(change < 0 ? QString() : QStringLiteral("+"))
+                        .arg(change));
     }
     set(m_values, values.join(QStringLiteral("  ")));
     set(m_offsets, offsets.join(QStringLiteral("  ")));

@@ -423,7 +423,8 @@ QString SpriteViewer::describePixel(QPoint surfacePos) const
         return text + QStringLiteral(": outside the sheet");
     const QPoint at{int(sheetX), int(sheetY)};
     const QRgb colour = image.pixel(at);
-    const QString rgb = QStringLiteral("%1, %2, %3").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+    const QString rgb =
+        QStringLiteral("%1, %2, %3").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
     if (image.format() == QImage::Format_Indexed8)
         return text + QStringLiteral(": palette index %1 (%2)").arg(image.pixelIndex(at)).arg(rgb);
     if (image.hasAlphaChannel())

@@ -45,8 +45,8 @@ ViewerPanels makeViewerPanels(QWidget *parent, const QRect &place, const QFont &
         return label;
     };
     panels.welcome = makePanel("picWelcome");
-    panelText(panels.welcome, "lblWelcome", QStringLiteral("WELCOME"), twipsRect(120, 1680, 2775, 255),
-              Qt::white);
+    panelText(panels.welcome, "lblWelcome", QStringLiteral("WELCOME"),
+              twipsRect(120, 1680, 2775, 255), Qt::white);
     panelText(panels.welcome, "lblWelcomeText",
               QStringLiteral("Use the File menu to load an NFO file to edit."),
               twipsRect(120, 2040, 2775, 495), paleYellow);
@@ -58,7 +58,7 @@ ViewerPanels makeViewerPanels(QWidget *parent, const QRect &place, const QFont &
                              "actual picture in a PCX file."),
               twipsRect(120, 2040, 2775, 735), paleYellow);
     panels.moreInfo = panelText(panels.pseudo, "lblMoreInfo", QStringLiteral("More info..."),
-                            twipsRect(120, 2880, 2775, 255), paleBlue);
+                                twipsRect(120, 2880, 2775, 255), paleBlue);
     QFont underlined = bold;
     underlined.setUnderline(true);
     panels.moreInfo->setFont(underlined);

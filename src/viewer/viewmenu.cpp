@@ -22,12 +22,14 @@ ViewMenu::ViewMenu(QMenu *menu, SpriteViewer *viewer)
         m_factors->addAction(action);
         if (factor == 1)
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-        connect(action, &QAction::triggered, viewer, [viewer, factor] { viewer->setMagnification(factor); });
+        connect(action, &QAction::triggered, viewer,
+                [viewer, factor] { viewer->setMagnification(factor); });
     }
     magnify->addSeparator();
     QAction *more = magnify->addAction(QStringLiteral("Magnify &more"));
     more->setObjectName(QStringLiteral("mnuMagnifyMore"));
-    more->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    more->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     connect(more, &QAction::triggered, viewer, &SpriteViewer::magnifyMore);
     QAction *less = magnify->addAction(QStringLiteral("Magnify &less"));
     less->setObjectName(QStringLiteral("mnuMagnifyLess"));

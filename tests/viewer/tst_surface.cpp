@@ -218,7 +218,8 @@ private slots:
         trigger("mnuMagnify_2");
         const QImage pinned = surface();
         const QImage &back = viewer()->background();
-        QVERIFY(near(pinned.pixel(95 + 61, 160 + 61), over(sheet.pixel(5, 2), back.pixel(156, 221), 0.35)));
+        QVERIFY(near(pinned.pixel(95 + 61, 160 + 61),
+                     over(sheet.pixel(5, 2), back.pixel(156, 221), 0.35)));
         trigger("mnuPinReference");
         QVERIFY(!child<QAction>("mnuPinReference")->isChecked());
         QCOMPARE(window->referenceSprite(), -1);
@@ -247,13 +248,13 @@ private slots:
         QTest::addColumn<int>("factor");
         QTest::addColumn<QList<QPoint>>("edges");
         QTest::addColumn<QList<QPoint>>("inside");
-        QTest::newRow("1x") << 1
-                            << QList<QPoint>{{-1, 0}, {0, 0}, {1, 0}, {2, 1}, {3, 1}, {-2, 1},
-                                             {-3, 1}, {31, 16}, {32, 16}, {33, 16}, {-33, 16},
-                                             {-32, 16}, {-31, 16}, {-1, 32}, {0, 32}, {1, 32}}
+        QTest::newRow("1x") << 1 << QList<QPoint>{{-1, 0},   {0, 0},   {1, 0},    {2, 1},
+                                                  {3, 1},    {-2, 1},  {-3, 1},   {31, 16},
+                                                  {32, 16},  {33, 16}, {-33, 16}, {-32, 16},
+                                                  {-31, 16}, {-1, 32}, {0, 32},   {1, 32}}
                             << QList<QPoint>{{2, 0}, {-2, 0}, {4, 1}, {0, 16}, {30, 16}, {2, 32}};
         QTest::newRow("2x") << 2
-                            << QList<QPoint>{{-1, 0}, {0, 0}, {1, 0}, {32, 16}, {33, 16},
+                            << QList<QPoint>{{-1, 0},   {0, 0},    {1, 0},   {32, 16}, {33, 16},
                                              {-32, 16}, {-33, 16}, {63, 32}, {64, 32}, {65, 32}}
                             << QList<QPoint>{{31, 16}, {34, 16}, {0, 32}, {62, 32}, {-30, 16}};
     }
@@ -301,7 +302,8 @@ private slots:
     {
         openLines(realLine(0, "a.pcx", "4 2 01 6 8 -31 -9") + "    1 * 1 00\r\n");
         QCOMPARE(status("lblStatusLine"), QStringLiteral("Line 1:     0 a.pcx 4 2 01 6 8 -31 -9"));
-        QCOMPARE(status("lblStatusSheet"), QStringLiteral("Sheet: ") + path(QStringLiteral("a.pcx")));
+        QCOMPARE(status("lblStatusSheet"),
+                 QStringLiteral("Sheet: ") + path(QStringLiteral("a.pcx")));
         QCOMPARE(status("lblStatusValues"),
                  QStringLiteral("XPOS 4 (+0)  YPOS 2 (+0)  XSIZE 8 (+0)  YSIZE 6 (+0)"));
         QCOMPARE(status("lblStatusOffsets"), QStringLiteral("XREL -31 (+0)  YREL -9 (+0)"));
@@ -331,11 +333,14 @@ private slots:
             return status("lblStatusPixel");
         };
         const QPoint corner(95 - 28 * 2, 160 - 9 * 2);
-        QCOMPARE(hover(corner + QPoint(1, 1)), QStringLiteral("Sheet 4, 2: palette index 0 (0, 0, 255)"));
+        QCOMPARE(hover(corner + QPoint(1, 1)),
+                 QStringLiteral("Sheet 4, 2: palette index 0 (0, 0, 255)"));
         const QRgb colour = patternSheet().color(1 + 2 + 8);
         QCOMPARE(hover(corner + QPoint(5, 3)),
                  QStringLiteral("Sheet 6, 3: palette index 11 (%1, %2, %3)")
-                     .arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour)));
+                     .arg(qRed(colour))
+                     .arg(qGreen(colour))
+                     .arg(qBlue(colour)));
         QCOMPARE(hover(corner + QPoint(-3, 0)),
                  QStringLiteral("Outside the sprite: -30, -9 from the origin"));
         QEvent leave(QEvent::Leave);
