@@ -292,7 +292,6 @@ void frmMain::buildControls()
     static_cast<ClientArea *>(m_client)->anchorControls();
 }
 
-
 void frmMain::buildMenus()
 {
     const auto action = [this](QMenu *menu, const char *name, const QString &caption) {

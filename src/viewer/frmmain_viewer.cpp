@@ -162,7 +162,8 @@ bool frmMain::LoadSprite()
     bool exact = false;
     const int entry = m_document.chooseEntry(sprite, m_entryMenu->choice(), &exact);
     m_shownEntry = entry;
-    lblSpriteNumber->setText(viewer::viewingText(m_document, sprite, entry, exact, m_entryMenu->choice()));
+    lblSpriteNumber->setText(
+        viewer::viewingText(m_document, sprite, entry, exact, m_entryMenu->choice()));
 
     SpritePicture picture = viewer::readPicture(m_document, sprite, entry);
     m_status->showSprite(m_document, sprite, entry);
@@ -181,9 +182,8 @@ bool frmMain::LoadSprite()
     }
     viewer::cutPicture(picture, m_shownSheet);
     if (m_entryMenu->showMask())
-        picture.mask = viewer::maskPicture(m_document, sprite, entry, picture.size, [this](int s) {
-            return sheetAtHand(s);
-        });
+        picture.mask = viewer::maskPicture(m_document, sprite, entry, picture.size,
+                                           [this](int s) { return sheetAtHand(s); });
     picTiledBack->setPicture(picture);
     picTiledBack->setSpriteShown(true);
     showReference();
