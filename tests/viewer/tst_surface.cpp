@@ -348,6 +348,29 @@ private slots:
         QCOMPARE(status("lblStatusPixel"), QString());
     }
 
+    // On a 32bpp sheet the pixel under the mouse is told by its colour and alpha.
+    void pickOnAlphaSheet()
+    {
+        openV32();
+        showSprite(1);
+        trigger("mnuDepth_32bpp");
+        trigger("mnuMagnify_3");
+        // The 32bpp picture lies at (18, 8) of its sheet with offsets -8, -6.
+        const QPointF at =
+            QPoint(95 - 8 * 3 + 7, 160 - 6 * 3 + 4) + viewer()->contentsRect().topLeft();
+        QMouseEvent move(QEvent::MouseMove, at, viewer()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewer(), &move);
+        const QRgb pixel =
+            QImage(path(QStringLiteral("sprites/parts00.32.png"))).pixel(18 + 2, 8 + 1);
+        QCOMPARE(status("lblStatusPixel"),
+                 QStringLiteral("Sheet 20, 9: colour %1, %2, %3, alpha %4")
+                     .arg(qRed(pixel))
+                     .arg(qGreen(pixel))
+                     .arg(qBlue(pixel))
+                     .arg(qAlpha(pixel)));
+    }
+
     void windowGrowsTheSurface()
     {
         openLines(realLine(0, "a.pcx", "4 2 01 6 8 -3 -2"));
