@@ -8,6 +8,7 @@
 #include "shell/frmmain.h"
 #include "viewer/spriteviewer.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -145,6 +146,60 @@ void BM_ArrowClick(benchmark::State &state)
     state.counters["median_us"] = median(perClick);
 }
 BENCHMARK(BM_ArrowClick)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A full repaint of a 1200 x 900 surface at 8x, with a sprite of 160 x 120 that covers it
+// and, as the argument says, the onion skin's reference under it (1) and the tile grid (2);
+// then steps between two such sprites, each a new cut and reference and a repaint.
+void BM_Repaint8x(benchmark::State &state)
+{
+    OpenWindow open;
+    SpriteViewer *viewer = open.viewer();
+    const QSize grow = QSize(1200, 900) - viewer->surfaceSize();
+    open.window.resize(open.window.size() + grow);
+    QCoreApplication::processEvents();
+    nfo::NfoDocument &document = open.window.document();
+    // Sprites 1 to 3 are real in the sample; they become large.
+    for (int sprite : {1, 2, 3}) {
+        document.setEntryValue(sprite, 0, nfo::ColXSize, 160);
+        document.setEntryValue(sprite, 0, nfo::ColYSize, 120);
+        document.setEntryValue(sprite, 0, nfo::ColXRel, sprite == 1 ? -75 : -80);
+        document.setEntryValue(sprite, 0, nfo::ColYRel, -60);
+    }
+    open.window.findChild<QAction *>(QStringLiteral("mnuCentreAxis"))->trigger();
+    open.window.findChild<QAction *>(QStringLiteral("mnuMagnify_8"))->trigger();
+    if (state.range(0) & 1)
+        open.window.findChild<QAction *>(QStringLiteral("mnuOnionSkin"))->trigger();
+    if (state.range(0) & 2)
+        open.window.findChild<QAction *>(QStringLiteral("mnuTileGrid"))->trigger();
+    open.window.findChild<QScrollBar *>(QStringLiteral("hscSprites"))->setValue(2);
+    viewer->repaint();
+    std::vector<double> perPaint;
+    for (auto _ : state) {
+        perPaint.clear();
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            viewer->repaint();
+            perPaint.push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    // Moving between the two sprites: a new cut, a new reference, a repaint.
+    auto *bar = open.window.findChild<QScrollBar *>(QStringLiteral("hscSprites"));
+    std::vector<double> perStep;
+    for (int i = 0; i < 100; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(i % 2 ? 2 : 3);
+        viewer->repaint();
+        perStep.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    state.counters["step_median_ms"] = median(perStep);
+    state.counters["surface_w"] = viewer->surfaceSize().width();
+    state.counters["surface_h"] = viewer->surfaceSize().height();
+    state.counters["reference"] = open.window.referenceSprite();
+    state.counters["median_ms"] = median(perPaint);
+}
+BENCHMARK(BM_Repaint8x)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 double processCpuSeconds()
 {

@@ -576,6 +576,20 @@ QByteArray NfoDocument::entriesText(const SpriteRow &row) const
     return text;
 }
 
+qint32 NfoDocument::savedEntryValue(int sprite, int entry, int column) const
+{
+    if (sprite < 0 || sprite >= m_savedRows.size() || column < 0 || column >= ColumnCount)
+        return 0;
+    const SpriteRow &saved = m_savedRows[sprite];
+    if (entry < 0 || entry >= saved.entries.size())
+        return 0;
+    const SpriteEntry *e = &saved.entries[entry];
+    // A mask's size and offsets are its image's, as in cell().
+    if (e->mask && !e->hasField(column) && entry > 0)
+        e = &saved.entries[entry - 1];
+    return numbers::clampToInt32(numbers::leadingInteger(e->field(m_savedLines.value(e->line), column)));
+}
+
 int NfoDocument::chooseEntry(int sprite, const EntryChoice &choice, bool *exact) const
 {
     const SpriteRow *r = row(sprite);

@@ -133,6 +133,12 @@ public:
     // The history of value edits; emptied by every load and close, kept by saving.
     QUndoStack *undoStack() const { return m_undoStack; }
 
+    // The lines and rows as the file last held them: as loaded, then as last saved. The
+    // viewer tells the user how far each value moved since.
+    const QList<QByteArray> &savedLines() const { return m_savedLines; }
+    // A value of a picture as last saved; 0 when that picture did not exist then.
+    qint32 savedEntryValue(int sprite, int entry, int column) const;
+
     // The number a value cell holds (leading-number parse, clamped to 32 bits), of the first
     // picture or of the given one.
     qint32 value(int sprite, int column) const { return entryValue(sprite, 0, column); }

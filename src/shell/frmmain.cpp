@@ -4,6 +4,7 @@
 #include "changedbar.h"
 #include "changewatcher.h"
 #include "elidedlabel.h"
+#include "clientarea.h"
 #include "moddialog.h"
 #include "modmain.h"
 #include "nfodroptarget.h"
@@ -15,6 +16,9 @@
 #include "widgetutil.h"
 #include "imaging/cpcxread.h"
 #include "viewer/entrymenu.h"
+#include "viewer/spritestatus.h"
+#include "viewer/viewerpanels.h"
+#include "viewer/viewmenu.h"
 #include "frmgrid.h"
 #include "document/spritetablemodel.h"
 #include "imaging/previewfolder.h"
@@ -38,6 +42,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
@@ -55,47 +60,6 @@ QRect twipsRect(int left, int top, int width, int height)
 
 using appsettings::korvSection;
 using appsettings::section;
-
-// A frame drawn as an etched rectangle; its title is a separate label over its top edge.
-class EtchedFrame : public QFrame
-{
-public:
-    explicit EtchedFrame(QWidget *parent)
-        : QFrame(parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect box = rect().adjusted(0, 6, -2, -2);
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawRect(box);
-        painter.setPen(palette().color(QPalette::Light));
-        painter.drawRect(box.translated(1, 1));
-    }
-};
-
-// The client area paints the etched line that runs under the menu bar.
-class ClientArea : public QWidget
-{
-public:
-    explicit ClientArea(QWidget *parent)
-        : QWidget(parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
-        painter.drawLine(0, 0, width() - 1, 0);
-        painter.setPen(Qt::white);
-        painter.drawLine(0, 1, width() - 1, 1);
-    }
-};
 
 } // namespace
 
@@ -136,7 +100,7 @@ void frmMain::buildControls()
 {
     m_client = new ClientArea(this);
     m_client->setObjectName(QStringLiteral("client"));
-    m_client->setFixedSize(px(7575), px(6615));
+    m_client->resize(ClientArea::Design);
     setCentralWidget(m_client);
 
     const auto frameWithTitle = [this](const char *name, const char *titleName,
@@ -187,54 +151,10 @@ void frmMain::buildControls()
     lblSprite->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblSprite->hide();
 
-    const QPixmap panel(QStringLiteral(":/welcome.png"));
-    const auto makePanel = [&](const char *name) {
-        auto *label = new QLabel(m_client);
-        label->setObjectName(QLatin1String(name));
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setLineWidth(2);
-        label->setGeometry(QRect(viewerPlace, picTiledBack->size()));
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setPixmap(panel);
-        label->setAutoFillBackground(true);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        label->setPalette(palette);
-        return label;
-    };
-    QFont bold = font();
-    bold.setBold(true);
-    const QColor paleYellow(0xFF, 0xFF, 0xC0);
-    const QColor paleBlue(0xC0, 0xC0, 0xFF);
-    const auto panelText = [&](QLabel *panelLabel, const char *name, const QString &text,
-                               const QRect &place, const QColor &colour) {
-        QLabel *label = makeLabel(panelLabel, name, text, place);
-        label->setFont(bold);
-        label->setWordWrap(true);
-        setTextColour(label, colour);
-        return label;
-    };
-    picWelcome = makePanel("picWelcome");
-    panelText(picWelcome, "lblWelcome", QStringLiteral("WELCOME"), twipsRect(120, 1680, 2775, 255),
-              Qt::white);
-    panelText(picWelcome, "lblWelcomeText",
-              QStringLiteral("Use the File menu to load an NFO file to edit."),
-              twipsRect(120, 2040, 2775, 495), paleYellow);
-    picPseudo = makePanel("picPseudo");
-    panelText(picPseudo, "lblPseudo", QStringLiteral("PSEUDO SPRITE"),
-              twipsRect(120, 1680, 2775, 255), Qt::white);
-    panelText(picPseudo, "lblPseudoText",
-              QStringLiteral("Pseudo-sprites are entries in the .nfo file that do not have an "
-                             "actual picture in a PCX file."),
-              twipsRect(120, 2040, 2775, 735), paleYellow);
-    lblMoreInfo = panelText(picPseudo, "lblMoreInfo", QStringLiteral("More info..."),
-                            twipsRect(120, 2880, 2775, 255), paleBlue);
-    QFont underlined = bold;
-    underlined.setUnderline(true);
-    lblMoreInfo->setFont(underlined);
-    lblMoreInfo->adjustSize();
-    lblMoreInfo->setCursor(Qt::PointingHandCursor);
-    picPseudo->hide();
+    const ViewerPanels panels = makeViewerPanels(m_client, picTiledBack->geometry(), font());
+    picWelcome = panels.welcome;
+    picPseudo = panels.pseudo;
+    lblMoreInfo = panels.moreInfo;
 
     // The twelve arrow buttons around the viewer.
     const char *arrowNames[] = {"up", "right", "down", "left"};
@@ -375,6 +295,11 @@ void frmMain::buildControls()
     // Over the status lines, the first thing the eye meets above the viewer.
     m_changedBar = new ChangedBar(m_client);
     m_changedBar->setGeometry(twipsRect(120, 120, 6855, 855));
+    m_status = new SpriteStatus(this);
+    statusBar()->setObjectName(QStringLiteral("staMain"));
+    statusBar()->addWidget(m_status, 1);
+    connect(picTiledBack, &SpriteViewer::pixelHovered, m_status, &SpriteStatus::showPixel);
+    static_cast<ClientArea *>(m_client)->anchorControls();
 }
 
 void frmMain::buildMenus()
@@ -434,6 +359,13 @@ void frmMain::buildMenus()
             m_grid->model()->setEntryChoice(m_entryMenu->choice());
         LoadSprite();
     });
+    m_viewMenu = new ViewMenu(m_entryMenu->menu(), picTiledBack);
+    connect(m_viewMenu, &ViewMenu::centreAxisRequested, this, &frmMain::centreAxis);
+    connect(m_viewMenu, &ViewMenu::pinRequested, this, [this](bool pin) {
+        m_viewMenu->setPinnedSprite(pin && m_document.isOpen() ? m_currentSprite : -1);
+        showReference();
+    });
+    connect(m_viewMenu, &ViewMenu::onionSkinToggled, this, [this] { showReference(); });
 
     QMenu *mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
@@ -571,6 +503,8 @@ void frmMain::loadSettings()
         placeAxis(row, column);
     }
     CalculateAxisPos();
+    picTiledBack->setMagnification(
+        int(appsettings::readNumber(section(), QStringLiteral("Magnify"), 1)));
 
     if (failure.isError()) {
         showMessage(this, Prompts::Icon::Warning,
@@ -595,6 +529,8 @@ void frmMain::unloadSettings()
                        QString::number(float(m_axisXRow), 'g', 7));
     appsettings::write(section(), QStringLiteral("AxisY"),
                        QString::number(float(m_axisYColumn), 'g', 7));
+    appsettings::write(section(), QStringLiteral("Magnify"),
+                       QString::number(picTiledBack->magnification()));
     if (!appsettings::sync())
         qWarning("Pixtrel: the settings could not be written.");
 }
@@ -854,6 +790,8 @@ void frmMain::CloseFile()
     m_shownSheet = imaging::Sheet();
     m_sheets->clear();
     picTiledBack->setMessage(QString());
+    m_viewMenu->setPinnedSprite(-1);
+    m_status->clear();
     deletePreviews();
 
     m_changeWatcher->watch(QString());

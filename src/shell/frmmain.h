@@ -24,6 +24,8 @@ class QScrollBar;
 class QTimer;
 class cPCXread;
 class EntryMenu;
+class SpriteStatus;
+class ViewMenu;
 namespace imaging {
 class SheetLoader;
 }
@@ -86,6 +88,11 @@ public:
     void AxisSprColor(const LineColour &colour);
     // Tiles the picture over the viewer's background and shows the sprite again.
     void TileBackground(const QImage &picture);
+    // Puts the axis in the middle of the viewer's surface.
+    void centreAxis();
+    // The onion skin's reference: the pinned sprite, else the nearest real sprite before the
+    // shown one; -1 for none.
+    int referenceSprite() const;
 
     // Changes one value of the current sprite by amount steps (1 or 10 pixels each, as the
     // step list says) and shows the result.
@@ -95,9 +102,6 @@ public:
     // Puts the cursor in the jump box with its text selected.
     void focusJumpBox();
 
-    // The sprite that a new picture is compared with: the nearest real sprite before the one
-    // on view; -1 when there is none.
-    int referenceSprite() const;
     // The sprites that edits of many sprites apply to: the rows selected in the sprite table
     // while it is shown and more than one is selected, else the sprite on view. In ascending
     // order.
@@ -186,7 +190,11 @@ private:
     // cannot be shown.
     bool loadSheet(int sheet);
     void showSheetProblem(const QString &path, const QString &reason);
-    QImage maskOver(int sprite, int entry);
+    // A sheet already read, or one whose preview is made: never a conversion. nullptr when
+    // it is not at hand.
+    const imaging::Sheet *sheetAtHand(int sheet);
+    // Hands the onion skin its reference picture, cut when its sheet is at hand.
+    void showReference();
     void documentOpened();
     // Looks whether another program changed the open file: reloads it when it has no unsaved
     // edits, shows the changed bar when it has.
@@ -219,15 +227,9 @@ private:
     imaging::Sheet m_shownSheet; // LoadedSheet, the whole sheet
     int m_shownEntry = -1;
     EntryMenu *m_entryMenu = nullptr;
+    ViewMenu *m_viewMenu = nullptr;
+    SpriteStatus *m_status = nullptr;
     QColor m_backColour{0x80, 0x80, 0x80};
-    qint32 m_sheetX = 0;
-    qint32 m_sheetY = 0;
-    qint32 m_spriteWidth = 0;
-    qint32 m_spriteHeight = 0;
-    qint64 m_drawX = 0;
-    qint64 m_drawY = 0;
-    // Where the cut picture lies within the sprite (a sprite may reach beyond its sheet).
-    QPoint m_cutOffset;
     QImage m_customPicture;   // the last custom background picture
     QString m_pendingPath;
     frmGrid *m_grid = nullptr;

@@ -165,18 +165,6 @@ void frmMain::focusJumpBox()
     txtSprite->selectAll();
 }
 
-int frmMain::referenceSprite() const
-{
-    if (!m_document.isOpen())
-        return -1;
-    for (int sprite = m_currentSprite - 1; sprite >= 0; --sprite) {
-        const nfo::SpriteRow *row = m_document.row(sprite);
-        if (row && !row->isPseudo())
-            return sprite;
-    }
-    return -1;
-}
-
 QList<int> frmMain::selectedSprites() const
 {
     // A selection the user cannot see is no choice of theirs.

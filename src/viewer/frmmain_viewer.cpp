@@ -12,36 +12,20 @@
 #include "shell/modmain.h"
 #include "shell/prompts.h"
 #include "shell/widgetutil.h"
+#include "viewer/spritepicture.h"
+#include "viewer/spritestatus.h"
 #include "viewer/spriteviewer.h"
+#include "viewer/viewmenu.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
 
 #include <limits>
-
-namespace {
-
-// Keeps a line position drawable: anything off the surface stays just off it.
-int clampLine(qint64 position, int extent)
-{
-    return int(qBound<qint64>(-2, position, qint64(extent) + 2));
-}
-
-// A picture position, kept within what a painter handles; the cut picture is at most the
-// surface's size, so anything this far out is off the surface either way.
-QPoint spritePosition(qint64 x, qint64 y)
-{
-    constexpr qint64 far = 100000;
-    return QPoint(int(qBound(-far, x, far)), int(qBound(-far, y, far)));
-}
-
-} // namespace
 
 bool frmMain::isSpriteDrawn() const
 {
@@ -165,6 +149,7 @@ bool frmMain::LoadSprite()
         setTextColour(lblSpriteNumber, QColor(0xFF, 0, 0));
         lblSprite->setText(QStringLiteral("P:") + number);
         lblSpriteNumber->setText(number + QStringLiteral(" is a pseudo sprite."));
+        m_status->showSprite(m_document, m_currentSprite, -1);
         return true;
     }
     if (!mnuAdjustAxis->isChecked())
@@ -178,41 +163,17 @@ bool frmMain::LoadSprite()
     bool exact = false;
     const int entry = m_document.chooseEntry(sprite, m_entryMenu->choice(), &exact);
     m_shownEntry = entry;
-    QString viewing = QStringLiteral("Viewing sprite #") + number;
-    // Files with several pictures a sprite say which one is on view, and when it stands in
-    // for the chosen one.
-    if (m_document.isVersion32() || m_document.maxEntries() > 1) {
-        viewing += QStringLiteral(" (") + m_document.entryName(sprite, entry);
-        if (!exact) {
-            const nfo::EntryChoice &choice = m_entryMenu->choice();
-            viewing += QStringLiteral("; it has no ") +
-                       (m_document.isVersion32()
-                            ? QString::fromLatin1(nfo::zoomName(choice.zoom)) +
-                                  QStringLiteral(" %1bpp").arg(choice.depth)
-                            : QStringLiteral("entry %1").arg(choice.index + 1));
-        }
-        viewing += u')';
-    }
-    lblSpriteNumber->setText(viewing);
+    lblSpriteNumber->setText(
+        viewer::viewingText(m_document, sprite, entry, exact, m_entryMenu->choice()));
 
-    const auto value = [&](int column) { return m_document.entryValue(sprite, entry, column); };
-    m_sheetX = value(nfo::ColXPos);
-    m_sheetY = value(nfo::ColYPos);
-    m_drawX = qint64(m_axisPosX) + value(nfo::ColXRel);
-    m_drawY = qint64(m_axisPosY) + value(nfo::ColYRel);
-
-    const qint32 width = value(nfo::ColXSize);
-    const qint32 height = value(nfo::ColYSize);
-    if (width < 1 || height < 1) {
+    SpritePicture picture = viewer::readPicture(m_document, sprite, entry);
+    m_status->showSprite(m_document, sprite, entry);
+    if (!picture.hasSize()) {
         // Nothing is cut: the previous picture stays, placed by the new offsets.
-        picTiledBack->setSpritePosition(
-            spritePosition(m_drawX + m_cutOffset.x(), m_drawY + m_cutOffset.y()));
+        picTiledBack->setPictureOffset(picture.offset);
         return true;
     }
-    m_spriteWidth = width;
-    m_spriteHeight = height;
-
-    const int sheet = value(nfo::ColPcxNumber);
+    const int sheet = m_document.entryValue(sprite, entry, nfo::ColPcxNumber);
     if (sheet != m_loadedSheet) {
         m_loadedSheet = sheet;
         if (!loadSheet(sheet))
@@ -220,47 +181,69 @@ bool frmMain::LoadSprite()
         if (!m_document.isOpen())
             return true;
     }
-
-    picTiledBack->setFrame(clampLine(m_drawY - 1, SpriteViewer::DrawHeight),
-                           clampLine(m_drawY + m_spriteHeight, SpriteViewer::DrawHeight),
-                           clampLine(m_drawX - 1, SpriteViewer::DrawWidth),
-                           clampLine(m_drawX + m_spriteWidth, SpriteViewer::DrawWidth));
-    m_cutOffset = QPoint();
-    const QImage cut = imaging::cutSprite(m_shownSheet, m_sheetX, m_sheetY, m_spriteWidth,
-                                          m_spriteHeight, &m_cutOffset);
-    picTiledBack->setSprite(cut, spritePosition(m_drawX + m_cutOffset.x(), m_drawY + m_cutOffset.y()));
-    picTiledBack->setOverlay(maskOver(sprite, entry), spritePosition(m_drawX, m_drawY));
+    viewer::cutPicture(picture, m_shownSheet);
+    if (m_entryMenu->showMask())
+        picture.mask = viewer::maskPicture(m_document, sprite, entry, picture.size,
+                                           [this](int s) { return sheetAtHand(s); });
+    picTiledBack->setPicture(picture);
     picTiledBack->setSpriteShown(true);
+    showReference();
     return true;
 }
 
-QImage frmMain::maskOver(int sprite, int entry)
+int frmMain::referenceSprite() const
 {
-    const nfo::SpriteEntry *mask = m_document.entry(sprite, entry + 1);
-    if (!m_entryMenu->showMask() || !mask || !mask->mask)
-        return {};
-    QString why;
-    const int sheet = m_document.entryValue(sprite, entry + 1, nfo::ColPcxNumber);
+    const auto isReal = [this](int sprite) {
+        const nfo::SpriteRow *row = m_document.row(sprite);
+        return row && !row->isPseudo();
+    };
+    if (!m_document.isOpen())
+        return -1;
+    if (isReal(m_viewMenu->pinnedSprite()))
+        return m_viewMenu->pinnedSprite();
+    for (int sprite = m_currentSprite - 1; sprite >= 0; --sprite)
+        if (isReal(sprite))
+            return sprite;
+    return -1;
+}
+
+void frmMain::showReference()
+{
+    const nfo::SpriteEntry *shown = m_document.entry(m_currentSprite, m_shownEntry);
+    const int reference = referenceSprite();
+    SpritePicture picture;
+    if (picTiledBack->onionSkin() && shown && reference >= 0) {
+        const int entry = viewer::entryLike(m_document, reference, shown->zoom, shown->depth);
+        if (entry >= 0)
+            picture = viewer::readPicture(m_document, reference, entry);
+        // The reference is drawn from a sheet already read or a preview already made; it never
+        // starts a conversion of its own.
+        const int sheet = m_document.entryValue(reference, entry, nfo::ColPcxNumber);
+        if (!picture.hasSize())
+            picture = SpritePicture();
+        else if (const imaging::Sheet *read = sheetAtHand(sheet))
+            viewer::cutPicture(picture, *read);
+    }
+    picTiledBack->setReference(picture);
+}
+
+void frmMain::centreAxis()
+{
+    const QSize surface = picTiledBack->surfaceSize();
+    placeAxis(surface.height() / 2, surface.width() / 2);
+    CalculateAxisPos();
+    LoadSprite();
+}
+
+const imaging::Sheet *frmMain::sheetAtHand(int sheet)
+{
+    if (sheet == m_loadedSheet)
+        return &m_shownSheet;
     const QString listed = m_document.pcxFiles().value(sheet);
-    if (!nfo::NfoDocument::isPngSheet(listed))
-        return {};
-    const imaging::Sheet *source =
-        m_sheets->sheet(m_document.pcxPaths().value(sheet), imaging::formatFor(listed), &why);
-    if (!source)
-        return {};
-    // The mask's own pictures come before the shown sheet in the loader's order; keep the
-    // shown one current.
-    QPoint offset;
-    QImage cut = imaging::cutSprite(*source, m_document.entryValue(sprite, entry + 1, nfo::ColXPos),
-                                    m_document.entryValue(sprite, entry + 1, nfo::ColYPos),
-                                    m_spriteWidth, m_spriteHeight, &offset);
-    if (cut.isNull())
-        return {};
-    QImage placed(m_spriteWidth, m_spriteHeight, QImage::Format_ARGB32_Premultiplied);
-    placed.fill(Qt::transparent);
-    QPainter painter(&placed);
-    painter.drawImage(offset, cut);
-    return placed;
+    const QString file = nfo::NfoDocument::isPngSheet(listed) ? m_document.pcxPaths().value(sheet)
+                                                              : m_document.bmpFiles().value(sheet);
+    QString why;
+    return FileExists(file) ? m_sheets->sheet(file, imaging::formatFor(listed), &why) : nullptr;
 }
 
 bool frmMain::loadSheet(int sheet)

@@ -1,40 +1,108 @@
 #include "spriteviewer.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+#include <vector>
+
+namespace {
+
+constexpr int Border = 2;
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+int clampLine(qint64 position, int extent)
+{
+    // Anything off the surface stays just off it, so that it is never drawn.
+    return int(qBound<qint64>(-2, position, qint64(extent) + 2));
+}
+
+} // namespace
+
+const QList<int> &SpriteViewer::magnifications()
+{
+    static const QList<int> factors{1, 2, 3, 4, 6, 8};
+    return factors;
+}
 
 SpriteViewer::SpriteViewer(QWidget *parent)
     : QFrame(parent)
     , m_background(DrawWidth, DrawHeight, QImage::Format_RGB32)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setLineWidth(2);
-    setFixedSize(DrawWidth + 4, DrawHeight + 4);
-    m_background.fill(QColor(0x80, 0x80, 0x80));
+    setLineWidth(Border);
+    setMinimumSize(sizeHint());
+    resize(sizeHint());
+    setMouseTracking(true);
+    m_background.fill(m_backFill);
+}
+
+QSize SpriteViewer::sizeHint() const
+{
+    return QSize(DrawWidth + 2 * Border, DrawHeight + 2 * Border);
+}
+
+QSize SpriteViewer::surfaceSize() const
+{
+    return m_background.size();
 }
 
 void SpriteViewer::clearBackground(const QColor &colour)
 {
-    m_background.fill(colour);
-    update();
+    m_backFill = colour;
+    m_backTile = QImage();
+    rebuildBackground();
 }
 
 void SpriteViewer::tileBackground(const QImage &tile)
 {
     if (tile.isNull())
         return;
-    QPainter painter(&m_background);
-    for (int x = 0; x < DrawWidth; x += 64)
-        for (int y = 0; y < DrawHeight; y += 32)
-            painter.drawImage(x, y, tile);
-    painter.end();
+    m_backTile = tile;
+    rebuildBackground();
+}
+
+void SpriteViewer::rebuildBackground()
+{
+    const QSize size = (contentsRect().size()).expandedTo(QSize(DrawWidth, DrawHeight));
+    if (m_background.size() != size)
+        m_background = QImage(size, QImage::Format_RGB32);
+    m_background.fill(m_backFill);
+    if (!m_backTile.isNull()) {
+        QPainter painter(&m_background);
+        for (int x = 0; x < size.width(); x += 64)
+            for (int y = 0; y < size.height(); y += 32)
+                painter.drawImage(x, y, m_backTile);
+    }
+    invalidateBase(true);
+}
+
+void SpriteViewer::invalidateBase(bool grid)
+{
+    m_baseValid = false;
+    if (grid)
+        m_griddedValid = false;
     update();
+}
+
+void SpriteViewer::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (contentsRect().size().expandedTo(QSize(DrawWidth, DrawHeight)) != m_background.size())
+        rebuildBackground();
 }
 
 void SpriteViewer::setAxis(int row, int column)
 {
+    if (row == m_axisRow && column == m_axisColumn)
+        return;
     m_axisRow = row;
     m_axisColumn = column;
-    update();
+    invalidateBase(m_tileGrid);
 }
 
 void SpriteViewer::setAxisVisible(bool visible)
@@ -46,15 +114,6 @@ void SpriteViewer::setAxisVisible(bool visible)
 void SpriteViewer::setAxisColour(const LineColour &colour)
 {
     m_axisColour = colour;
-    update();
-}
-
-void SpriteViewer::setFrame(int top, int bottom, int left, int right)
-{
-    m_frame[0] = top;
-    m_frame[1] = bottom;
-    m_frame[2] = left;
-    m_frame[3] = right;
     update();
 }
 
@@ -70,35 +129,203 @@ void SpriteViewer::setFrameColour(const LineColour &colour)
     update();
 }
 
-void SpriteViewer::setSprite(const QImage &sprite, QPoint pos)
+QRect SpriteViewer::frameLines() const
 {
-    m_sprite = sprite;
-    m_spritePos = pos;
+    const QSize area = surfaceSize();
+    const qint64 m = m_magnification;
+    const qint64 left = m_axisColumn + qint64(m_frameOffset.x()) * m;
+    const qint64 top = m_axisRow + qint64(m_frameOffset.y()) * m;
+    return QRect(QPoint(clampLine(left - 1, area.width()), clampLine(top - 1, area.height())),
+                 QPoint(clampLine(left + m_picture.size.width() * m, area.width()),
+                        clampLine(top + m_picture.size.height() * m, area.height())));
+}
+
+void SpriteViewer::setPicture(const SpritePicture &picture)
+{
+    const bool zoomChanged = picture.zoom != m_picture.zoom;
+    m_picture = picture;
+    m_frameOffset = picture.offset;
+    if (zoomChanged && m_tileGrid)
+        invalidateBase(true);
     update();
 }
 
-void SpriteViewer::setSpritePosition(QPoint pos)
+void SpriteViewer::setPictureOffset(QPoint offset)
 {
-    m_spritePos = pos;
+    m_picture.offset = offset;
     update();
+}
+
+void SpriteViewer::setReference(const SpritePicture &reference)
+{
+    m_reference = reference;
+    if (m_onionSkin)
+        invalidateBase();
+}
+
+void SpriteViewer::setOnionSkin(bool on)
+{
+    m_onionSkin = on;
+    invalidateBase();
+}
+
+void SpriteViewer::setTileGrid(bool on)
+{
+    m_tileGrid = on;
+    invalidateBase(true);
+}
+
+void SpriteViewer::setMagnification(int factor)
+{
+    if (!magnifications().contains(factor) || factor == m_magnification)
+        return;
+    m_magnification = factor;
+    invalidateBase(m_tileGrid);
+    emit magnificationChanged(factor);
+}
+
+void SpriteViewer::magnifyMore()
+{
+    const QList<int> &all = magnifications();
+    const qsizetype at = all.indexOf(m_magnification);
+    setMagnification(all.value(qMin(at + 1, all.size() - 1)));
+}
+
+void SpriteViewer::magnifyLess()
+{
+    const QList<int> &all = magnifications();
+    const qsizetype at = all.indexOf(m_magnification);
+    setMagnification(all.value(qMax<qsizetype>(at - 1, 0)));
 }
 
 void SpriteViewer::setSpriteShown(bool shown)
 {
     m_spriteShown = shown;
-    update();
+    invalidateBase();
 }
 
 void SpriteViewer::clearSprite()
 {
-    m_sprite = QImage();
-    m_overlay = QImage();
+    m_picture.cut = QImage();
+    m_picture.mask = QImage();
+    m_picture.sheet = imaging::Sheet();
+    m_reference = SpritePicture();
+    invalidateBase();
+}
+
+void SpriteViewer::setMessage(const QString &message)
+{
+    // Paths of any length stay quick to lay out: the middle of a long text goes.
+    constexpr qsizetype keep = 240;
+    m_message = message.size() > 2 * keep
+                    ? message.left(keep) + QStringLiteral("\u2026") + message.right(keep)
+                    : message;
     update();
 }
 
-QImage SpriteViewer::grabSurface() const
+int SpriteViewer::gridPeriod() const
 {
-    QImage image(DrawWidth, DrawHeight, QImage::Format_RGB32);
+    // 64 pixels across at normal zoom and 1x; a zi2 picture's tiles are twice that.
+    return 8 * m_magnification * nfo::zoomEighths(m_picture.zoom);
+}
+
+void SpriteViewer::paintGrid(QImage &image) const
+{
+    // Edges in 2:1 steps from the north corner at the axis: x - 2y and x + 2y repeat by the
+    // period, each edge two pixels across for one down.
+    const int period = gridPeriod();
+    const int width = image.width();
+    const int alpha = qAlpha(GridColour);
+    const int keep = 255 - alpha;
+    const int red = qRed(GridColour) * alpha;
+    const int green = qGreen(GridColour) * alpha;
+    const int blue = qBlue(GridColour) * alpha;
+    std::vector<char> onEdge(size_t(width), 0);
+    for (int y = 0; y < image.height(); ++y) {
+        std::fill(onEdge.begin(), onEdge.end(), 0);
+        const qint64 dy = qint64(y) - m_axisRow;
+        const qint64 starts[] = {m_axisColumn + 2 * dy, m_axisColumn - 2 * dy - 1};
+        for (qint64 start : starts) {
+            for (qint64 x = start - floorDiv(start, period) * period; x < width; x += period) {
+                onEdge[size_t(x)] = 1;
+                if (x + 1 < width)
+                    onEdge[size_t(x + 1)] = 1;
+            }
+        }
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (!onEdge[size_t(x)])
+                continue;
+            const QRgb under = line[x];
+            line[x] = qRgb((red + qRed(under) * keep + 127) / 255,
+                           (green + qGreen(under) * keep + 127) / 255,
+                           (blue + qBlue(under) * keep + 127) / 255);
+        }
+    }
+}
+
+void SpriteViewer::blendReference(QImage &image) const
+{
+    // Each sheet row is blended once into the first screen row of its block and copied to the
+    // rest: at 8x that is an eighth of the work a painter at an opacity does.
+    const SpritePicture &ref = m_reference;
+    const qint64 m = m_magnification;
+    const qint64 left = m_axisColumn + (qint64(ref.offset.x()) + ref.cutOffset.x()) * m;
+    const qint64 top = m_axisRow + (qint64(ref.offset.y()) + ref.cutOffset.y()) * m;
+    const qint64 x0 = qMax<qint64>(0, floorDiv(-left, m));
+    const qint64 y0 = qMax<qint64>(0, floorDiv(-top, m));
+    const qint64 x1 = qMin<qint64>(ref.cut.width(), floorDiv(image.width() - left + m - 1, m));
+    const qint64 y1 = qMin<qint64>(ref.cut.height(), floorDiv(image.height() - top + m - 1, m));
+    const int weight = qRound(OnionOpacity * 256);
+    for (qint64 sy = y0; sy < y1; ++sy) {
+        const int firstRow = int(qMax<qint64>(0, top + sy * m));
+        const int endRow = int(qMin<qint64>(image.height(), top + (sy + 1) * m));
+        const auto *source = reinterpret_cast<const QRgb *>(ref.cut.constScanLine(int(sy)));
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(firstRow));
+        const int from = int(qMax<qint64>(0, left + x0 * m));
+        const int to = int(qMin<qint64>(image.width(), left + x1 * m));
+        for (qint64 sx = x0; sx < x1; ++sx) {
+            const QRgb pixel = source[sx]; // premultiplied
+            const int alpha = qAlpha(pixel) * weight >> 8;
+            if (alpha == 0)
+                continue;
+            const int keep = 255 - alpha;
+            const int begin = int(qMax<qint64>(0, left + sx * m));
+            const int end = int(qMin<qint64>(image.width(), left + (sx + 1) * m));
+            for (int x = begin; x < end; ++x) {
+                const QRgb under = row[x];
+                row[x] = qRgb((qRed(pixel) * weight >> 8) + (qRed(under) * keep + 127) / 255,
+                              (qGreen(pixel) * weight >> 8) + (qGreen(under) * keep + 127) / 255,
+                              (qBlue(pixel) * weight >> 8) + (qBlue(under) * keep + 127) / 255);
+            }
+        }
+        for (int y = firstRow + 1; y < endRow && from < to; ++y)
+            std::copy(row + from, row + to, reinterpret_cast<QRgb *>(image.scanLine(y)) + from);
+    }
+}
+
+const QImage &SpriteViewer::base() const
+{
+    if (!m_griddedValid) {
+        m_gridded = m_background;
+        if (m_tileGrid)
+            paintGrid(m_gridded); // detaches from the background
+        m_griddedValid = true;
+        m_baseValid = false;
+    }
+    if (!m_baseValid) {
+        m_base = m_gridded;
+        if (m_spriteShown && m_onionSkin && !m_reference.cut.isNull())
+            blendReference(m_base);
+        m_baseValid = true;
+    }
+    return m_base;
+}
+
+QImage SpriteViewer::grabSurface(qreal devicePixelRatio) const
+{
+    QImage image(surfaceSize() * devicePixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatio);
     QPainter painter(&image);
     paintSurface(painter);
     return image;
@@ -114,48 +341,119 @@ void SpriteViewer::paintEvent(QPaintEvent *event)
     paintSurface(painter);
 }
 
+void SpriteViewer::paintPicture(QPainter &painter, const SpritePicture &picture, QSize area) const
+{
+    if (picture.cut.isNull())
+        return;
+    // Only the part of the cut that reaches the surface is scaled: a large picture at 8x
+    // would otherwise cost far more than the surface it covers.
+    const qint64 m = m_magnification;
+    const qint64 left = m_axisColumn + (qint64(picture.offset.x()) + picture.cutOffset.x()) * m;
+    const qint64 top = m_axisRow + (qint64(picture.offset.y()) + picture.cutOffset.y()) * m;
+    const qint64 x0 = qMax<qint64>(0, floorDiv(-left, m));
+    const qint64 y0 = qMax<qint64>(0, floorDiv(-top, m));
+    const qint64 x1 = qMin<qint64>(picture.cut.width(), floorDiv(area.width() - left + m - 1, m));
+    const qint64 y1 = qMin<qint64>(picture.cut.height(), floorDiv(area.height() - top + m - 1, m));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const QRect source(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    const QRect target(int(left + x0 * m), int(top + y0 * m), source.width() * int(m),
+                       source.height() * int(m));
+    if (m == 1)
+        painter.drawImage(target.topLeft(), picture.cut, source);
+    else
+        painter.drawImage(target, picture.cut, source);
+}
+
 void SpriteViewer::paintSurface(QPainter &painter) const
 {
-    painter.drawImage(0, 0, m_background);
-    // Lines run across the whole surface; the sprite covers them where it lies.
-    if (m_frameVisible) {
+    // Whole pixels only: a magnified sheet pixel is a block of one colour at any ratio.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QSize area = surfaceSize();
+    painter.drawImage(0, 0, base());
+    const bool drawn = m_spriteShown && m_picture.hasSize();
+    // Lines run across the whole surface; the picture covers them where it lies.
+    if (m_frameVisible && drawn) {
         const QColor colour = m_frameColour.resolve(palette());
-        painter.fillRect(0, m_frame[0], DrawWidth, 1, colour);
-        painter.fillRect(0, m_frame[1], DrawWidth, 1, colour);
-        painter.fillRect(m_frame[2], 0, 1, DrawHeight, colour);
-        painter.fillRect(m_frame[3], 0, 1, DrawHeight, colour);
+        const QRect lines = frameLines();
+        painter.fillRect(0, lines.top(), area.width(), 1, colour);
+        painter.fillRect(0, lines.bottom(), area.width(), 1, colour);
+        painter.fillRect(lines.left(), 0, 1, area.height(), colour);
+        painter.fillRect(lines.right(), 0, 1, area.height(), colour);
     }
     if (m_axisVisible) {
         const QColor colour = m_axisColour.resolve(palette());
-        painter.fillRect(0, m_axisRow, DrawWidth, 1, colour);
-        painter.fillRect(m_axisColumn, 0, 1, DrawHeight, colour);
+        painter.fillRect(0, m_axisRow, area.width(), 1, colour);
+        painter.fillRect(m_axisColumn, 0, 1, area.height(), colour);
     }
-    if (m_spriteShown && !m_sprite.isNull())
-        painter.drawImage(m_spritePos, m_sprite);
-    if (m_spriteShown && !m_overlay.isNull())
-        painter.drawImage(m_overlayPos, m_overlay);
+    if (m_spriteShown) {
+        paintPicture(painter, m_picture, area);
+        if (!m_picture.mask.isNull()) {
+            SpritePicture mask = m_picture;
+            mask.cut = m_picture.mask;
+            mask.cutOffset = QPoint();
+            paintPicture(painter, mask, area);
+        }
+    }
     if (!m_message.isEmpty()) {
-        const QRect box(4, 4, DrawWidth - 8, DrawHeight - 8);
+        const QRect box = QRect(QPoint(), area).adjusted(4, 4, -4, -4);
         painter.fillRect(box, QColor(0, 0, 0, 170));
         painter.setPen(Qt::white);
-        painter.drawText(box.adjusted(4, 4, -4, -4),
-                         Qt::AlignCenter | Qt::TextWrapAnywhere, m_message);
+        painter.drawText(box.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWrapAnywhere,
+                         m_message);
     }
 }
 
-void SpriteViewer::setOverlay(const QImage &overlay, QPoint pos)
+QString SpriteViewer::describePixel(QPoint surfacePos) const
 {
-    m_overlay = overlay;
-    m_overlayPos = pos;
-    update();
+    if (!m_spriteShown || !m_picture.hasSize() || !m_message.isEmpty())
+        return {};
+    const qint64 m = m_magnification;
+    const qint64 dx = floorDiv(qint64(surfacePos.x()) - m_axisColumn, m);
+    const qint64 dy = floorDiv(qint64(surfacePos.y()) - m_axisRow, m);
+    const qint64 inX = dx - m_picture.offset.x();
+    const qint64 inY = dy - m_picture.offset.y();
+    if (inX < 0 || inY < 0 || inX >= m_picture.size.width() || inY >= m_picture.size.height())
+        return QStringLiteral("Outside the sprite: %1, %2 from the origin").arg(dx).arg(dy);
+    const qint64 sheetX = m_picture.sheetPos.x() + inX;
+    const qint64 sheetY = m_picture.sheetPos.y() + inY;
+    QString text = QStringLiteral("Sheet %1, %2").arg(sheetX).arg(sheetY);
+    const QImage &image = m_picture.sheet.image;
+    if (sheetX < 0 || sheetY < 0 || sheetX >= image.width() || sheetY >= image.height())
+        return text + QStringLiteral(": outside the sheet");
+    const QPoint at{int(sheetX), int(sheetY)};
+    const QRgb colour = image.pixel(at);
+    const QString rgb =
+        QStringLiteral("%1, %2, %3").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+    if (image.format() == QImage::Format_Indexed8)
+        return text + QStringLiteral(": palette index %1 (%2)").arg(image.pixelIndex(at)).arg(rgb);
+    if (image.hasAlphaChannel())
+        return text + QStringLiteral(": colour %1, alpha %2").arg(rgb).arg(qAlpha(colour));
+    return text + QStringLiteral(": colour ") + rgb;
 }
 
-void SpriteViewer::setMessage(const QString &message)
+void SpriteViewer::wheelEvent(QWheelEvent *event)
 {
-    // Paths of any length stay quick to lay out: the middle of a long text goes.
-    constexpr qsizetype keep = 240;
-    m_message = message.size() > 2 * keep
-                    ? message.left(keep) + QStringLiteral("\u2026") + message.right(keep)
-                    : message;
-    update();
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QFrame::wheelEvent(event);
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta > 0)
+        magnifyMore();
+    else if (delta < 0)
+        magnifyLess();
+    event->accept();
+}
+
+void SpriteViewer::mouseMoveEvent(QMouseEvent *event)
+{
+    emit pixelHovered(describePixel(event->position().toPoint() - contentsRect().topLeft()));
+    QFrame::mouseMoveEvent(event);
+}
+
+void SpriteViewer::leaveEvent(QEvent *event)
+{
+    emit pixelHovered(QString());
+    QFrame::leaveEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewer/spritepicture.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QImage>
@@ -19,9 +21,11 @@ struct LineColour {
     }
 };
 
-// The viewer surface: a sunken panel whose 197 x 253 drawing area keeps a persistent
-// background picture. Over it go the origin axis, the four frame lines and, on top, the cut
-// sprite with pure blue left out. It paints only when something changed.
+// The viewer surface: a sunken panel whose drawing area (197 x 253 at its smallest, more when
+// the window grows) keeps a persistent background. Over it go the tile grid, the reference
+// sprite of the onion skin, the origin axis, the frame lines and, on top, the shown picture.
+// Pictures are magnified by whole pixels around the axis, which keeps its place on screen.
+// It paints only when something changed.
 class SpriteViewer : public QFrame
 {
     Q_OBJECT
@@ -31,15 +35,23 @@ public:
     static constexpr int DrawWidth = 197;
     static constexpr int DrawHeight = 253;
     static constexpr QRgb TransparentKey = 0xFF0000FF; // pure blue (0, 0, 255)
+    static constexpr double OnionOpacity = 0.35;
+    static constexpr QRgb GridColour = 0x70000000; // black at 112 of 255
+    // The magnifications offered, smallest first.
+    static const QList<int> &magnifications();
 
     explicit SpriteViewer(QWidget *parent = nullptr);
 
-    // The persistent background, exactly DrawWidth x DrawHeight.
+    // The drawing area's size (the widget less its border).
+    QSize surfaceSize() const;
+
+    // The persistent background, exactly the drawing area's size.
     const QImage &background() const { return m_background; }
     // Fills the background with one colour.
     void clearBackground(const QColor &colour);
     // Paints the picture over the whole background in steps of 64 x 32 pixels, from the top-left
-    // corner; a smaller picture leaves the previous background in its gaps.
+    // corner; a smaller picture leaves the previous background in its gaps. The surface keeps
+    // doing so as it grows.
     void tileBackground(const QImage &tile);
 
     // The origin axis: a horizontal line at a row and a vertical line at a column.
@@ -49,45 +61,96 @@ public:
     int axisRow() const { return m_axisRow; }
     int axisColumn() const { return m_axisColumn; }
 
-    // The frame lines: rows of the two horizontal lines, columns of the two vertical ones.
-    void setFrame(int top, int bottom, int left, int right);
+    // The frame lines, one screen pixel outside the magnified picture.
     void setFrameVisible(bool visible);
     void setFrameColour(const LineColour &colour);
+    // Rows of the two horizontal frame lines and columns of the two vertical ones.
+    QRect frameLines() const;
 
-    // The sprite picture (pure blue already transparent) with its top-left pixel at pos.
-    void setSprite(const QImage &sprite, QPoint pos);
-    void setSpritePosition(QPoint pos);
-    // Whether the sprite is drawn: off before the first real sprite and after closing.
+    // The shown picture, placed by its offsets from the axis.
+    void setPicture(const SpritePicture &picture);
+    const SpritePicture &picture() const { return m_picture; }
+    // New offsets for a picture that could not be cut afresh: the last cut moves there, the
+    // frame stays where it was.
+    void setPictureOffset(QPoint offset);
+    // The reference picture of the onion skin; one without a size draws nothing.
+    void setReference(const SpritePicture &reference);
+    void clearReference() { setReference(SpritePicture()); }
+    void setOnionSkin(bool on);
+    bool onionSkin() const { return m_onionSkin; }
+    void setTileGrid(bool on);
+    bool tileGrid() const { return m_tileGrid; }
+
+    // Screen pixels to one sheet pixel: one of magnifications().
+    void setMagnification(int factor);
+    int magnification() const { return m_magnification; }
+    // The next magnification up or down the list; the ends stay where they are.
+    void magnifyMore();
+    void magnifyLess();
+
+    // Whether the picture is drawn: off before the first real sprite and after closing.
     void setSpriteShown(bool shown);
     bool isSpriteShown() const { return m_spriteShown; }
     void clearSprite();
-    // A picture drawn over the sprite (a 32bpp sprite's mask); a null image for none.
-    void setOverlay(const QImage &overlay, QPoint pos);
     // A message over the surface, such as why a sheet cannot be shown; empty for none.
     void setMessage(const QString &message);
     const QString &message() const { return m_message; }
 
-    // The drawing area exactly as it is painted (background, lines and sprite).
-    QImage grabSurface() const;
+    // What lies under a surface position: the sheet pixel of the shown picture, or where the
+    // position lies from the origin. Empty where nothing is shown.
+    QString describePixel(QPoint surfacePos) const;
+
+    // The drawing area exactly as it is painted, at the given device pixel ratio.
+    QImage grabSurface(qreal devicePixelRatio = 1.0) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void magnificationChanged(int factor);
+    // The description of the pixel under the mouse; empty when it leaves the surface.
+    void pixelHovered(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void paintSurface(QPainter &painter) const;
+    void paintPicture(QPainter &painter, const SpritePicture &picture, QSize area) const;
+    void rebuildBackground();
+    // Paint the base again; with grid, the tile grid too.
+    void invalidateBase(bool grid = false);
+    void blendReference(QImage &image) const;
+    const QImage &base() const;
+    // The tile grid's repeat across, in screen pixels, for the shown picture's zoom level.
+    int gridPeriod() const;
+    void paintGrid(QImage &image) const;
 
     QImage m_background;
+    QColor m_backFill{0x80, 0x80, 0x80};
+    QImage m_backTile;
+    // Background, tile grid and onion skin: what lies under the lines, made again only when
+    // one of them changes.
+    mutable QImage m_base;
+    mutable bool m_baseValid = false;
+    mutable QImage m_gridded; // background and tile grid
+    mutable bool m_griddedValid = false;
     int m_axisRow = 160;
     int m_axisColumn = 95;
     bool m_axisVisible = false;
     LineColour m_axisColour = LineColour::fixed(Qt::white);
-    int m_frame[4] = {-10, -10, -10, -10};
     bool m_frameVisible = true;
     LineColour m_frameColour = LineColour::system(QPalette::WindowText);
-    QImage m_sprite;
-    QPoint m_spritePos;
-    QImage m_overlay;
-    QPoint m_overlayPos;
+    SpritePicture m_picture;
+    QPoint m_frameOffset; // the offsets the frame was placed by
+    SpritePicture m_reference;
+    bool m_onionSkin = false;
+    bool m_tileGrid = false;
+    int m_magnification = 1;
     QString m_message;
     bool m_spriteShown = false;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <cstring>
 
@@ -732,6 +733,38 @@ private slots:
         QVERIFY(QFile::remove(path));
         QCOMPARE(doc.diskState(), NfoDocument::DiskState::Gone);
         QVERIFY(!doc.takeNewDiskChange());
+    }
+
+    // The saved state moves with a successful save only: a failed one leaves the changes
+    // counted from the last good save.
+    void savedStateFollowsSaves()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\r\n    1 * 1 00\r\n");
+        QVERIFY(writeFile(path, bytes));
+        NfoDocument doc;
+        doc.load(path, bytes, temp);
+        QVERIFY(doc.editValue(0, ColXRel, 9));
+        QCOMPARE(doc.entryValue(0, 0, ColXRel), 9);
+        QCOMPARE(doc.savedEntryValue(0, 0, ColXRel), 5);
+        QCOMPARE(doc.savedLines().first(), QByteArray("    0 a.pcx 1 2 01 3 4 5 6"));
+
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
+        QString error;
+        QVERIFY(!doc.save(&error));
+        QCOMPARE(doc.savedEntryValue(0, 0, ColXRel), 5);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY2(doc.save(&error), qPrintable(error));
+        QCOMPARE(doc.savedEntryValue(0, 0, ColXRel), 9);
+        QCOMPARE(doc.savedLines().first(), doc.lines().first());
+        // Undone after the save, the value is back where it was, four below the saved one.
+        doc.undoStack()->undo();
+        QCOMPARE(doc.entryValue(0, 0, ColXRel) - doc.savedEntryValue(0, 0, ColXRel), -4);
+        QCOMPARE(doc.savedEntryValue(1, 0, ColXRel), 0); // a pseudo sprite has none
+
+        doc.close();
+        QVERIFY(doc.savedLines().isEmpty());
     }
 
     void saveToVanishedFolderFails()

@@ -1,0 +1,83 @@
+#include "spritepicture.h"
+
+#include <QPainter>
+
+namespace viewer {
+
+SpritePicture readPicture(const nfo::NfoDocument &document, int sprite, int entry)
+{
+    const auto value = [&](int column) { return document.entryValue(sprite, entry, column); };
+    SpritePicture picture;
+    picture.sheetPos = QPoint(value(nfo::ColXPos), value(nfo::ColYPos));
+    picture.size = QSize(value(nfo::ColXSize), value(nfo::ColYSize));
+    picture.offset = QPoint(value(nfo::ColXRel), value(nfo::ColYRel));
+    if (const nfo::SpriteEntry *e = document.entry(sprite, entry))
+        picture.zoom = e->zoom;
+    return picture;
+}
+
+void cutPicture(SpritePicture &picture, const imaging::Sheet &sheet)
+{
+    picture.sheet = sheet;
+    picture.cutOffset = QPoint();
+    picture.cut =
+        imaging::cutSprite(sheet, picture.sheetPos.x(), picture.sheetPos.y(), picture.size.width(),
+                           picture.size.height(), &picture.cutOffset);
+}
+
+int entryLike(const nfo::NfoDocument &document, int sprite, nfo::Zoom zoom, int depth)
+{
+    const nfo::SpriteRow *row = document.row(sprite);
+    if (!row || row->isPseudo())
+        return -1;
+    // Files before version 32 know one zoom level and depth: their first picture is the one.
+    if (!document.isVersion32())
+        return row->entries.isEmpty() ? -1 : 0;
+    for (qsizetype i = 0; i < row->entries.size(); ++i) {
+        const nfo::SpriteEntry &e = row->entries[i];
+        if (!e.mask && e.zoom == zoom && e.depth == depth)
+            return int(i);
+    }
+    return -1;
+}
+
+QImage maskPicture(const nfo::NfoDocument &document, int sprite, int entry, QSize size,
+                   const std::function<const imaging::Sheet *(int)> &sheetOf)
+{
+    const nfo::SpriteEntry *mask = document.entry(sprite, entry + 1);
+    if (!mask || !mask->mask)
+        return {};
+    const imaging::Sheet *source =
+        sheetOf(document.entryValue(sprite, entry + 1, nfo::ColPcxNumber));
+    if (!source)
+        return {};
+    QPoint offset;
+    const QImage cut = imaging::cutSprite(
+        *source, document.entryValue(sprite, entry + 1, nfo::ColXPos),
+        document.entryValue(sprite, entry + 1, nfo::ColYPos), size.width(), size.height(), &offset);
+    if (cut.isNull())
+        return {};
+    QImage placed(size, QImage::Format_ARGB32_Premultiplied);
+    placed.fill(Qt::transparent);
+    QPainter painter(&placed);
+    painter.drawImage(offset, cut);
+    return placed;
+}
+
+QString viewingText(const nfo::NfoDocument &document, int sprite, int entry, bool exact,
+                    const nfo::EntryChoice &choice)
+{
+    QString viewing = QStringLiteral("Viewing sprite #") + QString::number(sprite);
+    if (!document.isVersion32() && document.maxEntries() <= 1)
+        return viewing;
+    viewing += QStringLiteral(" (") + document.entryName(sprite, entry);
+    if (!exact) {
+        viewing += QStringLiteral("; it has no ") +
+                   (document.isVersion32() ? QString::fromLatin1(nfo::zoomName(choice.zoom)) +
+                                                 QStringLiteral(" %1bpp").arg(choice.depth)
+                                           : QStringLiteral("entry %1").arg(choice.index + 1));
+    }
+    return viewing + u')';
+}
+
+} // namespace viewer
