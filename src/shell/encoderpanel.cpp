@@ -49,7 +49,8 @@ EncoderPanel::EncoderPanel(QWidget *parent)
     bar->addWidget(cmdCancel);
     layout->addLayout(bar);
 
-    auto *split = new QSplitter(Qt::Horizontal, body);
+    // The main window is narrow: the messages above the output, both full width.
+    auto *split = new QSplitter(Qt::Vertical, body);
     lstMessages = new QListWidget(split);
     lstMessages->setObjectName(QStringLiteral("lstEncoderMessages"));
     lstMessages->setToolTip(QStringLiteral("Click a message to show its sprite"));
@@ -62,7 +63,9 @@ EncoderPanel::EncoderPanel(QWidget *parent)
     split->addWidget(txtOutput);
     layout->addWidget(split, 1);
     setWidget(body);
-    body->setMinimumHeight(140);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    body->setMinimumHeight(220);
 
     connect(cmdCancel, &QPushButton::clicked, m_run, &encoder::EncoderRun::cancel);
     connect(m_run, &encoder::EncoderRun::outputReceived, this, &EncoderPanel::appendOutput);
@@ -75,11 +78,11 @@ void EncoderPanel::run(const encoder::Plan &plan)
 {
     if (m_run->isRunning())
         return;
-    txtOutput->clear();
     lstMessages->clear();
     QStringList shown{plan.program};
     shown += plan.arguments;
-    txtOutput->appendPlainText(QStringLiteral("%1$ %2").arg(plan.workingFolder, shown.join(u' ')));
+    // The encoder's output starts on a line of its own under the command.
+    txtOutput->setPlainText(QStringLiteral("%1$ %2\n").arg(plan.workingFolder, shown.join(u' ')));
     lblOutcome->setText(QStringLiteral("Encoding %1...").arg(plan.grfPath));
     prgBusy->show();
     cmdCancel->setEnabled(true);
@@ -102,8 +105,9 @@ void EncoderPanel::showMessages()
     const QList<encoder::Message> messages = encoder::parseOutput(m_run->output());
     for (const encoder::Message &message : messages) {
         QString text = message.text;
-        if (message.sprite >= 0)
-            text = QStringLiteral("Sprite %1: %2").arg(message.sprite).arg(text);
+        const QString spriteName = QStringLiteral("Sprite %1").arg(message.sprite);
+        if (message.sprite >= 0 && !text.startsWith(spriteName + u' '))
+            text = spriteName + QStringLiteral(": ") + text;
         else if (message.line >= 0)
             text = QStringLiteral("Line %1: %2").arg(message.line).arg(text);
         auto *item = new QListWidgetItem(text, lstMessages);
