@@ -82,17 +82,26 @@ EncoderPanel *frmMain::encoderPanel()
 
 void frmMain::EncodeGrf()
 {
-    if (!m_document.isOpen() || encoderPanel()->isRunning())
+    if (!m_document.isOpen())
         return;
+    // One run at a time; asking again brings its panel back.
+    if (encoderPanel()->isRunning()) {
+        encoderPanel()->show();
+        encoderPanel()->raise();
+        return;
+    }
     // A failed save has said why; the encoder would read the old file.
     if (m_document.isModified() && !SaveFile(false))
         return;
     // The paths as the lines write them, since that is how grfcodec opens them.
     QStringList sheets;
-    for (const nfo::SpriteRow &row : m_document.rows())
-        for (const nfo::SpriteEntry &entry : row.entries)
-            if (!entry.pathAsWritten.isEmpty())
-                sheets.append(QString::fromLocal8Bit(entry.pathAsWritten));
+    for (const nfo::SpriteRow &row : m_document.rows()) {
+        for (const nfo::SpriteEntry &entry : row.entries) {
+            const QByteArrayView path = entry.path(m_document.lines().value(entry.line));
+            if (!path.isEmpty())
+                sheets.append(QString::fromLocal8Bit(path));
+        }
+    }
     sheets.removeDuplicates();
     const encoder::Plan plan = encoder::planRun(NfoPath(), sheets, encoder::Settings::load());
     if (!plan.isValid()) {
