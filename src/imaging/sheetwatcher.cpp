@@ -94,10 +94,14 @@ void SheetWatcher::folderTouched(const QString &folder)
         m_settle->start();
 }
 
-void SheetWatcher::rewatch(const QString &file)
+void SheetWatcher::rewatch(const QString &file, bool replaced)
 {
-    // A file replaced by a rename is a new inode: the watch on the old one is gone.
-    if (!m_watcher->files().contains(file) && QFileInfo(file).isFile())
+    // A file replaced by a rename is a new inode; a watch still held on the old one would
+    // never hear of the new file's writes.
+    const bool watched = m_watcher->files().contains(file);
+    if (watched && replaced)
+        m_watcher->removePath(file);
+    if ((!watched || replaced) && QFileInfo(file).isFile())
         m_watcher->addPath(file);
 }
 
@@ -110,7 +114,7 @@ void SheetWatcher::settle()
         if (it == m_stamps.end())
             continue;
         const Stamp now = stampOf(file);
-        rewatch(file);
+        rewatch(file, now.inode != it->inode);
         if (now == *it)
             continue;
         *it = now;

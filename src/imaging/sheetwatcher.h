@@ -48,7 +48,7 @@ private:
     void fileTouched(const QString &file);
     void folderTouched(const QString &folder);
     void settle();
-    void rewatch(const QString &file);
+    void rewatch(const QString &file, bool replaced);
 
     QFileSystemWatcher *m_watcher;
     QTimer *m_settle;

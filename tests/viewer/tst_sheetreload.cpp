@@ -144,7 +144,7 @@ private slots:
             QVERIFY(!QFile::exists(previews.value(0)));
         }
 
-        // A second change is seen as well: the watch follows a file replaced by a rename.
+        // A later write in place is seen as well: the watch follows a file replaced by a rename.
         QImage third = repainted();
         QList<QRgb> colours = third.colorTable();
         for (qsizetype i = 1; i < colours.size(); ++i)
@@ -152,7 +152,7 @@ private slots:
         third.setColorTable(colours);
         QVERIFY(saveSheet(file, encoded(third, sheet.endsWith(QLatin1String(".pcx")),
                                         path(QStringLiteral("scratch.pcx"))),
-                          byRename));
+                          false));
         QTRY_COMPARE(viewer()->grabSurface().pixel(onSurface), third.pixel(66 + 20, 8 + 10));
     }
 
