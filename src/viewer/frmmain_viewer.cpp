@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -275,7 +276,7 @@ bool frmMain::loadSheet(int sheet)
         QString failureReason;
         // A preview cut short or left from an older sheet is made again; a sheet that is gone
         // has nothing to convert and is reported below.
-        if (!IsWholeBmpPreview(file) && FileExists(m_document.pcxPaths().value(sheet))) {
+        if (!IsWholeBmpPreview(file) && QFileInfo::exists(m_document.pcxPaths().value(sheet))) {
             m_convertSheet = sheet;
             hscSprites->setEnabled(false);
             hscSprites2->setEnabled(false);
