@@ -323,6 +323,7 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
     m_pcxFiles.clear();
     m_pcxPaths.clear();
     m_bmpFiles.clear();
+    m_tempFolder = tempFolder;
 
     splitLines(bytes, m_lines, m_lineEnds);
     SpriteList list = readSprites(m_lines);
@@ -679,6 +680,24 @@ QString NfoDocument::resolveSheetPath(const QString &nfoPath, const QString &lis
 {
     return QFile::decodeName(sheetpath::resolve(QFile::encodeName(QFileInfo(nfoPath).absolutePath()),
                                                 QFile::encodeName(listedPath)));
+}
+
+QStringList NfoDocument::renamePreviews(const QString &resolvedPath)
+{
+    QStringList gone;
+    for (qsizetype i = 0; i < m_pcxPaths.size(); ++i) {
+        if (m_pcxPaths.at(i) != resolvedPath || m_bmpFiles.at(i).isEmpty())
+            continue;
+        const QString fresh = previewPath(m_tempFolder, m_pcxFiles.at(i), resolvedPath);
+        if (fresh == m_bmpFiles.at(i))
+            continue;
+        if (!gone.contains(m_bmpFiles.at(i)))
+            gone.append(m_bmpFiles.at(i));
+        m_bmpFiles[i] = fresh;
+    }
+    // A preview still named by another sheet of the list stays.
+    gone.removeIf([this](const QString &file) { return m_bmpFiles.contains(file); });
+    return gone;
 }
 
 QString NfoDocument::previewPath(const QString &tempFolder, const QString &listedPath,

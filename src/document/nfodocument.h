@@ -186,6 +186,9 @@ public:
     // digits of a hash of the resolved path, size and modification time, then ".bmp".
     static QString previewPath(const QString &tempFolder, const QString &listedPath,
                                const QString &resolvedPath);
+    // Names the previews of the sheet at resolvedPath afresh once it changed on disk, since
+    // the name follows its size and time. Returns the preview files no longer named.
+    QStringList renamePreviews(const QString &resolvedPath);
 
 
 signals:
@@ -206,6 +209,7 @@ private:
     QStringList m_pcxFiles;
     QStringList m_pcxPaths;
     QStringList m_bmpFiles;
+    QString m_tempFolder;
     int m_lastSprite = 0;
     int m_pseudoCount = 0;
     int m_infoVersion = 0;

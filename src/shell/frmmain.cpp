@@ -15,6 +15,7 @@
 #include "viewer/spriteviewer.h"
 #include "widgetutil.h"
 #include "imaging/cpcxread.h"
+#include "imaging/sheetwatcher.h"
 #include "viewer/entrymenu.h"
 #include "viewer/spritestatus.h"
 #include "viewer/viewerpanels.h"
@@ -86,6 +87,9 @@ frmMain::frmMain(QWidget *parent)
     connect(&m_document, &nfo::NfoDocument::documentReset, this, &frmMain::updateCaption);
     connect(&m_document, &nfo::NfoDocument::modifiedChanged, this, &QWidget::setWindowModified);
     connect(new NfoDropTarget(this), &NfoDropTarget::fileDropped, this, &frmMain::switchToFile);
+    m_sheetWatcher = new imaging::SheetWatcher(this);
+    connect(&m_document, &nfo::NfoDocument::documentReset, this, &frmMain::watchSheets);
+    connect(m_sheetWatcher, &imaging::SheetWatcher::sheetsChanged, this, &frmMain::reloadSheets);
 
     m_changeWatcher = new ChangeWatcher(this);
     connect(m_changeWatcher, &ChangeWatcher::checkNeeded, this, &frmMain::checkDisk);
@@ -334,7 +338,8 @@ void frmMain::buildMenus()
     mnuSave->setEnabled(false);
     mnuSaveAndEncode = action(mnuFile, "mnuSaveAndEncode", QStringLiteral("Save and &encode GRF..."));
     mnuSaveAndEncode->setEnabled(false);
-    separator(mnuFile, "mnuLine0");
+    QAction *mnuLine0 = mnuFile->addSeparator();
+    mnuLine0->setObjectName(QStringLiteral("mnuLine0"));
     mnuLaunchCorvane = action(mnuFile, "mnuLaunchCorvane", QStringLiteral("&Launch Corvane"));
     separator(mnuFile, "mnuLine1");
     mnuExit = action(mnuFile, "mnuExit", QStringLiteral("E&xit"));
@@ -396,6 +401,7 @@ void frmMain::buildMenus()
     mnuShowFrame = action(mnuGrid, "mnuShowFrame", QStringLiteral("&Show frame"));
     mnuShowFrame->setCheckable(true);
     mnuShowFrame->setChecked(true);
+    buildEncoderMenus(mnuFile, mnuLine0, mnuOptions);
     QMenu *mnuSAxisColor = submenu(mnuGrid, "mnuSAxisColor", QStringLiteral("Frame &color"));
     connect(action(mnuSAxisColor, "mnuSAxisBlack", QStringLiteral("&Black")), &QAction::triggered,
             this, [this] { AxisSprColor(LineColour::fixed(Qt::black)); });
@@ -672,7 +678,7 @@ void frmMain::reportLoadFailure(const nfo::LoadError &failure)
                     .arg(failure.description));
 }
 
-bool frmMain::SaveFile()
+bool frmMain::SaveFile(bool confirm)
 {
     const QScopedValueRollback busy(m_diskBusy, true);
     if (m_document.diskState() == nfo::NfoDocument::DiskState::Changed &&
@@ -691,9 +697,10 @@ bool frmMain::SaveFile()
         return false;
     }
     m_changedBar->hide();
-    showMessage(this, Prompts::Icon::Information,
-                QStringLiteral("The file ") + shorttext::shownPath(NfoPath()) +
-                    QStringLiteral(" was saved successfully."));
+    if (confirm)
+        showMessage(this, Prompts::Icon::Information,
+                    QStringLiteral("The file ") + shorttext::shownPath(NfoPath()) +
+                        QStringLiteral(" was saved successfully."));
     return true;
 }
 
@@ -844,6 +851,7 @@ void frmMain::EnableControls(bool on)
     mnuClose->setEnabled(open);
     mnuSave->setEnabled(open);
     mnuSaveAndEncode->setEnabled(open);
+    mnuEncodeGrf->setEnabled(open);
 }
 
 void frmMain::EnableSpriteControls(bool on)

@@ -28,9 +28,11 @@ class SpriteStatus;
 class ViewMenu;
 namespace imaging {
 class SheetLoader;
+class SheetWatcher;
 }
 class frmGrid;
 class QKeyEvent;
+class EncoderPanel;
 class QUndoStack;
 class SpriteTools;
 class RecentFiles;
@@ -63,7 +65,8 @@ public:
     void OpenNFO();
     // Writes the document over its file. Returns false (after a message naming the reason)
     // when it could not be written; the file is then untouched and still marked modified.
-    bool SaveFile();
+    // confirm shows the success message.
+    bool SaveFile(bool confirm = true);
     // Asks about unsaved changes. True when the caller may go on and close.
     bool PromptForSave();
     // Empties the document and returns the window to its welcome state.
@@ -126,6 +129,9 @@ public:
     void setOpenFolder(const QString &folder) { m_openFolder = folder; }
     // Starts Corvane, or says that it cannot be found.
     void LaunchCorvane();
+    // File, "Encode GRF": saves unsaved edits, then runs grfcodec in the "Encoder" panel.
+    void EncodeGrf();
+    EncoderPanel *encoderPanel();
 
     const QString &NfoPath() const { return m_document.nfoPath(); }
     const QString &TempFolder() const { return m_tempFolder; }
@@ -166,6 +172,8 @@ private:
     void tmrAttach_Timer();
     void mnuSaveAndEncode_Click();
     void mnuAbout_Click();
+    void buildEncoderMenus(QMenu *file, QAction *before, QMenu *options);
+    void showSpriteAtLine(int line);
     // Asks the sprite table window to go away at the program's end (it hides itself).
     void unloadGrid();
     // The title names the open file and shows whether it has unsaved changes.
@@ -195,6 +203,9 @@ private:
     const imaging::Sheet *sheetAtHand(int sheet);
     // Hands the onion skin its reference picture, cut when its sheet is at hand.
     void showReference();
+    // Sheets changed on disk are read again and the shown sprite drawn again.
+    void watchSheets();
+    void reloadSheets(const QStringList &changed);
     void documentOpened();
     // Looks whether another program changed the open file: reloads it when it has no unsaved
     // edits, shows the changed bar when it has.
@@ -224,6 +235,7 @@ private:
     bool m_converting = false;
     std::unique_ptr<cPCXread> m_pcx;
     std::unique_ptr<imaging::SheetLoader> m_sheets;
+    imaging::SheetWatcher *m_sheetWatcher = nullptr;
     imaging::Sheet m_shownSheet; // LoadedSheet, the whole sheet
     int m_shownEntry = -1;
     EntryMenu *m_entryMenu = nullptr;
@@ -233,6 +245,7 @@ private:
     QImage m_customPicture;   // the last custom background picture
     QString m_pendingPath;
     frmGrid *m_grid = nullptr;
+    EncoderPanel *m_encoderPanel = nullptr;
     RecentFiles *m_recentFiles = nullptr;
     bool m_unloaded = false;
     // While the file is read or written, its watcher's reports wait.
@@ -280,6 +293,7 @@ private:
     QAction *mnuClose = nullptr;
     QAction *mnuSave = nullptr;
     QAction *mnuSaveAndEncode = nullptr;
+    QAction *mnuEncodeGrf = nullptr;
     QAction *mnuLaunchCorvane = nullptr;
     QAction *mnuExit = nullptr;
     QAction *mnuShowGrid = nullptr;

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -256,8 +257,9 @@ bool frmMain::loadSheet(int sheet)
         // PCX sheets are shown through a preview, made by the conversion window when missing.
         file = m_document.bmpFiles().value(sheet);
         QString failureReason;
-        // A preview cut short or left from an older sheet is made again.
-        if (!IsWholeBmpPreview(file)) {
+        // A preview cut short or left from an older sheet is made again; a sheet that is gone
+        // has nothing to convert and is reported below.
+        if (!IsWholeBmpPreview(file) && QFileInfo::exists(m_document.pcxPaths().value(sheet))) {
             m_convertSheet = sheet;
             hscSprites->setEnabled(false);
             hscSprites2->setEnabled(false);

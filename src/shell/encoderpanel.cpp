@@ -1,0 +1,140 @@
+#include "encoderpanel.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int SpriteRole = Qt::UserRole;
+constexpr int LineRole = Qt::UserRole + 1;
+
+} // namespace
+
+EncoderPanel::EncoderPanel(QWidget *parent)
+    : QDockWidget(QStringLiteral("Encoder"), parent)
+    , m_run(new encoder::EncoderRun(this))
+{
+    setObjectName(QStringLiteral("dockEncoder"));
+    setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+
+    auto *body = new QWidget(this);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    auto *bar = new QHBoxLayout;
+    lblOutcome = new QLabel(body);
+    lblOutcome->setObjectName(QStringLiteral("lblEncoderOutcome"));
+    lblOutcome->setWordWrap(true);
+    lblOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    prgBusy = new QProgressBar(body);
+    prgBusy->setObjectName(QStringLiteral("prgEncoder"));
+    // grfcodec prints no progress when it is not writing to a terminal: a busy bar.
+    prgBusy->setRange(0, 0);
+    prgBusy->setMaximumWidth(160);
+    prgBusy->setTextVisible(false);
+    prgBusy->hide();
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), body);
+    cmdCancel->setObjectName(QStringLiteral("cmdEncoderCancel"));
+    cmdCancel->setEnabled(false);
+    bar->addWidget(lblOutcome, 1);
+    bar->addWidget(prgBusy);
+    bar->addWidget(cmdCancel);
+    layout->addLayout(bar);
+
+    // The main window is narrow: the messages above the output, both full width.
+    auto *split = new QSplitter(Qt::Vertical, body);
+    lstMessages = new QListWidget(split);
+    lstMessages->setObjectName(QStringLiteral("lstEncoderMessages"));
+    lstMessages->setToolTip(QStringLiteral("Click a message to show its sprite"));
+    txtOutput = new QPlainTextEdit(split);
+    txtOutput->setObjectName(QStringLiteral("txtEncoderOutput"));
+    txtOutput->setReadOnly(true);
+    txtOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtOutput->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    split->addWidget(lstMessages);
+    split->addWidget(txtOutput);
+    layout->addWidget(split, 1);
+    setWidget(body);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    body->setMinimumHeight(220);
+
+    connect(cmdCancel, &QPushButton::clicked, m_run, &encoder::EncoderRun::cancel);
+    connect(m_run, &encoder::EncoderRun::outputReceived, this, &EncoderPanel::appendOutput);
+    connect(m_run, &encoder::EncoderRun::finished, this, &EncoderPanel::finish);
+    connect(lstMessages, &QListWidget::itemClicked, this, &EncoderPanel::itemChosen);
+    connect(lstMessages, &QListWidget::itemActivated, this, &EncoderPanel::itemChosen);
+}
+
+void EncoderPanel::run(const encoder::Plan &plan)
+{
+    if (m_run->isRunning())
+        return;
+    lstMessages->clear();
+    QStringList shown{plan.program};
+    shown += plan.arguments;
+    // The encoder's output starts on a line of its own under the command.
+    txtOutput->setPlainText(QStringLiteral("%1$ %2\n").arg(plan.workingFolder, shown.join(u' ')));
+    lblOutcome->setText(QStringLiteral("Encoding %1...").arg(plan.grfPath));
+    prgBusy->show();
+    cmdCancel->setEnabled(true);
+    show();
+    raise();
+    m_run->start(plan);
+}
+
+void EncoderPanel::appendOutput(const QString &text)
+{
+    txtOutput->moveCursor(QTextCursor::End);
+    txtOutput->insertPlainText(text);
+    txtOutput->moveCursor(QTextCursor::End);
+    showMessages();
+}
+
+void EncoderPanel::showMessages()
+{
+    lstMessages->clear();
+    const QList<encoder::Message> messages = encoder::parseOutput(m_run->output());
+    for (const encoder::Message &message : messages) {
+        QString text = message.text;
+        const QString spriteName = QStringLiteral("Sprite %1").arg(message.sprite);
+        if (message.sprite >= 0 && !text.startsWith(spriteName + u' '))
+            text = spriteName + QStringLiteral(": ") + text;
+        else if (message.line >= 0)
+            text = QStringLiteral("Line %1: %2").arg(message.line).arg(text);
+        auto *item = new QListWidgetItem(text, lstMessages);
+        item->setIcon(style()->standardIcon(message.severity == encoder::Severity::Error
+                                                ? QStyle::SP_MessageBoxCritical
+                                                : QStyle::SP_MessageBoxWarning));
+        item->setData(SpriteRole, message.sprite);
+        item->setData(LineRole, message.line);
+    }
+}
+
+void EncoderPanel::finish(encoder::EncoderRun::Outcome outcome, const QString &summary)
+{
+    prgBusy->hide();
+    cmdCancel->setEnabled(false);
+    lblOutcome->setText(summary);
+    txtOutput->appendPlainText(summary);
+    showMessages();
+    emit runFinished(outcome, summary);
+}
+
+void EncoderPanel::itemChosen(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (const int sprite = item->data(SpriteRole).toInt(); sprite >= 0)
+        emit spriteRequested(sprite);
+    else if (const int line = item->data(LineRole).toInt(); line >= 0)
+        emit lineRequested(line);
+}

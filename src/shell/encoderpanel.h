@@ -1,0 +1,48 @@
+#pragma once
+
+#include "encoderrun.h"
+
+#include <QDockWidget>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+// The "Encoder" panel: what the encoder prints as it runs, a busy bar and Cancel while it
+// works, the outcome, and its warnings and errors as a list whose entries lead to the
+// sprite or line they name.
+class EncoderPanel : public QDockWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EncoderPanel)
+
+public:
+    explicit EncoderPanel(QWidget *parent = nullptr);
+
+    // Shows the panel and starts the run; ignored while one is going.
+    void run(const encoder::Plan &plan);
+    bool isRunning() const { return m_run->isRunning(); }
+    encoder::EncoderRun &encoderRun() { return *m_run; }
+
+signals:
+    void spriteRequested(int sprite);
+    void lineRequested(int line);
+    // The run ended; the summary is the panel's outcome line.
+    void runFinished(encoder::EncoderRun::Outcome outcome, const QString &summary);
+
+private:
+    void appendOutput(const QString &text);
+    void finish(encoder::EncoderRun::Outcome outcome, const QString &summary);
+    void showMessages();
+    void itemChosen(QListWidgetItem *item);
+
+    encoder::EncoderRun *m_run;
+    QPlainTextEdit *txtOutput;
+    QProgressBar *prgBusy;
+    QPushButton *cmdCancel;
+    QLabel *lblOutcome;
+    QListWidget *lstMessages;
+};

@@ -1,0 +1,334 @@
+#include "encoderrun.h"
+
+#include "appsettings.h"
+#include "handoff.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace encoder {
+
+namespace {
+
+// A line number the text names ("line 12"), or -1.
+int lineIn(const QString &text)
+{
+    static const QRegularExpression named(QStringLiteral("\\bline\\s+(\\d+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = named.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+QList<Message> parseOutput(const QString &output)
+{
+    static const QRegularExpression located(
+        QStringLiteral("^(.*?):(\\d+): (Warning|Error): (.*)$"));
+    static const QRegularExpression bare(QStringLiteral("^(Warning|Error): (.*)$"));
+    static const QRegularExpression whileReading(
+        QStringLiteral("^\\s*While reading sprite:?\\s*(\\d+)"));
+    static const QRegularExpression spriteNamed(QStringLiteral("\\bSprite (\\d+)\\b"));
+    static const QRegularExpression spriteZero(QStringLiteral("than sprite 0 reports"));
+    static const QRegularExpression failure(
+        QStringLiteral("\\berror\\b|can't|cannot|could not|unable|no such file|not found"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression warning(QStringLiteral("\\bwarning\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+
+    QList<Message> messages;
+    // Progress is written with carriage returns; every piece between them is a line.
+    const QStringList lines = output.split(QRegularExpression(QStringLiteral("[\r\n]")));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (const auto m = whileReading.match(raw); m.hasMatch()) {
+            if (!messages.isEmpty() && messages.last().sprite < 0)
+                messages.last().sprite = m.captured(1).toInt();
+            continue;
+        }
+        // The reason the system gives is printed on a line of its own after the message.
+        if (line.startsWith(u':') && !messages.isEmpty()) {
+            messages.last().text += u' ' + line.mid(1).trimmed();
+            continue;
+        }
+        Message message;
+        if (const auto m = located.match(line); m.hasMatch()) {
+            message.severity = m.captured(3) == QLatin1String("Warning") ? Severity::Warning
+                                                                          : Severity::Error;
+            message.text = m.captured(4);
+            // Sprite 0's count is reported against the file's first line.
+            message.sprite = spriteZero.match(message.text).hasMatch() ? 0 : m.captured(2).toInt();
+        } else if (const auto b = bare.match(line); b.hasMatch()) {
+            message.severity = b.captured(1) == QLatin1String("Warning") ? Severity::Warning
+                                                                          : Severity::Error;
+            message.text = b.captured(2);
+            if (const auto s = spriteNamed.match(message.text); s.hasMatch())
+                message.sprite = s.captured(1).toInt();
+        } else if (warning.match(line).hasMatch()) {
+            message.severity = Severity::Warning;
+            message.text = line;
+        } else if (failure.match(line).hasMatch()) {
+            message.severity = Severity::Error;
+            message.text = line;
+        } else {
+            continue;
+        }
+        message.line = lineIn(message.text);
+        messages.append(message);
+    }
+    return messages;
+}
+
+Settings Settings::load()
+{
+    Settings settings;
+    const QString section = appsettings::section();
+    settings.program = appsettings::read(section, QStringLiteral("EncoderProgram"), settings.program);
+    if (settings.program.trimmed().isEmpty())
+        settings.program = QStringLiteral("grfcodec");
+    settings.crop = appsettings::readFlag(section, QStringLiteral("EncoderCrop"), false);
+    settings.tryBothCompressions =
+        appsettings::readFlag(section, QStringLiteral("EncoderTryBoth"), false);
+    return settings;
+}
+
+void Settings::save() const
+{
+    const QString section = appsettings::section();
+    appsettings::write(section, QStringLiteral("EncoderProgram"), program);
+    appsettings::write(section, QStringLiteral("EncoderCrop"),
+                       crop ? QStringLiteral("1") : QStringLiteral("0"));
+    appsettings::write(section, QStringLiteral("EncoderTryBoth"),
+                       tryBothCompressions ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+Plan planRun(const QString &nfoPath, const QStringList &listedSheets, const Settings &settings)
+{
+    Plan plan;
+    plan.program = settings.program;
+    const QFileInfo nfo(nfoPath);
+    const QString nfoFolder = nfo.absolutePath();
+
+    // grfcodec derives the NFO's name from the GRF's: NAME.grf reads NAME.nfo, exactly.
+    plan.grfPath = handoff::GrfPathFor(nfo.absoluteFilePath());
+    if (plan.grfPath.isEmpty() || !nfoPath.endsWith(QLatin1String(".nfo"))) {
+        plan.error = QStringLiteral("grfcodec encodes only NFO files whose name ends in \".nfo\" "
+                                    "(lower case); %1 does not.")
+                         .arg(nfo.fileName());
+        return plan;
+    }
+    plan.partialPath = plan.grfPath.chopped(4) + QStringLiteral(".new");
+
+    // The folder each sheet is found from, searched as the viewer searches: the NFO's own
+    // folder, then each one above it.
+    QMap<QString, QStringList> sheetsByRoot;
+    QStringList unresolved;
+    QStringList seen;
+    for (const QString &listed : listedSheets) {
+        if (listed.isEmpty() || seen.contains(listed))
+            continue;
+        seen.append(listed);
+        QString relative = listed;
+        relative.replace(u'\\', u'/');
+        if (QDir::isAbsolutePath(relative)) {
+            if (!QFileInfo(QDir::cleanPath(relative)).isFile())
+                unresolved.append(listed);
+            continue;
+        }
+        QString folder = nfoFolder;
+        bool found = false;
+        for (;;) {
+            if (QFileInfo(QDir::cleanPath(folder + u'/' + relative)).isFile()) {
+                sheetsByRoot[folder].append(listed);
+                found = true;
+                break;
+            }
+            const QString parent = QFileInfo(folder).path();
+            if (parent == folder)
+                break;
+            folder = parent;
+        }
+        if (!found)
+            unresolved.append(listed);
+    }
+    if (!unresolved.isEmpty()) {
+        plan.error = QStringLiteral("grfcodec would not find these sheets: they are not found "
+                                    "from the folder of %1 nor from any folder above it.\n\n%2")
+                         .arg(nfo.fileName(), unresolved.join(u'\n'));
+        return plan;
+    }
+    if (sheetsByRoot.size() > 1) {
+        QStringList lines;
+        for (auto it = sheetsByRoot.cbegin(); it != sheetsByRoot.cend(); ++it)
+            lines.append(QStringLiteral("From %1: %2").arg(it.key(), it.value().join(QStringLiteral(", "))));
+        plan.error = QStringLiteral("grfcodec reads every sheet from one folder, but the sheets "
+                                    "of %1 are found from different folders.\n\n%2")
+                         .arg(nfo.fileName(), lines.join(u'\n'));
+        return plan;
+    }
+    if (!sheetsByRoot.isEmpty()) {
+        plan.workingFolder = sheetsByRoot.firstKey();
+    } else {
+        // No sheet to go by: the encoder's own layout when the NFO lies in sprites/.
+        const QDir folder(nfoFolder);
+        plan.workingFolder = folder.dirName().compare(QLatin1String("sprites"), Qt::CaseInsensitive) == 0
+                                 ? QFileInfo(nfoFolder).path()
+                                 : nfoFolder;
+    }
+
+    const QDir working(plan.workingFolder);
+    QString grfArgument = working.relativeFilePath(plan.grfPath);
+    if (grfArgument.startsWith(QLatin1String("../")))
+        grfArgument = plan.grfPath;
+    // grfcodec joins the NFO's folder to the GRF's folder.
+    QString nfoFolderArgument = QDir(QFileInfo(plan.grfPath).absolutePath()).relativeFilePath(nfoFolder);
+    if (nfoFolderArgument.isEmpty())
+        nfoFolderArgument = QStringLiteral(".");
+
+    plan.arguments = {QStringLiteral("-e"), QStringLiteral("-g"), QStringLiteral("2")};
+    if (settings.crop)
+        plan.arguments.append(QStringLiteral("-c"));
+    if (settings.tryBothCompressions)
+        plan.arguments.append(QStringLiteral("-n"));
+    plan.arguments.append(grfArgument);
+    if (nfoFolderArgument != QLatin1String("sprites"))
+        plan.arguments.append(nfoFolderArgument);
+    return plan;
+}
+
+EncoderRun::EncoderRun(QObject *parent)
+    : QObject(parent)
+    , m_decoder(QStringDecoder::System)
+{
+}
+
+EncoderRun::~EncoderRun()
+{
+    if (isRunning()) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(2000);
+        removePartial();
+    }
+}
+
+bool EncoderRun::isRunning() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+void EncoderRun::start(const Plan &plan)
+{
+    if (isRunning())
+        return;
+    if (m_process)
+        m_process->deleteLater();
+    m_plan = plan;
+    m_output.clear();
+    m_decoder.resetState();
+    m_cancelled = false;
+    m_elapsedMs = 0;
+
+    m_process = new QProcess(this);
+    m_process->setProgram(plan.program);
+    m_process->setArguments(plan.arguments);
+    m_process->setWorkingDirectory(plan.workingFolder);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &EncoderRun::readOutput);
+    connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        processFinished(exitCode, status == QProcess::CrashExit);
+    });
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            failedToStart();
+    });
+    m_clock.start();
+    m_process->start();
+}
+
+void EncoderRun::cancel()
+{
+    if (!isRunning())
+        return;
+    m_cancelled = true;
+    m_process->terminate();
+    // A program that ignores the request is ended all the same.
+    QProcess *process = m_process;
+    QTimer::singleShot(2000, process, [process] {
+        if (process->state() != QProcess::NotRunning)
+            process->kill();
+    });
+}
+
+void EncoderRun::readOutput()
+{
+    const QString text = m_decoder.decode(m_process->readAllStandardOutput());
+    if (text.isEmpty())
+        return;
+    m_output += text;
+    emit outputReceived(text);
+}
+
+void EncoderRun::removePartial()
+{
+    if (!m_plan.partialPath.isEmpty() && QFileInfo(m_plan.partialPath).isFile())
+        QFile::remove(m_plan.partialPath);
+}
+
+void EncoderRun::processFinished(int exitCode, bool crashed)
+{
+    readOutput();
+    m_elapsedMs = m_clock.elapsed();
+    const QString seconds = QString::number(m_elapsedMs / 1000.0, 'f', 1);
+    if (m_cancelled) {
+        removePartial();
+        emit finished(Outcome::Cancelled,
+                      QStringLiteral("Cancelled after %1 s; no GRF was written.").arg(seconds));
+        return;
+    }
+    if (crashed || exitCode != 0) {
+        // A failed run leaves its partial GRF behind; it is of no use to anyone.
+        removePartial();
+        const QString how = crashed ? QStringLiteral("crashed")
+                                    : QStringLiteral("stopped with exit code %1").arg(exitCode);
+        emit finished(Outcome::Failed,
+                      QStringLiteral("%1 %2 after %3 s; %4 was not written.")
+                          .arg(QFileInfo(m_plan.program).fileName(), how, seconds, m_plan.grfPath));
+        return;
+    }
+    const QFileInfo grf(m_plan.grfPath);
+    emit finished(Outcome::Succeeded, QStringLiteral("Encoded %1 (%2) in %3 s.")
+                                          .arg(m_plan.grfPath, sizeText(grf.size()), seconds));
+}
+
+void EncoderRun::failedToStart()
+{
+    m_elapsedMs = m_clock.elapsed();
+    const QString reason = m_process->errorString();
+    emit finished(Outcome::NotStarted,
+                  QStringLiteral("The encoder %1 could not be started: %2\n\nThe encoder is "
+                                 "grfcodec, which Debian's package \"grfcodec\" brings "
+                                 "(sudo apt install grfcodec). Another program can be named "
+                                 "under Options, Encoder.")
+                      .arg(m_plan.program, reason));
+}
+
+QString sizeText(qint64 bytes)
+{
+    const QString exact = QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < 1024)
+        return exact;
+    if (bytes < 1024 * 1024)
+        return exact + QStringLiteral(", %1 KiB").arg(bytes / 1024.0, 0, 'f', 1);
+    return exact + QStringLiteral(", %1 MiB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+} // namespace encoder

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+class QProcess;
+
+// Building the GRF with grfcodec: where and how it runs, reading what it prints, and the
+// run itself.
+namespace encoder {
+
+enum class Severity { Error, Warning };
+
+// One warning or error of the encoder. sprite and line are -1 where it names neither.
+struct Message {
+    int sprite = -1;
+    int line = -1;
+    QString text;
+    Severity severity = Severity::Error;
+
+    friend bool operator==(const Message &, const Message &) = default;
+};
+
+// The warnings and errors in grfcodec's output, in order. Knows its forms
+// "FILE:N: Warning: ...", "Error: ..." followed by "\tWhile reading sprite:N",
+// "Warning: Sprite N ...", and any other line that reports a failure.
+QList<Message> parseOutput(const QString &output);
+
+// The encoder options, kept in section "PIXTREL".
+struct Settings {
+    QString program = QStringLiteral("grfcodec");
+    bool crop = false;              // -c
+    bool tryBothCompressions = false; // -n
+
+    static Settings load();
+    void save() const;
+};
+
+// How a document is encoded: grfcodec reads every sheet path from its working folder, and
+// the NFO as DIR/NAME.nfo, DIR relative to the GRF's folder ("sprites" when left out).
+struct Plan {
+    QString program;
+    QStringList arguments;
+    QString workingFolder;
+    QString grfPath;     // absolute
+    QString partialPath; // the file grfcodec writes before it replaces the GRF
+    QString error;       // why nothing can run; empty when the plan holds
+
+    bool isValid() const { return error.isEmpty(); }
+};
+
+// The plan for the NFO file whose sheets are listed as the file writes them. The GRF is
+// named by the hand-off rule. Fails, naming them, when sheets resolve from different
+// folders or not at all.
+Plan planRun(const QString &nfoPath, const QStringList &listedSheets, const Settings &settings);
+
+// One run of the encoder, without a shell. Its output streams out as it comes; the end is
+// reported once with the outcome.
+class EncoderRun : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EncoderRun)
+
+public:
+    enum class Outcome { Succeeded, Failed, Cancelled, NotStarted };
+
+    explicit EncoderRun(QObject *parent = nullptr);
+    // A run still going is ended and its partial file removed.
+    ~EncoderRun() override;
+
+    void start(const Plan &plan);
+    // Ends the encoder; the partial file it leaves is removed once it has gone.
+    void cancel();
+    bool isRunning() const;
+
+    const Plan &plan() const { return m_plan; }
+    const QString &output() const { return m_output; }
+    qint64 elapsedMs() const { return m_elapsedMs; }
+
+signals:
+    void outputReceived(const QString &text);
+    // summary is one sentence for the user: where the GRF is, its size and the time taken;
+    // or why there is none.
+    void finished(encoder::EncoderRun::Outcome outcome, const QString &summary);
+
+private:
+    void readOutput();
+    void processFinished(int exitCode, bool crashed);
+    void failedToStart();
+    void removePartial();
+
+    Plan m_plan;
+    QProcess *m_process = nullptr;
+    QString m_output;
+    QStringDecoder m_decoder;
+    QElapsedTimer m_clock;
+    qint64 m_elapsedMs = 0;
+    bool m_cancelled = false;
+};
+
+// A file size for the user: "1312 bytes", "14523 bytes, 14.2 KiB".
+QString sizeText(qint64 bytes);
+
+} // namespace encoder

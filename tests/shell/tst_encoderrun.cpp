@@ -1,0 +1,189 @@
+#include "testmain.h"
+
+#include "shell/encoderrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using encoder::Message;
+using encoder::Severity;
+
+Q_DECLARE_METATYPE(QList<Message>)
+
+namespace {
+
+bool touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+// What grfcodec prints, read into messages; and where and how it is run for a document.
+class tst_EncoderRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The outputs are grfcodec's own, provoked with broken copies of the encoder fixtures.
+    void parseOutput_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QList<Message>>("expected");
+
+        QTest::newRow("error with the sprite on the next line")
+            << QStringLiteral("Error: invalid depth.\n\tWhile reading sprite:3\n")
+            << QList<Message>{{3, -1, QStringLiteral("invalid depth."), Severity::Error}};
+        QTest::newRow("located warning")
+            << QStringLiteral("parts.grf:4: Warning: 1728 of 1920 pixels (90%) are pure white\n")
+            << QList<Message>{{4, -1, QStringLiteral("1728 of 1920 pixels (90%) are pure white"),
+                               Severity::Warning}};
+        QTest::newRow("sprite 0's count, then an include with the system's reason")
+            << QStringLiteral("parts.grf:1: Warning: Found 1 more sprites than sprite 0 reports.\n"
+                              "parts.grf:5: Error: Cannot include nosuchfile.dat: Could not open.\n"
+                              ": No such file or directory\n")
+            << QList<Message>{{0, -1, QStringLiteral("Found 1 more sprites than sprite 0 reports."),
+                               Severity::Warning},
+                              {5, -1,
+                               QStringLiteral("Cannot include nosuchfile.dat: Could not open. No "
+                                              "such file or directory"),
+                               Severity::Error}};
+        QTest::newRow("pseudo sprite size")
+            << QStringLiteral("Warning: Sprite 2 reports 12 bytes, but I found 10.\n")
+            << QList<Message>{{2, -1, QStringLiteral("Sprite 2 reports 12 bytes, but I found 10."),
+                               Severity::Warning}};
+        QTest::newRow("sheet that cannot be read")
+            << QStringLiteral("\nCan't read sprites/missing.png: No such file or directory\n")
+            << QList<Message>{{-1, -1,
+                               QStringLiteral("Can't read sprites/missing.png: No such file or directory"),
+                               Severity::Error}};
+        QTest::newRow("a line named, no sprite")
+            << QStringLiteral("Error: Unexpected end of file at line 12.\n")
+            << QList<Message>{{-1, 12, QStringLiteral("Unexpected end of file at line 12."),
+                               Severity::Error}};
+        QTest::newRow("progress and the end of a terminal run are no messages")
+            << QStringLiteral("Encoding in temporary file parts.new\nSprite    1  Done: 20%  "
+                              "Compressed: 50% (Transparency: 10%, Redundancy:  5%)\r"
+                              "Sprite    2  Done: 40%  Compressed: 51% (Transparency: 11%, "
+                              "Redundancy:  5%)\r\nReplacing parts.grf with parts.new\nDone!\n")
+            << QList<Message>{};
+    }
+
+    void parseOutput()
+    {
+        QFETCH(QString, output);
+        QFETCH(QList<Message>, expected);
+        const QList<Message> got = encoder::parseOutput(output);
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].sprite, expected[i].sprite);
+            QCOMPARE(got[i].line, expected[i].line);
+            QCOMPARE(got[i].text, expected[i].text);
+            QCOMPARE(got[i].severity, expected[i].severity);
+        }
+    }
+
+    // Every sheet path resolves from the working folder; the NFO's folder is named relative
+    // to the GRF's folder unless it is the encoder's default sprites/.
+    void plan_data()
+    {
+        QTest::addColumn<QString>("nfo");
+        QTest::addColumn<QStringList>("sheets");   // listed and made on disk
+        QTest::addColumn<QStringList>("listedOnly"); // listed, not on disk
+        QTest::addColumn<bool>("options");
+        QTest::addColumn<QString>("workingFolder");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("grf");
+
+        const QStringList none;
+        QTest::newRow("encoder's layout")
+            << QStringLiteral("sprites/parts.nfo") << QStringList{QStringLiteral("sprites/parts00.png")}
+            << none << false << QString()
+            << QStringList{QStringLiteral("-e"), QStringLiteral("-g"), QStringLiteral("2"),
+                           QStringLiteral("parts.grf")}
+            << QStringLiteral("parts.grf");
+        QTest::newRow("crop and both compressions")
+            << QStringLiteral("sprites/parts.nfo") << QStringList{QStringLiteral("sprites/a.pcx")}
+            << none << true << QString()
+            << QStringList{QStringLiteral("-e"), QStringLiteral("-g"), QStringLiteral("2"),
+                           QStringLiteral("-c"), QStringLiteral("-n"), QStringLiteral("parts.grf")}
+            << QStringLiteral("parts.grf");
+        QTest::newRow("sheets beside an NFO outside sprites/")
+            << QStringLiteral("work/trams.nfo") << QStringList{QStringLiteral("trams.png")} << none
+            << false << QStringLiteral("work")
+            << QStringList{QStringLiteral("-e"), QStringLiteral("-g"), QStringLiteral("2"),
+                           QStringLiteral("trams.grf"), QStringLiteral(".")}
+            << QStringLiteral("work/trams.grf");
+        QTest::newRow("project root above the GRF's folder")
+            << QStringLiteral("gfx/sprites/x.nfo")
+            << QStringList{QStringLiteral("gfx/sprites/x.png"), QStringLiteral("gfx\\sprites\\y.pcx")}
+            << none << false << QString()
+            << QStringList{QStringLiteral("-e"), QStringLiteral("-g"), QStringLiteral("2"),
+                           QStringLiteral("gfx/x.grf")}
+            << QStringLiteral("gfx/x.grf");
+        QTest::newRow("no sheets: the folder above sprites/")
+            << QStringLiteral("sprites/text.nfo") << none << none << false << QString()
+            << QStringList{QStringLiteral("-e"), QStringLiteral("-g"), QStringLiteral("2"),
+                           QStringLiteral("text.grf")}
+            << QStringLiteral("text.grf");
+        QTest::newRow("sheets from different folders")
+            << QStringLiteral("sprites/parts.nfo")
+            << QStringList{QStringLiteral("sprites/a.png"), QStringLiteral("b.png")} << none << false
+            << QString() << QStringList() << QString();
+        QTest::newRow("a sheet found nowhere")
+            << QStringLiteral("sprites/parts.nfo") << QStringList{QStringLiteral("sprites/a.png")}
+            << QStringList{QStringLiteral("sprites/gone.png")} << false << QString() << QStringList()
+            << QString();
+        QTest::newRow("upper-case extension")
+            << QStringLiteral("sprites/PARTS.NFO") << QStringList{QStringLiteral("sprites/a.png")}
+            << none << false << QString() << QStringList() << QString();
+    }
+
+    void plan()
+    {
+        QFETCH(QString, nfo);
+        QFETCH(QStringList, sheets);
+        QFETCH(QStringList, listedOnly);
+        QFETCH(bool, options);
+        QFETCH(QString, workingFolder);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, grf);
+
+        QTemporaryDir dir;
+        const QString nfoPath = dir.filePath(nfo);
+        QVERIFY(touch(nfoPath));
+        // Sheets lie where their path says, counted from the NFO's folder or the one its
+        // path is under.
+        const QString nfoFolder = QFileInfo(nfoPath).absolutePath();
+        for (const QString &sheet : sheets) {
+            QString relative = sheet;
+            relative.replace(u'\\', u'/');
+            const bool fromRoot = relative.contains(u'/');
+            QVERIFY(touch((fromRoot ? dir.path() : nfoFolder) + u'/' + relative));
+        }
+
+        encoder::Settings settings;
+        settings.crop = options;
+        settings.tryBothCompressions = options;
+        const encoder::Plan plan = encoder::planRun(nfoPath, sheets + listedOnly, settings);
+        if (arguments.isEmpty()) {
+            QVERIFY(!plan.isValid());
+            // The message names what is wrong.
+            for (const QString &sheet : sheets.size() > 1 ? sheets : listedOnly)
+                QVERIFY2(plan.error.contains(sheet), qPrintable(plan.error));
+            return;
+        }
+        QVERIFY2(plan.isValid(), qPrintable(plan.error));
+        QCOMPARE(plan.program, QStringLiteral("grfcodec"));
+        QCOMPARE(plan.workingFolder, QDir::cleanPath(dir.filePath(workingFolder)));
+        QCOMPARE(plan.arguments, arguments);
+        QCOMPARE(plan.grfPath, dir.filePath(grf));
+        QCOMPARE(plan.partialPath, dir.filePath(grf).chopped(4) + QStringLiteral(".new"));
+    }
+};
+
+PIXTREL_TEST_MAIN_CORE(tst_EncoderRun)
+#include "tst_encoderrun.moc"
