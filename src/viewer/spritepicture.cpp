@@ -67,17 +67,24 @@ QImage maskPicture(const nfo::NfoDocument &document, int sprite, int entry, QSiz
 QString viewingText(const nfo::NfoDocument &document, int sprite, int entry, bool exact,
                     const nfo::EntryChoice &choice)
 {
-    QString viewing = QStringLiteral("Viewing sprite #") + QString::number(sprite);
     if (!document.isVersion32() && document.maxEntries() <= 1)
-        return viewing;
-    viewing += QStringLiteral(" (") + document.entryName(sprite, entry);
-    if (!exact) {
-        viewing += QStringLiteral("; it has no ") +
-                   (document.isVersion32() ? QString::fromLatin1(nfo::zoomName(choice.zoom)) +
-                                                 QStringLiteral(" %1bpp").arg(choice.depth)
-                                           : QStringLiteral("entry %1").arg(choice.index + 1));
+        return QStringLiteral("Viewing sprite #") + QString::number(sprite);
+    // The label is narrow: the sprite and its picture, and only what is missing when the
+    // picture stands in for the chosen one.
+    QString text = QStringLiteral("Sprite #%1: ").arg(sprite) + document.entryName(sprite, entry);
+    if (exact)
+        return text;
+    QStringList missing;
+    if (!document.isVersion32()) {
+        missing.append(QStringLiteral("entry %1").arg(choice.index + 1));
+    } else {
+        const nfo::SpriteEntry *shown = document.entry(sprite, entry);
+        if (!shown || shown->zoom != choice.zoom)
+            missing.append(QString::fromLatin1(nfo::zoomName(choice.zoom)));
+        if (!shown || shown->depth != choice.depth)
+            missing.append(QStringLiteral("%1bpp").arg(choice.depth));
     }
-    return viewing + u')';
+    return text + QStringLiteral(" (no ") + missing.join(u' ') + u')';
 }
 
 } // namespace viewer

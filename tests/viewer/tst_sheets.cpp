@@ -97,7 +97,7 @@ private slots:
     void eightBitSheetIndexZeroTransparent()
     {
         openFixture();
-        QCOMPARE(viewing(), QStringLiteral("Viewing sprite #1 (normal 8bpp)"));
+        QCOMPARE(viewing(), QStringLiteral("Sprite #1: normal 8bpp"));
         const QImage png = sheet("parts00.png");
         QCOMPARE(png.format(), QImage::Format_Indexed8);
         // Axis at (95, 160), offsets -8, -6; the notch at the top left is index 0.
@@ -108,12 +108,12 @@ private slots:
 
         // The zi2 picture, one sheet pixel to one screen pixel, placed by its own offsets.
         trigger("mnuZoom_zi2");
-        QCOMPARE(viewing(), QStringLiteral("Viewing sprite #1 (zi2 8bpp)"));
+        QCOMPARE(viewing(), QStringLiteral("Sprite #1: zi2 8bpp"));
         compareSprite(png, QRect(66, 8, 32, 24), QPoint(79, 148), false);
 
         // The choice stays; a sprite without that picture shows its normal one and says so.
         child<QScrollBar>("hscSprites")->setValue(3);
-        QCOMPARE(viewing(), QStringLiteral("Viewing sprite #3 (normal 8bpp; it has no zi2 8bpp)"));
+        QCOMPARE(viewing(), QStringLiteral("Sprite #3: normal 8bpp (no zi2)"));
         compareSprite(png, QRect(162, 8, 8, 8), QPoint(91, 155), false);
     }
 
@@ -121,7 +121,7 @@ private slots:
     {
         openFixture();
         trigger("mnuDepth_32bpp");
-        QCOMPARE(viewing(), QStringLiteral("Viewing sprite #1 (normal 32bpp)"));
+        QCOMPARE(viewing(), QStringLiteral("Sprite #1: normal 32bpp"));
         const QImage rgba = sheet("parts00.32.png");
         QVERIFY(rgba.hasAlphaChannel());
         // The left half fades out: alpha 0 at the left edge, soft values, then opaque.
