@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "encoderfiles.h"
 
 #include "document/nfodocument.h"
 
@@ -11,6 +12,9 @@
 #include <QUndoStack>
 
 using namespace nfo;
+
+using encoderfiles::copyTree;
+using encoderfiles::runGrfcodec;
 
 namespace {
 
@@ -57,31 +61,7 @@ QStringList describe(const NfoDocument &doc)
     return out;
 }
 
-// Copies a fixture folder, so that the test can save and encode in it.
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
 
-// Runs grfcodec in folder; its output on failure.
-QString grfcodec(const QString &folder, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("grfcodec"), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return QStringLiteral("grfcodec failed: ") + QString::fromLocal8Bit(process.readAll());
-    return {};
-}
 
 } // namespace
 
@@ -286,13 +266,13 @@ private slots:
 
         for (const char *side : {"a", "b"}) {
             const QString folder = dir.filePath(QLatin1String(side));
-            QString failure = grfcodec(folder, {QStringLiteral("-e"), QStringLiteral("-g"),
+            QString failure = runGrfcodec(folder, {QStringLiteral("-e"), QStringLiteral("-g"),
                                                 QStringLiteral("2"), QStringLiteral("parts.grf")});
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             const QString out = folder + QStringLiteral("/decoded");
             QVERIFY(QDir().mkpath(out));
             QVERIFY(QFile::copy(folder + QStringLiteral("/parts.grf"), out + QStringLiteral("/parts.grf")));
-            failure = grfcodec(out, {QStringLiteral("-d"), QStringLiteral("-w"), QStringLiteral("208"),
+            failure = runGrfcodec(out, {QStringLiteral("-d"), QStringLiteral("-w"), QStringLiteral("208"),
                                      QStringLiteral("parts.grf")});
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
         }

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "encoderfiles.h"
 #include "windowfixture.h"
 
 #include "shell/encoderpanel.h"
@@ -17,34 +18,14 @@
 
 using namespace fixture;
 
+using encoderfiles::copyTree;
+using encoderfiles::runGrfcodec;
+
 namespace {
 
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
 
 const QString encoderFixture = QStringLiteral(PIXTREL_SOURCE_DIR "/tests/document/fixtures/encoder/v32");
 
-// grfcodec run as a user runs it from a shell in the project folder.
-QString runGrfcodec(const QString &folder, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("grfcodec"), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return QStringLiteral("grfcodec failed: ") + QString::fromLocal8Bit(process.readAll());
-    return {};
-}
 
 } // namespace
 

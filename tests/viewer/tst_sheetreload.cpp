@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "encoderfiles.h"
 #include "windowfixture.h"
 
 #include "imaging/pcxwriter.h"
@@ -17,19 +18,11 @@
 
 using namespace fixture;
 
+using encoderfiles::copyTree;
+using encoderfiles::runGrfcodec;
+
 namespace {
 
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
 
 // The encoder's 8-bit sheet with every colour but the transparent one replaced.
 QImage repainted()

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "encoderfiles.h"
 #include "windowfixture.h"
 
 #include "shell/appsettings.h"
@@ -13,6 +14,9 @@
 #include <QWheelEvent>
 
 using namespace fixture;
+
+using encoderfiles::copyTree;
+using encoderfiles::runGrfcodec;
 
 namespace {
 
@@ -46,17 +50,6 @@ bool near(QRgb a, QRgb b)
            qAbs(qBlue(a) - qBlue(b)) <= 2;
 }
 
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
