@@ -706,8 +706,10 @@ QString NfoDocument::previewPath(const QString &tempFolder, const QString &liste
     const qsizetype slash = listedPath.lastIndexOf(u'\\');
     QString name = slash < 0 ? listedPath : listedPath.mid(slash + 1);
     name.chop(qMin<qsizetype>(4, name.size()));
+    // A NUL names no file; the preview's name must still be one.
+    name.replace(QChar(0), u'_');
 
-    const QFileInfo info(resolvedPath);
+    const QFileInfo info(resolvedPath.contains(QChar(0)) ? QString() : resolvedPath);
     QByteArray key = QFile::encodeName(resolvedPath);
     key += '\0';
     key += QByteArray::number(info.exists() ? info.size() : -1);
