@@ -49,6 +49,9 @@ QByteArrayView lineEndBytes(LineEnd end)
 
 void splitLines(const QByteArray &bytes, QList<QByteArray> &lines, QList<LineEnd> &ends)
 {
+    const qsizetype expected = bytes.count('\n') + 1;
+    lines.reserve(expected);
+    ends.reserve(expected);
     const char *p = bytes.constData();
     const char *const end = p + bytes.size();
     while (p < end) {

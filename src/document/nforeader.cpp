@@ -58,14 +58,18 @@ bool isDigit(char c)
 
 qsizetype skipBlanks(const QByteArray &line, qsizetype pos)
 {
-    while (pos < line.size() && isBlank(line[pos]))
+    const char *const data = line.constData();
+    const qsizetype size = line.size();
+    while (pos < size && isBlank(data[pos]))
         ++pos;
     return pos;
 }
 
 qsizetype wordEnd(const QByteArray &line, qsizetype pos)
 {
-    while (pos < line.size() && !isBlank(line[pos]))
+    const char *const data = line.constData();
+    const qsizetype size = line.size();
+    while (pos < size && !isBlank(data[pos]))
         ++pos;
     return pos;
 }
@@ -156,9 +160,16 @@ bool readOldStyle(const QByteArray &line, qsizetype dot, SpriteEntry *entry)
     return true;
 }
 
+// ASCII letters only, as the encoder's keywords are.
 bool equalsNoCase(QByteArrayView text, QByteArrayView word)
 {
-    return text.size() == word.size() && text.compare(word, Qt::CaseInsensitive) == 0;
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if ((text[i] | 0x20) != (word[i] | 0x20))
+            return false;
+    }
+    return true;
 }
 
 bool readVersion32(const QByteArray &line, qsizetype pos, SpriteEntry *entry)
@@ -283,7 +294,7 @@ SpriteList readSprites(const QList<QByteArray> &lines)
     const int lineCount = int(lines.size());
     out.spriteLine = QList<qint32>(lineCount + 1, 0);
     out.infoVersion = infoVersionOf(lines);
-    out.rows.reserve(lineCount / 2 + 1);
+    out.rows.reserve(lineCount);
 
     const auto shortLine = [&](int i) {
         out.failure = {ErrorShortLine,

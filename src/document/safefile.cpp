@@ -267,7 +267,14 @@ FileStamp FileStamp::stat(const QString &path)
 
 QByteArray FileStamp::hashOf(QByteArrayView bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    // Only compared within one run of the editor, to tell a changed file from a touched one:
+    // two seeded 64-bit hashes are plenty, and far quicker than a cryptographic digest.
+    const size_t first = qHash(bytes, size_t(0x9E3779B97F4A7C15ull));
+    const size_t second = qHash(bytes, size_t(0xC2B2AE3D27D4EB4Full));
+    QByteArray out(2 * sizeof(size_t), Qt::Uninitialized);
+    std::memcpy(out.data(), &first, sizeof first);
+    std::memcpy(out.data() + sizeof first, &second, sizeof second);
+    return out;
 }
 
 FileRead readWholeFile(const QString &path, qint64 limit, const ReadProgress &progress)
