@@ -178,6 +178,11 @@ public:
     const QStringList &bmpFiles() const { return m_bmpFiles; }   // preview file of each sheet
     // PNG sheets are read as they are; PCX sheets through a preview file.
     static bool isPngSheet(const QString &listedPath);
+    // The file the sheet loader reads for a sheet: the PNG itself, or the PCX sheet's preview.
+    QString sheetReadFile(int sheet) const
+    {
+        return isPngSheet(m_pcxFiles.value(sheet)) ? m_pcxPaths.value(sheet) : m_bmpFiles.value(sheet);
+    }
 
     // Where a sheet path of this document is opened (see sheetpath::resolve).
     static QString resolveSheetPath(const QString &nfoPath, const QString &listedPath);

@@ -200,7 +200,7 @@ private:
     void showSheetProblem(const QString &path, const QString &reason);
     // A sheet already read, or one whose preview is made: never a conversion. nullptr when
     // it is not at hand.
-    const imaging::Sheet *sheetAtHand(int sheet);
+    const imaging::Sheet *sheetAtHand(int sheet, QString *why = nullptr);
     // Hands the onion skin its reference picture, cut when its sheet is at hand.
     void showReference();
     // Sheets changed on disk are read again and the shown sprite drawn again.

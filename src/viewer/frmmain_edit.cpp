@@ -190,24 +190,9 @@ QImage frmMain::cutEntry(int sprite, int entry, QPoint *offset, QString *why)
         *why = QStringLiteral("Sprite %1 has no such picture.").arg(sprite);
         return {};
     }
-    const int sheet = m_document.entryValue(sprite, entry, nfo::ColPcxNumber);
-    const QString listed = m_document.pcxFiles().value(sheet);
-    const QString resolved = m_document.pcxPaths().value(sheet);
-    QString file = resolved;
-    if (!nfo::NfoDocument::isPngSheet(listed)) {
-        file = m_document.bmpFiles().value(sheet);
-        if (!FileExists(file)) {
-            *why = QStringLiteral("The sheet %1 has no preview yet; show one of its sprites first.")
-                       .arg(resolved);
-            return {};
-        }
-    }
-    QString reason;
-    const imaging::Sheet *read = m_sheets->sheet(file, imaging::formatFor(listed), &reason);
-    if (!read) {
-        *why = QStringLiteral("The sheet %1 cannot be read: %2").arg(resolved, reason);
+    const imaging::Sheet *read = sheetAtHand(m_document.entryValue(sprite, entry, nfo::ColPcxNumber), why);
+    if (!read)
         return {};
-    }
     *offset = QPoint();
     const auto value = [&](int column) { return m_document.entryValue(sprite, entry, column); };
     return imaging::cutSprite(*read, value(nfo::ColXPos), value(nfo::ColYPos),

@@ -236,15 +236,24 @@ void frmMain::centreAxis()
     LoadSprite();
 }
 
-const imaging::Sheet *frmMain::sheetAtHand(int sheet)
+const imaging::Sheet *frmMain::sheetAtHand(int sheet, QString *why)
 {
-    if (sheet == m_loadedSheet)
+    if (sheet == m_loadedSheet && !m_shownSheet.image.isNull())
         return &m_shownSheet;
-    const QString listed = m_document.pcxFiles().value(sheet);
-    const QString file = nfo::NfoDocument::isPngSheet(listed) ? m_document.pcxPaths().value(sheet)
-                                                              : m_document.bmpFiles().value(sheet);
-    QString why;
-    return FileExists(file) ? m_sheets->sheet(file, imaging::formatFor(listed), &why) : nullptr;
+    const QString resolved = m_document.pcxPaths().value(sheet);
+    const QString file = m_document.sheetReadFile(sheet);
+    if (!FileExists(file)) {
+        if (why)
+            *why = QStringLiteral("The sheet %1 has no preview yet; show one of its sprites first.")
+                       .arg(resolved);
+        return nullptr;
+    }
+    QString reason;
+    const imaging::Sheet *read =
+        m_sheets->sheet(file, imaging::formatFor(m_document.pcxFiles().value(sheet)), &reason);
+    if (!read && why)
+        *why = QStringLiteral("The sheet %1 cannot be read: %2").arg(resolved, reason);
+    return read;
 }
 
 bool frmMain::loadSheet(int sheet)
