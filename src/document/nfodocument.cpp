@@ -674,6 +674,31 @@ bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
     return true;
 }
 
+QStringList NfoDocument::sheetPathsAsWritten() const
+{
+    QStringList sheets;
+    for (const SpriteRow &row : m_rows) {
+        for (const SpriteEntry &entry : row.entries) {
+            const QByteArrayView path = entry.path(m_lines.value(entry.line));
+            if (!path.isEmpty())
+                sheets.append(QString::fromLocal8Bit(path));
+        }
+    }
+    sheets.removeDuplicates();
+    return sheets;
+}
+
+int NfoDocument::spriteAtLine(int lineNumber) const
+{
+    int found = -1;
+    for (int sprite = 0; sprite < m_rows.size(); ++sprite) {
+        const int own = m_rows[sprite].line;
+        if (own >= 0 && own <= lineNumber - 1)
+            found = sprite;
+    }
+    return found;
+}
+
 bool NfoDocument::isPngSheet(const QString &listedPath)
 {
     return listedPath.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);

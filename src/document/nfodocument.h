@@ -194,6 +194,11 @@ public:
     // Names the previews of the sheet at resolvedPath afresh once it changed on disk, since
     // the name follows its size and time. Returns the preview files no longer named.
     QStringList renamePreviews(const QString &resolvedPath);
+    // Every sheet path once, as the lines write them (the way the encoder opens them).
+    QStringList sheetPathsAsWritten() const;
+    // The sprite whose lines hold the given line (counted from 1): its own line and those up
+    // to the next sprite's; -1 before the first sprite.
+    int spriteAtLine(int lineNumber) const;
 
 
 signals:

@@ -1,9 +1,13 @@
 #include "encoderpanel.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -138,3 +142,43 @@ void EncoderPanel::itemChosen(QListWidgetItem *item)
     else if (const int line = item->data(LineRole).toInt(); line >= 0)
         emit lineRequested(line);
 }
+
+void EncoderPanel::addOptionsMenu(QMenu *options, QWidget *owner)
+{
+    QMenu *menu = options->addMenu(QStringLiteral("&Encoder"));
+    menu->setObjectName(QStringLiteral("mnuEncoder"));
+    menu->menuAction()->setObjectName(QStringLiteral("mnuEncoder"));
+    const encoder::Settings settings = encoder::Settings::load();
+    const auto option = [&](const char *name, const QString &caption, bool on,
+                            void (*apply)(encoder::Settings &, bool)) {
+        QAction *entry = menu->addAction(caption);
+        entry->setObjectName(QLatin1String(name));
+        entry->setCheckable(true);
+        entry->setChecked(on);
+        QObject::connect(entry, &QAction::toggled, menu, [apply](bool checked) {
+            encoder::Settings changed = encoder::Settings::load();
+            apply(changed, checked);
+            changed.save();
+        });
+    };
+    option("mnuEncoderCrop", QStringLiteral("&Crop transparent blue (-c)"), settings.crop,
+           [](encoder::Settings &s, bool on) { s.crop = on; });
+    option("mnuEncoderTryBoth", QStringLiteral("Try &both compressions (-n)"),
+           settings.tryBothCompressions,
+           [](encoder::Settings &s, bool on) { s.tryBothCompressions = on; });
+    QAction *program = menu->addAction(QStringLiteral("Encoder &program..."));
+    program->setObjectName(QStringLiteral("mnuEncoderProgram"));
+    QObject::connect(program, &QAction::triggered, owner, [owner] {
+        encoder::Settings changed = encoder::Settings::load();
+        bool ok = false;
+        const QString chosen = QInputDialog::getText(
+            owner, QStringLiteral("Pixtrel"),
+            QStringLiteral("The encoder program to run (a name found on the PATH, or a full path):"),
+            QLineEdit::Normal, changed.program, &ok);
+        if (!ok)
+            return;
+        changed.program = chosen.trimmed().isEmpty() ? QStringLiteral("grfcodec") : chosen.trimmed();
+        changed.save();
+    });
+}
+

@@ -14,6 +14,8 @@ class QPushButton;
 // The "Encoder" panel: what the encoder prints as it runs, a busy bar and Cancel while it
 // works, the outcome, and its warnings and errors as a list whose entries lead to the
 // sprite or line they name.
+class QMenu;
+
 class EncoderPanel : public QDockWidget
 {
     Q_OBJECT
@@ -21,6 +23,10 @@ class EncoderPanel : public QDockWidget
 
 public:
     explicit EncoderPanel(QWidget *parent = nullptr);
+
+    // Adds Options, "Encoder": crop, both compressions and the program to run, each kept in
+    // the settings as soon as it is chosen. owner parents the dialog that asks for the program.
+    static void addOptionsMenu(QMenu *options, QWidget *owner);
 
     // Shows the panel and starts the run; ignored while one is going.
     void run(const encoder::Plan &plan);

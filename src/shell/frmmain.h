@@ -173,7 +173,6 @@ private:
     void mnuSaveAndEncode_Click();
     void mnuAbout_Click();
     void buildEncoderMenus(QMenu *file, QAction *before, QMenu *options);
-    void showSpriteAtLine(int line);
     // Asks the sprite table window to go away at the program's end (it hides itself).
     void unloadGrid();
     // The title names the open file and shows whether it has unsaved changes.

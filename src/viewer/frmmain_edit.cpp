@@ -125,10 +125,7 @@ bool frmMain::viewerKey(const QKeyEvent *key)
     case Action::Offset:
         press(cmdRel, &frmMain::cmdRel_Click);
         return true;
-    case Action::Next:
-    case Action::Previous:
-    case Action::First:
-    case Action::Last:
+    default:
         break;
     }
     if (!hscSprites->isEnabled())
@@ -136,22 +133,10 @@ bool frmMain::viewerKey(const QKeyEvent *key)
     // A pseudo sprite disables the arrow buttons; the keys go on working from the surface
     // rather than falling to whatever control Qt gives the focus to.
     QWidget *const focused = focusWidget();
-    switch (command.action) {
-    case Action::Next:
-        hscSprites->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Action::Previous:
-        hscSprites->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Action::First:
-        hscSprites->triggerAction(QAbstractSlider::SliderToMinimum);
-        break;
-    case Action::Last:
-        hscSprites->triggerAction(QAbstractSlider::SliderToMaximum);
-        break;
-    default:
-        break;
-    }
+    hscSprites->triggerAction(command.action == Action::Next       ? QAbstractSlider::SliderSingleStepAdd
+                              : command.action == Action::Previous ? QAbstractSlider::SliderSingleStepSub
+                              : command.action == Action::First    ? QAbstractSlider::SliderToMinimum
+                                                                   : QAbstractSlider::SliderToMaximum);
     if (focused && focused != picTiledBack && !focused->isEnabled())
         picTiledBack->setFocus(Qt::OtherFocusReason);
     return true;

@@ -5,9 +5,8 @@
 
 #include "imaging/cpcxread.h"
 #include "imaging/sheetwatcher.h"
-#include "shell/modmain.h"
+#include "viewer/sheetrefresh.h"
 
-#include <QFile>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -32,28 +31,7 @@ void frmMain::reloadSheets(const QStringList &changed)
     bool shownChanged = false;
     const QString shownPath = m_document.pcxPaths().value(m_loadedSheet);
     for (const QString &path : changed) {
-        m_sheets->forget(path);
-        // A PCX sheet's preview is made afresh: the old one goes, even where a rewrite kept
-        // its size and time and so its name.
-        bool hadPreview = false;
-        for (qsizetype i = 0; i < m_document.pcxPaths().size(); ++i) {
-            if (m_document.pcxPaths().at(i) != path || m_document.bmpFiles().at(i).isEmpty())
-                continue;
-            const QString preview = m_document.bmpFiles().at(i);
-            m_sheets->forget(preview);
-            if (FileExists(preview) && QFile::remove(preview))
-                hadPreview = true;
-        }
-        m_document.renamePreviews(path);
-        // The new preview is made here, without the conversion window: the artist is saving
-        // from another program, which should keep the focus.
-        if (hadPreview && FileExists(path) && PCX().LoadPCXFile(path)) {
-            for (qsizetype i = 0; i < m_document.pcxPaths().size(); ++i) {
-                const QString preview = m_document.bmpFiles().at(i);
-                if (m_document.pcxPaths().at(i) == path && !FileExists(preview))
-                    PCX().SaveToBmp(preview);
-            }
-        }
+        refreshSheet(m_document, *m_sheets, PCX(), path);
         if (path == shownPath)
             shownChanged = true;
     }
