@@ -153,14 +153,14 @@ void BM_StepThroughSprites(benchmark::State &state)
             perSprite.push_back(timer.nsecsElapsed() / 1000.0);
         }
         bar->setValue(2501); // the second sheet
-        const int reads = window.sheets().readCount();
+        const int reads = window.session().sheets().readCount();
         for (int i = 0; i < 20; ++i)
             bar->setValue(i % 2 ? 2501 : 1);
-        readsWhenBack = window.sheets().readCount() - reads;
+        readsWhenBack = window.session().sheets().readCount() - reads;
     }
     state.counters["median_us"] = median(perSprite);
     state.counters["reads_going_back"] = readsWhenBack;
-    state.counters["sheets_held"] = window.sheets().sheetsHeld();
+    state.counters["sheets_held"] = window.session().sheets().sheetsHeld();
     state.counters["peak_rss_MB"] = peakMegabytes();
     window.CloseFile();
 }

@@ -1,6 +1,6 @@
 #include "changedbar.h"
 
-#include "elidedlabel.h"
+#include "viewer/elidedlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

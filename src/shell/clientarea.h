@@ -1,7 +1,7 @@
 #pragma once
 
 #include "anchoredlayout.h"
-#include "widgetutil.h"
+#include "viewer/widgetutil.h"
 
 #include <QFrame>
 

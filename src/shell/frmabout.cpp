@@ -3,8 +3,8 @@
 #include "modmain.h"
 #include "osversion.h"
 
-#include "shell/elidedlabel.h"
-#include "shell/widgetutil.h"
+#include "viewer/elidedlabel.h"
+#include "viewer/widgetutil.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -5,7 +5,7 @@
 #include "shell/modmain.h"
 #include "shell/prompts.h"
 
-#include "shell/widgetutil.h"
+#include "viewer/widgetutil.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/pcxprogress.h"
+#include "session/sheetconverter.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -12,14 +13,6 @@ class QProgressBar;
 class QTimer;
 class cPCXread;
 
-// What one conversion run needs from the open document.
-struct ConversionJob {
-    QStringList pcxFiles;   // sheet paths as the file lists them (shown in messages)
-    QStringList pcxPaths;   // the same sheets resolved for opening
-    QStringList bmpFiles;   // the preview file of each sheet
-    int convertSheet = 0;   // the sheet the current sprite needs
-    bool onLoad = false;    // convert from that sheet to the last one, not just that sheet
-};
 
 // The modal "Please wait..." window that turns PCX sheets into preview bitmaps. It shows
 // itself, works on its first tick, shows its last state for one more tick and closes. When a

@@ -3,7 +3,7 @@
 #include "document/nfodocument.h"
 #include "document/spritetablemodel.h"
 
-#include "shell/widgetutil.h"
+#include "viewer/widgetutil.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,33 +1,36 @@
-// The main window's side of the sprite table window, the Corvane hand-off, the About
-// window, and of the desktop: its title, dropped and recent files.
+// The main window's side of the sprite table window, the Corvane hand-off, building the GRF
+// with grfcodec in the "Encoder" panel, and of the desktop: its title, dropped and recent files.
 
-#include "shell/frmmain.h"
+#include "frmmain.h"
 
-#include "shell/frmabout.h"
-#include "shell/frmgrid.h"
-#include "shell/handoff.h"
-#include "shell/modmain.h"
-#include "shell/prompts.h"
+#include "appsettings.h"
+#include "encoderpanel.h"
+#include "encoderrun.h"
+#include "frmgrid.h"
+#include "handoff.h"
+#include "modmain.h"
+#include "prompts.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 
 frmGrid *frmMain::grid()
 {
     if (!m_grid) {
-        m_grid = new frmGrid(&m_document, this);
+        m_grid = new frmGrid(&document(), this);
         connect(this, &frmMain::spriteSelected, m_grid, &frmGrid::followSprite);
         connect(m_grid, &frmGrid::spritePicked, this, &frmMain::showSpriteFromGrid);
         connect(m_grid, &frmGrid::hiddenByUser, this, [this] {
-            tmrAttach->stop();
-            mnuShowGrid->setChecked(false);
+            ui.tmrAttach->stop();
+            ui.mnuShowGrid->setChecked(false);
         });
         connect(m_grid, &frmGrid::attachToggled, this, [this](bool attached) {
             if (attached)
-                tmrAttach->start();
+                ui.tmrAttach->start();
             else
-                tmrAttach->stop();
+                ui.tmrAttach->stop();
         });
     }
     return m_grid;
@@ -35,30 +38,30 @@ frmGrid *frmMain::grid()
 
 void frmMain::showSpriteFromGrid(int sprite)
 {
-    if (sprite == m_currentSprite)
+    if (sprite == CurrentSprite())
         return;
     m_fromGrid = true;
-    hscSprites->setValue(sprite);
+    ui.hscSprites->setValue(sprite);
     m_fromGrid = false;
 }
 
 void frmMain::mnuShowGrid_Click()
 {
-    if (mnuShowGrid->isChecked()) {
-        tmrAttach->stop();
-        mnuShowGrid->setChecked(false);
+    if (ui.mnuShowGrid->isChecked()) {
+        ui.tmrAttach->stop();
+        ui.mnuShowGrid->setChecked(false);
         if (m_grid)
             m_grid->hide();
     } else {
-        mnuShowGrid->setChecked(true);
+        ui.mnuShowGrid->setChecked(true);
         frmGrid *window = grid();
         window->show();
         window->raise();
         if (window->isAttached())
-            tmrAttach->start();
+            ui.tmrAttach->start();
     }
-    if (m_document.isOpen())
-        picTiledBack->setSpriteShown(true);
+    if (document().isOpen())
+        ui.picTiledBack->setSpriteShown(true);
 }
 
 void frmMain::tmrAttach_Timer()
@@ -70,7 +73,7 @@ void frmMain::tmrAttach_Timer()
 
 void frmMain::mnuSaveAndEncode_Click()
 {
-    if (!m_document.isOpen())
+    if (!document().isOpen())
         return;
     const QString grf = handoff::GrfPathFor(NfoPath());
     if (!grf.isEmpty() && FileExists(grf)) {
@@ -91,34 +94,66 @@ void frmMain::LaunchCorvane()
                                "requires the Corvane version 1.7 or above."));
 }
 
-void frmMain::mnuAbout_Click()
-{
-    frmAbout about(this);
-    about.exec();
-}
-
-void frmMain::unloadGrid()
-{
-    // The window refuses to go and only hides; it ends with the main window.
-    if (m_grid)
-        m_grid->close();
-}
-
 void frmMain::updateCaption()
 {
     setWindowTitle(MainCaption(NfoPath()));
     setWindowFilePath(NfoPath());
     // A document closed without the prompt may still carry the flag; without a file there
     // is nothing to mark.
-    setWindowModified(m_document.isOpen() && m_document.isModified());
+    setWindowModified(document().isOpen() && document().isModified());
 }
 
 void frmMain::switchToFile(const QString &path)
 {
-    if (m_document.isOpen()) {
+    if (document().isOpen()) {
         if (!PromptForSave())
             return;
         CloseFile();
     }
     openPath(path);
 }
+
+EncoderPanel *frmMain::encoderPanel()
+{
+    if (!m_encoderPanel) {
+        m_encoderPanel = new EncoderPanel(this);
+        addDockWidget(Qt::BottomDockWidgetArea, m_encoderPanel);
+        m_encoderPanel->hide();
+        const auto show = [this](int sprite) {
+            if (document().isOpen() && sprite >= 0 && sprite <= document().lastSprite())
+                ui.hscSprites->setValue(sprite);
+        };
+        connect(m_encoderPanel, &EncoderPanel::spriteRequested, this, show);
+        connect(m_encoderPanel, &EncoderPanel::lineRequested, this,
+                [this, show](int line) { show(document().spriteAtLine(line)); });
+        connect(m_encoderPanel, &EncoderPanel::runFinished, this,
+                [this](encoder::EncoderRun::Outcome outcome, const QString &summary) {
+                    if (outcome == encoder::EncoderRun::Outcome::NotStarted)
+                        showMessage(this, Prompts::Icon::Critical, summary);
+                });
+    }
+    return m_encoderPanel;
+}
+
+void frmMain::EncodeGrf()
+{
+    if (!document().isOpen())
+        return;
+    // One run at a time; asking again brings its panel back.
+    if (encoderPanel()->isRunning()) {
+        encoderPanel()->show();
+        encoderPanel()->raise();
+        return;
+    }
+    // A failed save has said why; the encoder would read the old file.
+    if (document().isModified() && !SaveFile(false))
+        return;
+    const encoder::Plan plan = encoder::planRun(NfoPath(), document().sheetPathsAsWritten(),
+                                                encoder::Settings::load());
+    if (!plan.isValid()) {
+        showMessage(this, Prompts::Icon::Warning, plan.error);
+        return;
+    }
+    encoderPanel()->run(plan);
+}
+

@@ -5,8 +5,8 @@
 #include "modmain.h"
 #include "prompts.h"
 
-#include "shell/elidedlabel.h"
-#include "shell/widgetutil.h"
+#include "viewer/elidedlabel.h"
+#include "viewer/widgetutil.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,14 +9,6 @@
 #include <QPainter>
 #include <QUrl>
 
-bool FileExists(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
-}
-
 QString GetFolder(const QString &path)
 {
     const qsizetype cut = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));

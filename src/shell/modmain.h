@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/fileexists.h"
+
 #include <QString>
 
 class QPainter;
@@ -7,9 +9,6 @@ class QWidget;
 
 // Small shell procedures the windows share.
 
-// True exactly when the path names an existing regular file. Wildcards are ordinary
-// characters, hidden files count, an empty path is false.
-bool FileExists(const QString &path);
 
 // The path up to and including its last separator ('/' or '\'); empty without one.
 QString GetFolder(const QString &path);

@@ -1,6 +1,6 @@
 #include "prompts.h"
 
-#include "shorttext.h"
+#include "viewer/shorttext.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

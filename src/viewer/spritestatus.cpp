@@ -1,6 +1,6 @@
 #include "spritestatus.h"
 
-#include "shell/elidedlabel.h"
+#include "viewer/elidedlabel.h"
 
 #include <QGridLayout>
 

@@ -1,9 +1,13 @@
 #include "spriteviewer.h"
 
+#include "document/numbers.h"
+#include "session/editsession.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -96,13 +100,42 @@ void SpriteViewer::resizeEvent(QResizeEvent *event)
         rebuildBackground();
 }
 
+void SpriteViewer::followSession(EditSession *session)
+{
+    connect(session, &EditSession::pictureMoved, this, &SpriteViewer::setPictureOffset);
+    connect(session, &EditSession::pictureReady, this, [this](const SpritePicture &picture) {
+        setPicture(picture);
+        setSpriteShown(true);
+    });
+    connect(session, &EditSession::sheetProblem, this, [this](const QString &message) {
+        if (!message.isEmpty())
+            clearSprite();
+        setMessage(message);
+    });
+    connect(session, &EditSession::referenceChanged, this, &SpriteViewer::setReference);
+}
+
 void SpriteViewer::setAxis(int row, int column)
 {
+    m_axisRealRow = row;
+    m_axisRealColumn = column;
     if (row == m_axisRow && column == m_axisColumn)
         return;
     m_axisRow = row;
     m_axisColumn = column;
     invalidateBase(m_tileGrid);
+}
+
+void SpriteViewer::placeAxis(double row, double column)
+{
+    const auto whole = [](double value) {
+        return int(qBound<double>(std::numeric_limits<qint16>::min(),
+                                  numbers::roundHalfEven(value),
+                                  std::numeric_limits<qint16>::max()));
+    };
+    setAxis(whole(row), whole(column));
+    m_axisRealRow = row;
+    m_axisRealColumn = column;
 }
 
 void SpriteViewer::setAxisVisible(bool visible)

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "viewer/spritepicture.h"
+#include "session/spritepicture.h"
+
+class EditSession;
 
 #include <QColor>
 #include <QFrame>
@@ -42,6 +44,10 @@ public:
 
     explicit SpriteViewer(QWidget *parent = nullptr);
 
+    // Draws what the session shows from now on: its picture, the onion skin's reference, and
+    // why a sheet cannot be shown.
+    void followSession(EditSession *session);
+
     // The drawing area's size (the widget less its border).
     QSize surfaceSize() const;
 
@@ -56,6 +62,11 @@ public:
 
     // The origin axis: a horizontal line at a row and a vertical line at a column.
     void setAxis(int row, int column);
+    // The axis at a real position (as adjusting and centring leave it), drawn at the whole
+    // pixels nearest to it, within 16-bit range.
+    void placeAxis(double row, double column);
+    double axisRealRow() const { return m_axisRealRow; }
+    double axisRealColumn() const { return m_axisRealColumn; }
     void setAxisVisible(bool visible);
     void setAxisColour(const LineColour &colour);
     int axisRow() const { return m_axisRow; }
@@ -141,6 +152,8 @@ private:
     mutable bool m_griddedValid = false;
     int m_axisRow = 160;
     int m_axisColumn = 95;
+    double m_axisRealRow = 160.0;
+    double m_axisRealColumn = 95.0;
     bool m_axisVisible = false;
     LineColour m_axisColour = LineColour::fixed(Qt::white);
     bool m_frameVisible = true;

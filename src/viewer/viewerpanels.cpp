@@ -1,6 +1,6 @@
 #include "viewerpanels.h"
 
-#include "shell/widgetutil.h"
+#include "viewer/widgetutil.h"
 
 #include <QLabel>
 #include <QPixmap>

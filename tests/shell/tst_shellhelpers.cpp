@@ -1,11 +1,11 @@
 #include "scriptedprompts.h"
 #include "testmain.h"
 
-#include "shell/elidedlabel.h"
+#include "viewer/elidedlabel.h"
 #include "shell/moddialog.h"
 #include "shell/modmain.h"
 #include "shell/prompts.h"
-#include "shell/shorttext.h"
+#include "viewer/shorttext.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "document/nfodocument.h"
 #include "imaging/cpcxread.h"
 #include "imaging/sheetloader.h"
-#include "shell/modmain.h"
+#include "document/fileexists.h"
 
 #include <QFile>
 

@@ -27,7 +27,7 @@ struct SpritePicture {
     bool hasSize() const { return size.width() > 0 && size.height() > 0; }
 };
 
-namespace viewer {
+namespace pictures {
 
 // The picture's values as the document holds them; nothing is cut yet.
 SpritePicture readPicture(const nfo::NfoDocument &document, int sprite, int entry);
@@ -49,4 +49,4 @@ QImage maskPicture(const nfo::NfoDocument &document, int sprite, int entry, QSiz
 QString viewingText(const nfo::NfoDocument &document, int sprite, int entry, bool exact,
                     const nfo::EntryChoice &choice);
 
-} // namespace viewer
+} // namespace pictures

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace viewer {
+namespace pictures {
 
 SpritePicture readPicture(const nfo::NfoDocument &document, int sprite, int entry)
 {
@@ -87,4 +87,4 @@ QString viewingText(const nfo::NfoDocument &document, int sprite, int entry, boo
     return text + QStringLiteral(" (no ") + missing.join(u' ') + u')';
 }
 
-} // namespace viewer
+} // namespace pictures

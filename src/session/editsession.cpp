@@ -1,0 +1,533 @@
+#include "editsession.h"
+
+#include "changewatcher.h"
+#include "sheetrefresh.h"
+
+#include "document/fileexists.h"
+#include "document/numbers.h"
+#include "imaging/bmppreview.h"
+#include "imaging/cpcxread.h"
+#include "imaging/previewfolder.h"
+#include "imaging/sheetwatcher.h"
+#include "imaging/spritealign.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+// "Sprite 12", with the picture named where sprites have several.
+QString spriteName(const nfo::NfoDocument &document, int sprite, int entry)
+{
+    QString name = QStringLiteral("Sprite %1").arg(sprite);
+    if (document.isVersion32() || document.maxEntries() > 1)
+        name += QStringLiteral(" (") + document.entryName(sprite, entry) + u')';
+    return name;
+}
+
+bool isNoCrop(const nfo::NfoDocument &document, int sprite, int entry)
+{
+    const QList<QByteArray> flags = document.cell(sprite, entry, nfo::ColFlags).split(' ');
+    for (const QByteArray &flag : flags) {
+        if (flag.compare("nocrop", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+EditSession::EditSession(QObject *parent)
+    : QObject(parent)
+    , m_sheets(std::make_unique<imaging::SheetLoader>())
+{
+    connect(&m_document, &nfo::NfoDocument::valueChanged, this,
+            [this](int sprite, int) { valueChanged(sprite); });
+    m_sheetWatcher = new imaging::SheetWatcher(this);
+    connect(&m_document, &nfo::NfoDocument::documentReset, this, &EditSession::watchSheets);
+    connect(m_sheetWatcher, &imaging::SheetWatcher::sheetsChanged, this,
+            &EditSession::reloadSheets);
+    m_changeWatcher = new ChangeWatcher(this);
+    connect(m_changeWatcher, &ChangeWatcher::checkNeeded, this, &EditSession::diskCheckNeeded);
+}
+
+EditSession::~EditSession() = default;
+
+bool EditSession::openPreviewFolder(const QString &cacheRoot, QString *error)
+{
+    m_tempFolder = cacheRoot;
+    if (!QDir().mkpath(cacheRoot)) {
+        *error = QStringLiteral("The preview folder %1 could not be made.").arg(cacheRoot);
+        return false;
+    }
+    QFile::setPermissions(cacheRoot, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_previewFolder = std::make_unique<PreviewFolder>();
+    if (!m_previewFolder->open(cacheRoot)) {
+        *error = m_previewFolder->errorString();
+        return false;
+    }
+    m_tempFolder = m_previewFolder->path();
+    return true;
+}
+
+cPCXread &EditSession::decoder()
+{
+    if (!m_pcx)
+        m_pcx = std::make_unique<cPCXread>();
+    return *m_pcx;
+}
+
+bool EditSession::open(const QString &path, nfo::LoadError *failure,
+                       const nfo::ReadProgress &progress)
+{
+    {
+        const QScopedValueRollback busy(m_diskBusy, true);
+        if (!m_document.open(path, m_tempFolder, failure, progress))
+            return false;
+    }
+    m_changeWatcher->watch(path);
+    m_sheets->clear();
+    m_loadedSheet = 999;
+    m_convertSheet = 0;
+    return true;
+}
+
+void EditSession::close()
+{
+    // Moving back to sprite 0 while closing shows nothing and converts nothing.
+    const QScopedValueRollback closing(m_closing, true);
+    m_shownSheet = imaging::Sheet();
+    m_sheets->clear();
+    m_pinned = -1;
+    deletePreviews();
+    m_changeWatcher->watch(QString());
+    m_document.close();
+}
+
+bool EditSession::save(QString *reason)
+{
+    const QScopedValueRollback busy(m_diskBusy, true);
+    return m_document.save(reason);
+}
+
+EditSession::DiskChange EditSession::takeDiskChange()
+{
+    // A read or a conversion under way: the next activation asks again.
+    if (!m_document.isOpen() || m_diskBusy || m_closing || m_converting)
+        return DiskChange::Nothing;
+    if (!m_document.takeNewDiskChange())
+        return DiskChange::Nothing;
+    return m_document.isModified() ? DiskChange::Ask : DiskChange::Reload;
+}
+
+void EditSession::dropPreviewsNotIn(const QStringList &previewsBefore)
+{
+    for (const QString &preview : previewsBefore)
+        if (!m_document.bmpFiles().contains(preview) && FileExists(preview))
+            QFile::remove(preview);
+}
+
+void EditSession::pokeDiskWatch()
+{
+    m_changeWatcher->poke();
+}
+
+void EditSession::deletePreviews()
+{
+    QSet<QString> done;
+    for (const QString &preview : m_document.bmpFiles()) {
+        if (done.contains(preview))
+            continue;
+        done.insert(preview);
+        if (FileExists(preview))
+            QFile::remove(preview);
+    }
+}
+
+void EditSession::setEntryChoice(const nfo::EntryChoice &choice, bool showMask)
+{
+    m_choice = choice;
+    m_showMask = showMask;
+}
+
+int EditSession::entryFor(int sprite) const
+{
+    const nfo::SpriteRow *row = m_document.row(sprite);
+    if (!row || row->isPseudo())
+        return -1;
+    return m_document.chooseEntry(sprite, m_choice);
+}
+
+void EditSession::setOnionSkin(bool on)
+{
+    m_onionSkin = on;
+    showReference();
+}
+
+void EditSession::setPinnedSprite(int sprite)
+{
+    m_pinned = sprite;
+    showReference();
+}
+
+bool EditSession::showSprite(int sprite)
+{
+    m_currentSprite = sprite;
+    // While closing, the move back to sprite 0 shows nothing and converts nothing; while a
+    // conversion runs, nothing may start another one.
+    if (m_closing || m_converting || !m_document.isOpen())
+        return true;
+    const nfo::SpriteRow *row = m_document.row(sprite);
+    if (!row)
+        return false;
+    if (row->isPseudo()) {
+        m_shownEntry = -1;
+        emit spriteShown(sprite, -1, false);
+        return true;
+    }
+
+    bool exact = false;
+    const int entry = m_document.chooseEntry(sprite, m_choice, &exact);
+    m_shownEntry = entry;
+    emit spriteShown(sprite, entry, exact);
+
+    SpritePicture picture = pictures::readPicture(m_document, sprite, entry);
+    if (!picture.hasSize()) {
+        // Nothing is cut: the previous picture stays, placed by the new offsets.
+        emit pictureMoved(picture.offset);
+        return true;
+    }
+    const int sheet = m_document.entryValue(sprite, entry, nfo::ColPcxNumber);
+    if (sheet != m_loadedSheet) {
+        m_loadedSheet = sheet;
+        if (!loadSheet(sheet) || !m_document.isOpen())
+            return true;
+    }
+    pictures::cutPicture(picture, m_shownSheet);
+    if (m_showMask)
+        picture.mask = pictures::maskPicture(m_document, sprite, entry, picture.size,
+                                             [this](int s) { return sheetAtHand(s); });
+    emit pictureReady(picture);
+    showReference();
+    return true;
+}
+
+int EditSession::referenceSprite() const
+{
+    const auto isReal = [this](int sprite) {
+        const nfo::SpriteRow *row = m_document.row(sprite);
+        return row && !row->isPseudo();
+    };
+    if (!m_document.isOpen())
+        return -1;
+    if (isReal(m_pinned))
+        return m_pinned;
+    for (int sprite = m_currentSprite - 1; sprite >= 0; --sprite)
+        if (isReal(sprite))
+            return sprite;
+    return -1;
+}
+
+void EditSession::showReference()
+{
+    const nfo::SpriteEntry *shown = m_document.entry(m_currentSprite, m_shownEntry);
+    const int reference = referenceSprite();
+    SpritePicture picture;
+    if (m_onionSkin && shown && reference >= 0) {
+        const int entry = pictures::entryLike(m_document, reference, shown->zoom, shown->depth);
+        if (entry >= 0)
+            picture = pictures::readPicture(m_document, reference, entry);
+        // The reference is drawn from a sheet already read or a preview already made; it never
+        // starts a conversion of its own.
+        const int sheet = m_document.entryValue(reference, entry, nfo::ColPcxNumber);
+        if (!picture.hasSize())
+            picture = SpritePicture();
+        else if (const imaging::Sheet *read = sheetAtHand(sheet))
+            pictures::cutPicture(picture, *read);
+    }
+    emit referenceChanged(picture);
+}
+
+const imaging::Sheet *EditSession::sheetAtHand(int sheet, QString *why)
+{
+    if (sheet == m_loadedSheet && !m_shownSheet.image.isNull())
+        return &m_shownSheet;
+    const QString resolved = m_document.pcxPaths().value(sheet);
+    const QString file = m_document.sheetReadFile(sheet);
+    if (!FileExists(file)) {
+        if (why)
+            *why = QStringLiteral("The sheet %1 has no preview yet; show one of its sprites first.")
+                       .arg(resolved);
+        return nullptr;
+    }
+    QString reason;
+    const imaging::Sheet *read =
+        m_sheets->sheet(file, imaging::formatFor(m_document.pcxFiles().value(sheet)), &reason);
+    if (!read && why)
+        *why = QStringLiteral("The sheet %1 cannot be read: %2").arg(resolved, reason);
+    return read;
+}
+
+bool EditSession::loadSheet(int sheet)
+{
+    m_shownSheet = imaging::Sheet();
+    emit sheetProblem(QString());
+    const auto problem = [this](int sheet, const QString &reason) {
+        // The document stays open with every edit; only this sheet's sprites cannot be drawn.
+        emit sheetProblem(QStringLiteral("The sheet %1 cannot be shown.\n\n%2")
+                              .arg(m_document.pcxPaths().value(sheet), reason));
+    };
+    const QString listed = m_document.pcxFiles().value(sheet);
+    QString file = m_document.pcxPaths().value(sheet);
+    if (!nfo::NfoDocument::isPngSheet(listed)) {
+        // PCX sheets are shown through a preview, made by the converter when missing.
+        file = m_document.bmpFiles().value(sheet);
+        QString failureReason;
+        // A preview cut short or left from an older sheet is made again; a sheet that is gone
+        // has nothing to convert and is reported below.
+        if (!IsWholeBmpPreview(file) && QFileInfo::exists(m_document.pcxPaths().value(sheet)) &&
+            m_converter) {
+            m_convertSheet = sheet;
+            const ConversionJob job{m_document.pcxFiles(), m_document.pcxPaths(),
+                                    m_document.bmpFiles(), sheet, m_convertOnLoad};
+            QStringList warnings;
+            emit conversionRunning(true);
+            {
+                const QScopedValueRollback converting(m_converting, true);
+                failureReason = m_converter->convert(job, &warnings);
+            }
+            if (!warnings.isEmpty())
+                emit sheetWarnings(warnings.join(QStringLiteral("; ")));
+            emit conversionRunning(false);
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!m_document.isOpen())
+            return false;
+        if (!IsWholeBmpPreview(file)) {
+            QString reason = QStringLiteral("The file does not exist.");
+            if (!failureReason.isEmpty())
+                reason = QStringLiteral("Failed to create file ") + file + QStringLiteral(": ") +
+                         failureReason;
+            problem(sheet, reason);
+            return false;
+        }
+    }
+    QString why;
+    const imaging::Sheet *read = m_sheets->sheet(file, imaging::formatFor(listed), &why);
+    if (!read) {
+        problem(sheet, why);
+        return false;
+    }
+    m_shownSheet = *read;
+    return true;
+}
+
+void EditSession::watchSheets()
+{
+    QStringList files;
+    if (m_document.isOpen())
+        files = m_document.pcxPaths();
+    m_sheetWatcher->watch(files);
+}
+
+void EditSession::reloadSheets(const QStringList &changed)
+{
+    if (!m_document.isOpen())
+        return;
+    // A conversion run holds the window; the change is taken up once it is over.
+    if (m_converting) {
+        QTimer::singleShot(imaging::SheetWatcher::SettleMs, this,
+                           [this, changed] { reloadSheets(changed); });
+        return;
+    }
+    bool shownChanged = false;
+    const QString shownPath = m_document.pcxPaths().value(m_loadedSheet);
+    for (const QString &path : changed) {
+        refreshSheet(m_document, *m_sheets, decoder(), path);
+        if (path == shownPath)
+            shownChanged = true;
+    }
+    // The mask over the shown picture may come from another sheet, so any change redraws;
+    // only the shown sheet is read again.
+    if (shownChanged)
+        m_loadedSheet = 999;
+    showSprite(m_currentSprite);
+}
+
+void EditSession::valueChanged(int sprite)
+{
+    if (sprite == m_currentSprite) {
+        showSprite(sprite);
+        emit currentSpriteEdited();
+    } else if (!m_holdView) {
+        emit spriteRequested(sprite);
+    }
+}
+
+QImage EditSession::cutEntry(int sprite, int entry, QPoint *offset, QString *why)
+{
+    if (!m_document.entry(sprite, entry)) {
+        *why = QStringLiteral("Sprite %1 has no such picture.").arg(sprite);
+        return {};
+    }
+    const imaging::Sheet *read =
+        sheetAtHand(m_document.entryValue(sprite, entry, nfo::ColPcxNumber), why);
+    if (!read)
+        return {};
+    *offset = QPoint();
+    const auto value = [&](int column) { return m_document.entryValue(sprite, entry, column); };
+    return imaging::cutSprite(*read, value(nfo::ColXPos), value(nfo::ColYPos),
+                              value(nfo::ColXSize), value(nfo::ColYSize), offset);
+}
+
+void EditSession::editStep(int column, qint64 step)
+{
+    const int entry = qMax(0, m_shownEntry);
+    qint64 value = qint64(m_document.entryValue(m_currentSprite, entry, column)) + step;
+    if ((column == nfo::ColXPos || column == nfo::ColYPos) && value < 0)
+        value = 0;
+    // The document redraws the sprite through its change signal; a value that stays the
+    // same changes nothing.
+    m_document.editEntryValue(m_currentSprite, entry, column, numbers::clampToInt32(value));
+}
+
+bool EditSession::revertSprite()
+{
+    return m_document.revertSprite(m_currentSprite);
+}
+
+bool EditSession::snapToReference(QString *why)
+{
+    why->clear();
+    const int sprite = m_currentSprite;
+    const int entry = entryFor(sprite);
+    const nfo::SpriteEntry *shown = m_document.entry(sprite, entry);
+    if (!shown)
+        return false;
+    const int reference = referenceSprite();
+    if (reference < 0) {
+        *why = QStringLiteral("There is no real sprite before sprite %1 to snap it to.").arg(sprite);
+        return false;
+    }
+    bool exact = false;
+    const int referenceEntry = m_document.chooseEntry(
+        reference, nfo::EntryChoice{shown->zoom, shown->depth, entry}, &exact);
+    if (!exact || referenceEntry < 0) {
+        *why = QStringLiteral("Sprite %1 has no %2 picture to snap sprite %3 to.")
+                   .arg(reference)
+                   .arg(m_document.entryName(sprite, entry))
+                   .arg(sprite);
+        return false;
+    }
+
+    QPoint shownCut;
+    QPoint referenceCut;
+    const QImage picture = cutEntry(sprite, entry, &shownCut, why);
+    const QImage under =
+        picture.isNull() ? QImage() : cutEntry(reference, referenceEntry, &referenceCut, why);
+    if (!why->isEmpty())
+        return false;
+    if (imaging::opaqueBounds(picture, imaging::SnapAlpha).isNull() ||
+        imaging::opaqueBounds(under, imaging::SnapAlpha).isNull()) {
+        *why = QStringLiteral("Sprite %1 or its reference, sprite %2, shows no pixels to snap by.")
+                   .arg(sprite)
+                   .arg(reference);
+        return false;
+    }
+    // Offsets of old-style lines may be any 32-bit number; keep the sums in range.
+    const auto place = [&](int s, int e, QPoint cut) {
+        return QPoint(
+            numbers::clampToInt32(qint64(m_document.entryValue(s, e, nfo::ColXRel)) + cut.x()),
+            numbers::clampToInt32(qint64(m_document.entryValue(s, e, nfo::ColYRel)) + cut.y()));
+    };
+    const imaging::SnapResult snap =
+        imaging::snapOffset(picture, place(sprite, entry, shownCut), under,
+                            place(reference, referenceEntry, referenceCut));
+    if (snap.shift.isNull())
+        return true;
+    const auto moved = [&](int column, int by) {
+        return numbers::clampToInt32(qint64(m_document.entryValue(sprite, entry, column)) + by);
+    };
+    m_document.editValues(QStringLiteral("Snap to reference"),
+                          {{sprite, entry, nfo::ColXRel, moved(nfo::ColXRel, snap.shift.x())},
+                           {sprite, entry, nfo::ColYRel, moved(nfo::ColYRel, snap.shift.y())}});
+    return true;
+}
+
+void EditSession::cropToContent(const QList<int> &sprites, QStringList *refused)
+{
+    QList<nfo::ValueEdit> edits;
+    for (int sprite : sprites) {
+        const int entry = entryFor(sprite);
+        const nfo::SpriteEntry *picture = m_document.entry(sprite, entry);
+        if (!picture)
+            continue; // a pseudo sprite has nothing to crop
+        const QString name = spriteName(m_document, sprite, entry);
+        if (isNoCrop(m_document, sprite, entry)) {
+            refused->append(name + QStringLiteral(" is marked nocrop."));
+            continue;
+        }
+        QString why;
+        QPoint cut;
+        const QImage image = cutEntry(sprite, entry, &cut, &why);
+        if (image.isNull() && !why.isEmpty()) {
+            refused->append(name + QStringLiteral(": ") + why);
+            continue;
+        }
+        const QRect content = imaging::opaqueBounds(image);
+        if (content.isNull()) {
+            refused->append(name + QStringLiteral(" has no visible pixels."));
+            continue;
+        }
+        const auto value = [&](int column) { return m_document.entryValue(sprite, entry, column); };
+        const imaging::SpriteRect before{value(nfo::ColXPos),  value(nfo::ColYPos),
+                                         value(nfo::ColXSize), value(nfo::ColYSize),
+                                         value(nfo::ColXRel),  value(nfo::ColYRel)};
+        const imaging::SpriteRect after = imaging::cropRect(before, cut, content);
+        edits.append(QList<nfo::ValueEdit>{{sprite, entry, nfo::ColXPos, after.x},
+                                           {sprite, entry, nfo::ColYPos, after.y},
+                                           {sprite, entry, nfo::ColXSize, after.width},
+                                           {sprite, entry, nfo::ColYSize, after.height},
+                                           {sprite, entry, nfo::ColXRel, after.xrel},
+                                           {sprite, entry, nfo::ColYRel, after.yrel}});
+        // A mask covers its picture pixel for pixel: its corner moves with the picture's.
+        const nfo::SpriteEntry *mask = m_document.entry(sprite, entry + 1);
+        if (mask && mask->mask) {
+            const int maskX = m_document.entryValue(sprite, entry + 1, nfo::ColXPos);
+            const int maskY = m_document.entryValue(sprite, entry + 1, nfo::ColYPos);
+            edits.append(QList<nfo::ValueEdit>{
+                {sprite, entry + 1, nfo::ColXPos, maskX + (after.x - before.x)},
+                {sprite, entry + 1, nfo::ColYPos, maskY + (after.y - before.y)}});
+        }
+    }
+    editMany(QStringLiteral("Crop to content"), edits);
+}
+
+void EditSession::shiftOffsets(const QList<int> &sprites, QPoint by)
+{
+    QList<nfo::ValueEdit> edits;
+    for (int sprite : sprites) {
+        const int entry = entryFor(sprite);
+        if (!m_document.entry(sprite, entry))
+            continue;
+        const auto moved = [&](int column, int amount) {
+            return numbers::clampToInt32(qint64(m_document.entryValue(sprite, entry, column)) +
+                                         amount);
+        };
+        edits.append(
+            QList<nfo::ValueEdit>{{sprite, entry, nfo::ColXRel, moved(nfo::ColXRel, by.x())},
+                                  {sprite, entry, nfo::ColYRel, moved(nfo::ColYRel, by.y())}});
+    }
+    editMany(QStringLiteral("Shift offsets"), edits);
+}
+
+void EditSession::editMany(const QString &text, const QList<nfo::ValueEdit> &edits)
+{
+    const QScopedValueRollback hold(m_holdView, true);
+    m_document.editValues(text, edits);
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "document/nfodocument.h"
+#include "imaging/sheetloader.h"
+#include "session/sheetconverter.h"
+#include "session/spritepicture.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+
+#include <memory>
+
+class ChangeWatcher;
+class PreviewFolder;
+class cPCXread;
+namespace imaging {
+class SheetWatcher;
+}
+
+// The open file as the user works on it: the document with its undo history, the sprite and
+// the picture on view, the sheets they are cut from (read, cached, watched on disk, PCX sheets
+// through previews), the watch on the file itself, and every edit. It shows nothing: the
+// window and the viewer hear what changed through its signals, and a PCX sheet's preview is
+// made through the SheetConverter the window hands it.
+class EditSession : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EditSession)
+
+public:
+    explicit EditSession(QObject *parent = nullptr);
+    ~EditSession() override;
+
+    nfo::NfoDocument &document() { return m_document; }
+    const nfo::NfoDocument &document() const { return m_document; }
+    bool isOpen() const { return m_document.isOpen(); }
+
+    // Makes this editor's preview folder below cacheRoot, after removing what editors that are
+    // gone left there. False, with the reason, when it could not be made; previews then go to
+    // cacheRoot itself.
+    bool openPreviewFolder(const QString &cacheRoot, QString *error);
+    // Where previews are written, ending in '/'.
+    const QString &tempFolder() const { return m_tempFolder; }
+
+    void setSheetConverter(SheetConverter *converter) { m_converter = converter; }
+    // Whether a conversion makes every sheet's preview from the needed one on, or only that one.
+    void setConvertOnLoad(bool onLoad) { m_convertOnLoad = onLoad; }
+    // The one sheet decoder, made on first use.
+    cPCXread &decoder();
+    // The sheets read and kept while the document is open.
+    const imaging::SheetLoader &sheets() const { return *m_sheets; }
+
+    // Reads the file into the document (see NfoDocument::open) and starts watching it. The
+    // sheets read for the last file are forgotten.
+    bool open(const QString &path, nfo::LoadError *failure, const nfo::ReadProgress &progress = {});
+    // Empties the document, forgets its sheets, deletes its previews and stops the watches.
+    void close();
+    // Writes the document over its file; false with the reason when it could not.
+    bool save(QString *reason);
+    // True while the file is read or written: a watcher's report then waits.
+    bool isDiskBusy() const { return m_diskBusy; }
+    bool isClosing() const { return m_closing; }
+    bool isConverting() const { return m_converting; }
+
+    // A look at the file on disk after the watcher said it may have changed: Nothing when it
+    // has not (or cannot be looked at now), else whether it is safe to reload (no unsaved edits)
+    // or the user must be asked.
+    enum class DiskChange { Nothing, Reload, Ask };
+    DiskChange takeDiskChange();
+    // Deletes the previews of the last file that the file read since no longer uses.
+    void dropPreviewsNotIn(const QStringList &previewsBefore);
+    // Asks the watch on the file to look again soon (the window was activated).
+    void pokeDiskWatch();
+
+    // The sprite on view and its picture.
+    int currentSprite() const { return m_currentSprite; }
+    // Marks the sprite as the one on view without drawing it (the sprite bar is dragged).
+    void setCurrentSprite(int sprite) { m_currentSprite = sprite; }
+    // Shows the sprite: says what it is, reads the sheet it needs and hands out its picture.
+    // False when there is no such sprite.
+    bool showSprite(int sprite);
+    // The picture of the sprite on view (-1 for a pseudo sprite).
+    int shownEntry() const { return m_shownEntry; }
+    // The sheet the picture on view was cut from; 999 before any.
+    int loadedSheet() const { return m_loadedSheet; }
+    // The sheet the last conversion run was started for.
+    int convertSheet() const { return m_convertSheet; }
+
+    // Which picture of each sprite is on view, and whether a mask is drawn over it.
+    const nfo::EntryChoice &entryChoice() const { return m_choice; }
+    bool showsMask() const { return m_showMask; }
+    void setEntryChoice(const nfo::EntryChoice &choice, bool showMask);
+    // The picture of a sprite that the choice shows (-1 for none).
+    int entryFor(int sprite) const;
+
+    // The onion skin: on or off, and the sprite pinned as its reference (-1 for none).
+    void setOnionSkin(bool on);
+    int pinnedSprite() const { return m_pinned; }
+    void setPinnedSprite(int sprite);
+    // The onion skin's reference: the pinned sprite, else the nearest real sprite before the
+    // one on view; -1 for none.
+    int referenceSprite() const;
+
+    // A sheet already read, or one whose preview is made: never a conversion. nullptr, with
+    // the reason, when it is not at hand.
+    const imaging::Sheet *sheetAtHand(int sheet, QString *why = nullptr);
+    // A picture of a sprite cut from its sheet (see imaging::cutSprite); a null image, with
+    // the reason in why, when its sheet cannot be read.
+    QImage cutEntry(int sprite, int entry, QPoint *offset, QString *why);
+
+    // Edits. Each is one step of the undo history and shows its result through the
+    // document's signals.
+    // Moves one value of the picture on view by step pixels.
+    void editStep(int column, qint64 step);
+    // Puts the sprite on view back as last loaded or saved.
+    bool revertSprite();
+    // Moves the picture on view's offsets to where it covers its reference best. False, with
+    // the reason in why, when it cannot; true with an empty why also when nothing moved.
+    bool snapToReference(QString *why);
+    // Shrinks the chosen picture of the sprites to their visible pixels; refused receives a
+    // line for every sprite that was left as it was.
+    void cropToContent(const QList<int> &sprites, QStringList *refused);
+    // Moves the offsets of the chosen picture of the sprites.
+    void shiftOffsets(const QList<int> &sprites, QPoint by);
+    // While an edit of many sprites runs, value changes of other sprites leave the view as it is.
+    bool isHoldingView() const { return m_holdView; }
+
+signals:
+    // A sprite was shown: entry -1 for a pseudo sprite; exact says whether the picture is the
+    // one the choice asks for.
+    void spriteShown(int sprite, int entry, bool exact);
+    // The picture has no size: the last picture stays, placed by these offsets.
+    void pictureMoved(QPoint offset);
+    // The picture on view, cut from its sheet.
+    void pictureReady(const SpritePicture &picture);
+    // The sheet of the picture cannot be shown (the message says which and why); an empty
+    // message when a sheet was read.
+    void sheetProblem(const QString &message);
+    // The onion skin's picture; empty without one.
+    void referenceChanged(const SpritePicture &picture);
+    // The sprite on view was edited and has been shown again.
+    void currentSpriteEdited();
+    // An edit changed another sprite, which should come on view.
+    void spriteRequested(int sprite);
+    // A PCX conversion starts (true) or ends (false).
+    void conversionRunning(bool running);
+    // What the last conversion said of its sheets.
+    void sheetWarnings(const QString &text);
+    // The file on disk may have changed.
+    void diskCheckNeeded();
+
+private:
+    void valueChanged(int sprite);
+    bool loadSheet(int sheet);
+    void showReference();
+    void watchSheets();
+    void reloadSheets(const QStringList &changed);
+    void deletePreviews();
+    // Runs an edit of many sprites without moving the view.
+    void editMany(const QString &text, const QList<nfo::ValueEdit> &edits);
+
+    nfo::NfoDocument m_document;
+    QString m_tempFolder;
+    std::unique_ptr<PreviewFolder> m_previewFolder; // holds m_tempFolder while the session lives
+    std::unique_ptr<cPCXread> m_pcx;
+    std::unique_ptr<imaging::SheetLoader> m_sheets;
+    imaging::SheetWatcher *m_sheetWatcher = nullptr;
+    ChangeWatcher *m_changeWatcher = nullptr;
+    SheetConverter *m_converter = nullptr;
+    imaging::Sheet m_shownSheet;
+    nfo::EntryChoice m_choice;
+    bool m_showMask = false;
+    bool m_onionSkin = false;
+    bool m_convertOnLoad = false;
+    int m_pinned = -1;
+    int m_currentSprite = 0;
+    int m_shownEntry = -1;
+    int m_loadedSheet = 999;
+    int m_convertSheet = 0;
+    bool m_closing = false;
+    bool m_converting = false;
+    bool m_diskBusy = false;
+    bool m_holdView = false;
+};

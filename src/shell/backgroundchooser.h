@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+
+struct MainControls;
+
+// The background the sprite lies on: the six terrain tiles, the colour list (polled while it
+// has the focus) and a custom picture chosen from disk. It paints the viewer's background and
+// asks for the sprite to be shown again.
+class BackgroundChooser : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BackgroundChooser)
+
+public:
+    BackgroundChooser(MainControls &ui, QWidget *window);
+
+    // Tiles the picture over the viewer's background; the list shows "Terrain types" again.
+    void tile(const QImage &picture);
+    // The first terrain tile, as a newly opened file shows it.
+    void reset();
+    // The viewer's background colour where nothing is tiled.
+    QColor colour() const { return m_colour; }
+
+signals:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void listPolled();
+    void chooseCustom();
+
+    MainControls &ui;
+    QWidget *m_window;
+    QColor m_colour{0x80, 0x80, 0x80};
+    QImage m_customPicture; // the last custom background picture
+    int m_lastIndex = 0;
+};

@@ -1,0 +1,138 @@
+#include "spritetools.h"
+
+#include "frmmain.h"
+#include "prompts.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// Asks how far to move the offsets.
+class ShiftDialog : public QDialog
+{
+public:
+    ShiftDialog(int sprites, QWidget *parent)
+        : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("dlgShiftOffsets"));
+        setWindowTitle(QStringLiteral("Shift offsets"));
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(
+            sprites == 1 ? QStringLiteral("Moves the in-game position of the sprite on view.")
+                         : QStringLiteral("Moves the in-game position of the %1 selected sprites.")
+                               .arg(sprites),
+            this));
+        auto *form = new QFormLayout;
+        m_x = spinBox("spnShiftX");
+        m_y = spinBox("spnShiftY");
+        form->addRow(QStringLiteral("&Right by (XREL):"), m_x);
+        form->addRow(QStringLiteral("&Down by (YREL):"), m_y);
+        layout->addLayout(form);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+
+    QPoint shift() const { return QPoint(m_x->value(), m_y->value()); }
+
+private:
+    QSpinBox *spinBox(const char *name)
+    {
+        auto *box = new QSpinBox(this);
+        box->setObjectName(QLatin1String(name));
+        // Offsets are 16-bit in the encoder's files.
+        box->setRange(-32768, 32767);
+        return box;
+    }
+
+    QSpinBox *m_x;
+    QSpinBox *m_y;
+};
+
+} // namespace
+
+SpriteTools::SpriteTools(frmMain *window, QMenu *menu)
+    : QObject(window)
+    , m_window(window)
+{
+    const auto action = [&](const char *name, const QString &caption, void (SpriteTools::*slot)()) {
+        QAction *entry = menu->addAction(caption);
+        entry->setObjectName(QLatin1String(name));
+        connect(entry, &QAction::triggered, this, slot);
+        return entry;
+    };
+    menu->addSeparator();
+    mnuRevertSprite =
+        action("mnuRevertSprite", QStringLiteral("Revert sprite"), &SpriteTools::revertSprite);
+    mnuSnapToReference = action("mnuSnapToReference", QStringLiteral("Snap to reference"),
+                                &SpriteTools::snapToReference);
+    // Lining up a run of frames is one key a frame.
+    mnuSnapToReference->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    mnuCropToContent =
+        action("mnuCropToContent", QStringLiteral("Crop to content"), &SpriteTools::cropToContent);
+    mnuShiftOffsets =
+        action("mnuShiftOffsets", QStringLiteral("Shift offsets..."), &SpriteTools::askShift);
+    menu->addSeparator();
+    mnuJumpToSprite = menu->addAction(QStringLiteral("&Jump to sprite"));
+    mnuJumpToSprite->setObjectName(QStringLiteral("mnuJumpToSprite"));
+    mnuJumpToSprite->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(mnuJumpToSprite, &QAction::triggered, window, &frmMain::focusJumpBox);
+
+    connect(&window->document(), &nfo::NfoDocument::documentReset, this,
+            &SpriteTools::updateEnabled);
+    updateEnabled();
+}
+
+void SpriteTools::updateEnabled()
+{
+    const bool open = m_window->document().isOpen();
+    for (QAction *entry :
+         {mnuRevertSprite, mnuSnapToReference, mnuCropToContent, mnuShiftOffsets, mnuJumpToSprite})
+        entry->setEnabled(open);
+}
+
+void SpriteTools::revertSprite()
+{
+    m_window->session().revertSprite();
+}
+
+void SpriteTools::snapToReference()
+{
+    QString why;
+    if (!m_window->session().snapToReference(&why) && !why.isEmpty())
+        showMessage(m_window, Prompts::Icon::Information, why);
+}
+
+void SpriteTools::cropToContent()
+{
+    QStringList refused;
+    m_window->session().cropToContent(m_window->selectedSprites(), &refused);
+    if (refused.size() == 1) {
+        showMessage(m_window, Prompts::Icon::Information,
+                    refused.front() + QStringLiteral(" It was not cropped."));
+    } else if (!refused.isEmpty()) {
+        showMessage(m_window, Prompts::Icon::Information,
+                    QStringLiteral("These sprites were not cropped:\n") + refused.join(u'\n'));
+    }
+}
+
+void SpriteTools::askShift()
+{
+    const QList<int> sprites = m_window->selectedSprites();
+    ShiftDialog dialog(int(sprites.size()), m_window);
+    if (dialog.exec() == QDialog::Accepted)
+        shiftOffsets(dialog.shift());
+}
+
+void SpriteTools::shiftOffsets(QPoint by)
+{
+    m_window->session().shiftOffsets(m_window->selectedSprites(), by);
+}
