@@ -310,7 +310,7 @@ private:
         for (const Item &item : items) {
             if (m_expanded >= MaxExpandedSprites) {
                 if (!m_tooMany)
-                    problem(item.line, QStringLiteral("more than %1 sprites: the rest are not read")
+                    problem(item.line, QStringLiteral("more than %1 entries and template uses: the rest are not read")
                                            .arg(MaxExpandedSprites));
                 m_tooMany = true;
                 return;
@@ -329,6 +329,8 @@ private:
                 ++m_expanded;
                 break;
             case Item::Kind::Use:
+                // Uses count too, so templates that expand to nothing cannot loop for ages.
+                ++m_expanded;
                 use(item, scope, where, context, depth, out);
                 break;
             }
@@ -349,6 +351,11 @@ private:
                                    .arg(QString::fromUtf8(item.name)));
             return;
         }
+        if (m_active.contains(item.name)) {
+            // nmlc refuses a template that includes itself; expand nothing for that use.
+            problem(item.line, QStringLiteral("template %1 uses itself").arg(QString::fromUtf8(item.name)));
+            return;
+        }
         const Template &tmpl = *found;
         if (tmpl.params.size() != item.args.size()) {
             problem(item.line, QStringLiteral("template %1 takes %2 values, given %3")
@@ -363,7 +370,9 @@ private:
         Context next = context;
         if (next.useLine == 0)
             next.useLine = item.line;
+        m_active.append(item.name);
         expand(tmpl.items, inner, tmpl.name, next, depth + 1, out);
+        m_active.removeLast();
     }
 
     void setPlace(NmlPicture *picture, const Item &item, const QByteArray &where,
@@ -596,6 +605,7 @@ private:
     QHash<QByteArray, Template> m_templates;
     QList<Block> m_blocks;
     QHash<QString, QSize> m_imageSizes;
+    QList<QByteArray> m_active;   // the templates being expanded, outermost first
     qint64 m_expanded = 0;
     bool m_tooMany = false;
     NmlModel m_model;

@@ -93,10 +93,11 @@ struct NmlModel {
     int findPicture(int sprite, nfo::Zoom zoom, int depth) const;
 };
 
-// The most template uses nested in each other and the most sprites one file expands to;
-// beyond them the reader stops expanding and says so.
+// The most template uses nested in each other, and the most entries and template uses one
+// file expands to (several times the largest sets we know); beyond them the reader stops
+// expanding and says so.
 constexpr int MaxTemplateDepth = 64;
-constexpr int MaxExpandedSprites = 1 << 20;
+constexpr int MaxExpandedSprites = 1 << 18;
 
 // Reads the sprites of an NML file given as its bytes. sheetFolder is where relative sheet
 // paths are opened for entries that name no rectangle (their size is the image's); empty
