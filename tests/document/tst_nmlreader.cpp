@@ -483,6 +483,42 @@ private slots:
         QVERIFY(!editValues(source, model, {{0, 0, ValueXRel, 1}, {1, 0, ValueX, 2}}).ok);
     }
 
+    // Newer nml names zoom, depth and mask in the spriteset itself; an entry without a
+    // rectangle is the sheet's whole image, its size read from the sheet.
+    void blockForms()
+    {
+        const QByteArray newer = "spriteset(s, ZOOM_LEVEL_IN_2X, BIT_DEPTH_32BPP, \"gfx/parts_zi2.png\", "
+                                 "\"gfx/parts_mask.png\") { [0, 0, 2, 2, 1, 1] [3, 4, ANIM] }";
+        const NmlModel model = readNml(newer, fixtureFolder());
+        QCOMPARE(model.sprites.size(), 2);
+        const NmlPicture &p = model.sprites[0].pictures[0];
+        QCOMPARE(p.zoom, nfo::Zoom::In2);
+        QCOMPARE(p.depth, 32);
+        QCOMPARE(p.mask, QByteArray("gfx/parts_mask.png"));
+        const NmlPicture &whole = model.sprites[1].pictures[0];
+        QVERIFY(whole.wholeImage);
+        QCOMPARE(whole.values[ValueWidth].value, qint64(256));
+        QCOMPARE(whole.values[ValueHeight].value, qint64(128));
+        QCOMPARE(whole.values[ValueXRel].value, qint64(3));
+        QCOMPARE(whole.flags, qint64(0x400));
+        QCOMPARE(whole.values[ValueWidth].reason, QStringLiteral("the whole image of gfx/parts_zi2.png"));
+        QVERIFY(!editValue(newer, model, 1, 0, ValueWidth, 5).ok);
+        QVERIFY(model.problems.isEmpty());
+
+        // Named replace blocks take alternatives too; a file and a mask per entry win over the
+        // block's.
+        const QByteArray named = "replace rep(3081, \"a.png\") { [0, 0, 2, 2, 0, 0, \"b.png\"] }\n"
+                                 "alternative_sprites(rep, ZOOM_LEVEL_NORMAL, BIT_DEPTH_32BPP, "
+                                 "\"c.png\") { [0, 0, 2, 2, 0, 0, \"d.png\", [\"m.png\", 1, 1]] }";
+        const NmlModel replaced = readNml(named);
+        QCOMPARE(replaced.sprites.size(), 1);
+        QCOMPARE(replaced.sprites[0].blockName, QByteArray("rep"));
+        QCOMPARE(replaced.sprites[0].pictures.size(), 2);
+        QCOMPARE(replaced.sprites[0].pictures[0].sheet, QByteArray("b.png"));
+        QCOMPARE(replaced.sprites[0].pictures[1].sheet, QByteArray("d.png"));
+        QCOMPARE(replaced.sprites[0].pictures[1].mask, QByteArray("m.png"));
+    }
+
     // '#' lines are found and never expanded; the rest of the file is still read.
     void preprocessorLines()
     {
