@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+// The pieces of NML that sprite entries are made of: its tokens, and integer expressions over
+// template parameters, evaluated the way nmlc folds them at compile time.
+namespace nml {
+
+enum class TokenType : quint8 { End, Identifier, Number, Float, String, Unit, Punct, Other };
+
+// A token as a place in the source; its text is read from the bytes when needed.
+struct Token {
+    TokenType type = TokenType::End;
+    qint32 offset = 0;
+    qint32 length = 0;
+    qint32 line = 1;
+};
+
+struct TokenList {
+    std::vector<Token> tokens;   // ends with one End token
+    QList<qint32> hashLines;     // lines starting with '#' (preprocessor lines, not expanded)
+};
+
+// Splits the whole file the way nmlc's lexer does; comments and '#' lines are left out. Never
+// fails: a byte nmlc would stop at becomes an Other token.
+TokenList tokenize(const QByteArray &source);
+
+// One node of a parsed expression. Children are indices into the same arena.
+struct ExprNode {
+    enum class Op : quint8 {
+        Number, Float, String, Name, Unit, Neg, Not, BitNot, Binary, Ternary, Call, Array, Runtime
+    };
+    Op op = Op::Number;
+    qint32 offset = 0;   // the whole expression's bytes
+    qint32 length = 0;
+    qint64 number = 0;
+    QByteArray text;     // operator, name or string contents
+    QList<qint32> kids;
+};
+
+struct ExprArena {
+    std::vector<ExprNode> nodes;
+};
+
+// A value as a template expansion sees it: a whole number or a string, or the reason why it
+// is neither. When the value is exactly one number literal of the file (possibly negated, or
+// handed on unchanged through template parameters), literalOffset says where that literal is.
+struct Value {
+    enum class Kind : quint8 { Int, String, Unknown };
+    Kind kind = Kind::Unknown;
+    qint64 number = 0;
+    QByteArray string;
+    qint32 literalOffset = -1;
+    qint32 literalLength = 0;
+    QByteArray literalTemplate;   // the template whose body holds the literal; empty outside
+    // Why the value is no plain literal ("computed from x + 9 in tmpl_a"), or why it is unknown.
+    QString reason;
+    // Offsets of every literal the value was made from, so an edit knows what else it moves.
+    QList<qint32> dependsOn;
+
+    bool isInt() const { return kind == Kind::Int; }
+    bool isLiteral() const { return literalOffset >= 0; }
+};
+
+using Scope = QHash<QByteArray, Value>;
+
+// Parses one expression starting at tokens[*pos]; stops before ',' ']' ')' ';' '}' or what it
+// cannot use. Returns the node index, or -1 (and *pos unchanged) when nothing parses.
+qint32 parseExpression(const QByteArray &source, const std::vector<Token> &tokens, qint32 *pos,
+                       ExprArena &arena);
+
+// Evaluates a node in a scope of template parameters. where names the template holding the
+// expression (empty in a sprite block) for reason texts.
+Value evaluate(const QByteArray &source, const ExprArena &arena, qint32 node, const Scope &scope,
+               const QByteArray &where);
+
+// The expression's text with runs of blanks made one space.
+QByteArray expressionText(const QByteArray &source, const ExprNode &node);
+
+} // namespace nml

@@ -1,0 +1,712 @@
+#include "nmlreader.h"
+
+#include "nmlexpr.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QMap>
+#include <QSet>
+
+namespace nml {
+
+namespace {
+
+struct Item {
+    enum class Kind : quint8 { Real, Recolour, Use };
+    Kind kind = Kind::Real;
+    qint32 offset = 0;      // first byte of the entry ('[' or the template name)
+    qint32 endOffset = 0;   // one past its last byte
+    qint32 line = 0;
+    QList<qint32> args;     // expression nodes
+    QByteArray name;        // the template a use names
+};
+
+struct Template {
+    QByteArray name;
+    QList<QByteArray> params;
+    QList<Item> items;
+    qint32 line = 0;
+};
+
+struct Block {
+    QByteArray type;
+    QByteArray name;
+    qint32 line = 0;
+    bool alternative = false;
+    nfo::Zoom zoom = nfo::Zoom::Normal;
+    int depth = 8;
+    QByteArray file;
+    QByteArray mask;
+    QList<Item> items;
+};
+
+// One expanded entry of a block: a picture, or a recolour or empty entry.
+struct Expanded {
+    NmlSprite::Kind kind = NmlSprite::Kind::Real;
+    NmlPicture picture;
+};
+
+const QSet<QByteArray> &blockKeywords()
+{
+    static const QSet<QByteArray> words = {"template",   "spriteset",     "replace",
+                                           "replacenew", "base_graphics", "font_glyph",
+                                           "alternative_sprites"};
+    return words;
+}
+
+bool zoomFromName(QByteArrayView name, nfo::Zoom *zoom)
+{
+    static const QHash<QByteArray, nfo::Zoom> zooms = {
+        {"ZOOM_LEVEL_NORMAL", nfo::Zoom::Normal}, {"ZOOM_LEVEL_IN_4X", nfo::Zoom::In4},
+        {"ZOOM_LEVEL_IN_2X", nfo::Zoom::In2},     {"ZOOM_LEVEL_OUT_2X", nfo::Zoom::Out2},
+        {"ZOOM_LEVEL_OUT_4X", nfo::Zoom::Out4},   {"ZOOM_LEVEL_OUT_8X", nfo::Zoom::Out8}};
+    const auto found = zooms.constFind(name.toByteArray());
+    if (found == zooms.constEnd())
+        return false;
+    *zoom = *found;
+    return true;
+}
+
+class Reader
+{
+public:
+    Reader(const QByteArray &source, const QString &sheetFolder)
+        : m_source(source)
+        , m_sheetFolder(sheetFolder)
+        , m_tokenList(tokenize(source))
+        , m_tokens(m_tokenList.tokens)
+    {
+    }
+
+    NmlModel read()
+    {
+        m_model.hashLines = m_tokenList.hashLines;
+        scan();
+        build();
+        countLiteralUses();
+        return std::move(m_model);
+    }
+
+private:
+    // ---- tokens
+
+    QByteArrayView text(const Token &t) const
+    {
+        return QByteArrayView(m_source).sliced(t.offset, t.length);
+    }
+    const Token &at(qint32 pos) const
+    {
+        return m_tokens[size_t(std::clamp<qint32>(pos, 0, qint32(m_tokens.size()) - 1))];
+    }
+    bool isPunct(qint32 pos, const char *p) const
+    {
+        const Token &t = at(pos);
+        return t.type == TokenType::Punct && text(t) == QByteArrayView(p);
+    }
+    bool isIdent(qint32 pos, const char *word = nullptr) const
+    {
+        const Token &t = at(pos);
+        return t.type == TokenType::Identifier && (!word || text(t) == QByteArrayView(word));
+    }
+
+    void problem(qint32 line, const QString &text) { m_model.problems.append({line, text}); }
+
+    // ---- parsing
+
+    void scan()
+    {
+        qint32 pos = 0;
+        while (at(pos).type != TokenType::End) {
+            const Token &t = at(pos);
+            if (t.type == TokenType::Identifier && blockKeywords().contains(text(t).toByteArray())) {
+                const QByteArray word = text(t).toByteArray();
+                qint32 next = pos;
+                const bool ok = word == "template" ? parseTemplate(&next) : parseBlock(&next);
+                if (ok) {
+                    pos = next;
+                    continue;
+                }
+                problem(t.line, QStringLiteral("the %1 block could not be read").arg(QString::fromUtf8(word)));
+            }
+            ++pos;
+        }
+    }
+
+    // A comma-separated expression list up to and including close.
+    bool expressionList(qint32 *pos, const char *close, QList<qint32> *out)
+    {
+        if (isPunct(*pos, close)) {
+            ++*pos;
+            return true;
+        }
+        for (;;) {
+            const qint32 node = parseExpression(m_source, m_tokens, pos, m_arena);
+            if (node < 0)
+                return false;
+            out->append(node);
+            if (isPunct(*pos, ",")) {
+                ++*pos;
+                continue;
+            }
+            if (isPunct(*pos, close)) {
+                ++*pos;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    // The entries between '{' and '}'.
+    bool contents(qint32 *pos, QList<Item> *items)
+    {
+        if (!isPunct(*pos, "{"))
+            return false;
+        ++*pos;
+        while (!isPunct(*pos, "}")) {
+            if (at(*pos).type == TokenType::End)
+                return false;
+            // A label names the entry for spritegroups; it does not change the entry.
+            if (isIdent(*pos) && isPunct(*pos + 1, ":"))
+                *pos += 2;
+            Item item;
+            const Token &first = at(*pos);
+            item.offset = first.offset;
+            item.line = first.line;
+            if (isPunct(*pos, "[")) {
+                ++*pos;
+                if (!expressionList(pos, "]", &item.args))
+                    return false;
+                item.kind = Item::Kind::Real;
+            } else if (isIdent(*pos, "recolour_sprite") && isPunct(*pos + 1, "{")) {
+                *pos += 2;
+                int depth = 1;
+                while (depth > 0) {
+                    if (at(*pos).type == TokenType::End)
+                        return false;
+                    if (isPunct(*pos, "{"))
+                        ++depth;
+                    else if (isPunct(*pos, "}"))
+                        --depth;
+                    ++*pos;
+                }
+                item.kind = Item::Kind::Recolour;
+            } else if (isIdent(*pos) && isPunct(*pos + 1, "(") &&
+                       !blockKeywords().contains(text(first).toByteArray())) {
+                item.kind = Item::Kind::Use;
+                item.name = text(first).toByteArray();
+                *pos += 2;
+                if (!expressionList(pos, ")", &item.args))
+                    return false;
+            } else {
+                return false;
+            }
+            const Token &last = at(*pos - 1);
+            item.endOffset = last.offset + last.length;
+            items->append(std::move(item));
+        }
+        ++*pos;
+        return true;
+    }
+
+    bool parseTemplate(qint32 *pos)
+    {
+        Template tmpl;
+        tmpl.line = at(*pos).line;
+        if (!isIdent(*pos + 1) || !isPunct(*pos + 2, "("))
+            return false;
+        tmpl.name = text(at(*pos + 1)).toByteArray();
+        *pos += 3;
+        while (!isPunct(*pos, ")")) {
+            if (!isIdent(*pos))
+                return false;
+            tmpl.params.append(text(at(*pos)).toByteArray());
+            ++*pos;
+            if (isPunct(*pos, ","))
+                ++*pos;
+            else if (!isPunct(*pos, ")"))
+                return false;
+        }
+        ++*pos;
+        if (!contents(pos, &tmpl.items))
+            return false;
+        if (m_templates.contains(tmpl.name)) {
+            problem(tmpl.line, QStringLiteral("template %1 is declared again; the first one counts")
+                                   .arg(QString::fromUtf8(tmpl.name)));
+            return true;
+        }
+        m_model.templates.append(QString::fromUtf8(tmpl.name));
+        m_templates.insert(tmpl.name, std::move(tmpl));
+        return true;
+    }
+
+    bool parseBlock(qint32 *pos)
+    {
+        Block block;
+        block.type = text(at(*pos)).toByteArray();
+        block.line = at(*pos).line;
+        block.alternative = block.type == "alternative_sprites";
+        ++*pos;
+        const bool named = block.type != "spriteset" && !block.alternative;
+        if (named && isIdent(*pos) && isPunct(*pos + 1, "(")) {
+            block.name = text(at(*pos)).toByteArray();
+            ++*pos;
+        }
+        if (!isPunct(*pos, "("))
+            return false;
+        ++*pos;
+        QList<qint32> params;
+        if (!expressionList(pos, ")", &params))
+            return false;
+        if (!contents(pos, &block.items))
+            return false;
+
+        if (!named && !params.isEmpty()) {
+            const ExprNode &first = m_arena.nodes[size_t(params.first())];
+            if (first.op == ExprNode::Op::Name)
+                block.name = first.text;
+        }
+        int strings = 0;
+        bool sawZoom = false, sawDepth = false;
+        for (qint32 node : std::as_const(params)) {
+            const ExprNode &n = m_arena.nodes[size_t(node)];
+            if (n.op == ExprNode::Op::String) {
+                (strings++ == 0 ? block.file : block.mask) = n.text;
+            } else if (n.op == ExprNode::Op::Name && zoomFromName(n.text, &block.zoom)) {
+                sawZoom = true;
+            } else if (n.op == ExprNode::Op::Name && n.text.startsWith("BIT_DEPTH_")) {
+                sawDepth = true;
+                if (n.text == "BIT_DEPTH_32BPP")
+                    block.depth = 32;
+                else if (n.text != "BIT_DEPTH_8BPP")
+                    problem(block.line, QStringLiteral("unknown colour depth ") + QString::fromUtf8(n.text));
+            }
+        }
+        if (block.alternative && (!sawZoom || !sawDepth))
+            problem(block.line, QStringLiteral("alternative_sprites needs a zoom level and a colour depth"));
+        if (block.alternative && block.name.isEmpty())
+            problem(block.line, QStringLiteral("alternative_sprites names no block"));
+        if (block.depth == 8 && !block.mask.isEmpty())
+            problem(block.line, QStringLiteral("a mask file is only for 32bpp sprites"));
+        m_blocks.append(std::move(block));
+        return true;
+    }
+
+    // ---- expansion
+
+    struct Context {
+        QByteArray file;
+        QByteArray mask;
+        nfo::Zoom zoom = nfo::Zoom::Normal;
+        int depth = 8;
+        qint32 blockLine = 0;
+        qint32 useLine = 0;
+    };
+
+    void expand(const QList<Item> &items, const Scope &scope, const QByteArray &where,
+                const Context &context, int depth, QList<Expanded> *out)
+    {
+        for (const Item &item : items) {
+            if (m_expanded >= MaxExpandedSprites) {
+                if (!m_tooMany)
+                    problem(item.line, QStringLiteral("more than %1 entries and template uses: the rest are not read")
+                                           .arg(MaxExpandedSprites));
+                m_tooMany = true;
+                return;
+            }
+            switch (item.kind) {
+            case Item::Kind::Recolour: {
+                Expanded e;
+                e.kind = NmlSprite::Kind::Recolour;
+                setPlace(&e.picture, item, where, context);
+                out->append(e);
+                ++m_expanded;
+                break;
+            }
+            case Item::Kind::Real:
+                out->append(realEntry(item, scope, where, context));
+                ++m_expanded;
+                break;
+            case Item::Kind::Use:
+                // Uses count too, so templates that expand to nothing cannot loop for ages.
+                ++m_expanded;
+                use(item, scope, where, context, depth, out);
+                break;
+            }
+        }
+    }
+
+    void use(const Item &item, const Scope &scope, const QByteArray &where, const Context &context,
+             int depth, QList<Expanded> *out)
+    {
+        const auto found = m_templates.constFind(item.name);
+        if (found == m_templates.constEnd()) {
+            problem(item.line, QStringLiteral("unknown template ") + QString::fromUtf8(item.name));
+            return;
+        }
+        if (depth >= MaxTemplateDepth) {
+            problem(item.line, QStringLiteral("templates nested more than %1 deep (does %2 use itself?)")
+                                   .arg(MaxTemplateDepth)
+                                   .arg(QString::fromUtf8(item.name)));
+            return;
+        }
+        if (m_active.contains(item.name)) {
+            // nmlc refuses a template that includes itself; expand nothing for that use.
+            problem(item.line, QStringLiteral("template %1 uses itself").arg(QString::fromUtf8(item.name)));
+            return;
+        }
+        const Template &tmpl = *found;
+        if (tmpl.params.size() != item.args.size()) {
+            problem(item.line, QStringLiteral("template %1 takes %2 values, given %3")
+                                   .arg(QString::fromUtf8(item.name))
+                                   .arg(tmpl.params.size())
+                                   .arg(item.args.size()));
+            return;
+        }
+        Scope inner;
+        for (qsizetype i = 0; i < tmpl.params.size(); ++i)
+            inner.insert(tmpl.params[i], evaluate(m_source, m_arena, item.args[i], scope, where));
+        Context next = context;
+        if (next.useLine == 0)
+            next.useLine = item.line;
+        m_active.append(item.name);
+        expand(tmpl.items, inner, tmpl.name, next, depth + 1, out);
+        m_active.removeLast();
+    }
+
+    void setPlace(NmlPicture *picture, const Item &item, const QByteArray &where,
+                  const Context &context) const
+    {
+        picture->line = item.line;
+        picture->useLine = context.useLine;
+        picture->templateName = where;
+        picture->blockLine = context.blockLine;
+        picture->zoom = context.zoom;
+        picture->depth = context.depth;
+    }
+
+    SpriteValue spriteValue(const Value &v, const Item &item, const QByteArray &where) const
+    {
+        SpriteValue out;
+        out.known = v.isInt();
+        out.value = v.isInt() ? v.number : 0;
+        out.dependsOn = v.dependsOn;
+        out.templateName = where;
+        out.reason = v.reason;
+        if (v.isInt() && v.isLiteral()) {
+            out.offset = v.literalOffset;
+            out.length = v.literalLength;
+            out.templateName = v.literalTemplate;
+            if (!v.literalTemplate.isEmpty())
+                out.origin = SpriteValue::Origin::Template;
+            else if (v.literalOffset >= item.offset && v.literalOffset < item.endOffset)
+                out.origin = SpriteValue::Origin::Entry;
+            else
+                out.origin = SpriteValue::Origin::Argument;
+            out.reason.clear();
+        } else if (v.kind == Value::Kind::String) {
+            out.reason = QStringLiteral("a string where a number belongs");
+        }
+        return out;
+    }
+
+    Expanded realEntry(const Item &item, const Scope &scope, const QByteArray &where,
+                       const Context &context)
+    {
+        Expanded e;
+        NmlPicture &p = e.picture;
+        setPlace(&p, item, where, context);
+        const qsizetype n = item.args.size();
+        if (n == 0) {
+            e.kind = NmlSprite::Kind::Empty;
+            return e;
+        }
+        if (n < 2 || n > 9) {
+            problem(item.line, QStringLiteral("a real sprite takes 2 to 9 values, this one has %1").arg(n));
+            e.kind = NmlSprite::Kind::Empty;
+            return e;
+        }
+        QList<Value> values;
+        for (qint32 node : item.args)
+            values.append(evaluate(m_source, m_arena, node, scope, where));
+        auto isArray = [&](qsizetype i) {
+            return m_arena.nodes[size_t(item.args[i])].op == ExprNode::Op::Array;
+        };
+        qsizetype next = 0;
+        if (n >= 6) {
+            for (int i = 0; i < 4; ++i)
+                p.values[size_t(i)] = spriteValue(values[i], item, where);
+            next = 4;
+        } else {
+            p.wholeImage = true;
+        }
+        p.values[ValueXRel] = spriteValue(values[next], item, where);
+        p.values[ValueYRel] = spriteValue(values[next + 1], item, where);
+        next += 2;
+        if (next < n && !isArray(next) && values[next].kind != Value::Kind::String) {
+            if (values[next].isInt())
+                p.flags = values[next].number;
+            else
+                problem(item.line, QStringLiteral("sprite flags not read: ") + values[next].reason);
+            ++next;
+        }
+        p.sheet = context.file;
+        if (next < n && !isArray(next)) {
+            if (values[next].kind == Value::Kind::String)
+                p.sheet = values[next].string;
+            else
+                problem(item.line, QStringLiteral("the sprite's file name is not a string"));
+            ++next;
+        }
+        p.mask = context.mask;
+        if (next < n) {
+            const ExprNode &mask = m_arena.nodes[size_t(item.args[next])];
+            if (mask.op == ExprNode::Op::Array) {
+                if (mask.kids.isEmpty())
+                    p.mask.clear();
+                else if (mask.kids.size() & 1) {
+                    const Value file = evaluate(m_source, m_arena, mask.kids[0], scope, where);
+                    if (file.kind == Value::Kind::String)
+                        p.mask = file.string;
+                }
+            } else if (values[next].kind == Value::Kind::String) {
+                p.mask = values[next].string;
+            }
+            ++next;
+        }
+        if (next < n)
+            problem(item.line, QStringLiteral("a real sprite with %1 values too many").arg(n - next));
+        if (p.sheet.isEmpty())
+            problem(item.line, QStringLiteral("no sheet file for this sprite"));
+        if (p.depth == 8 && !p.mask.isEmpty())
+            problem(item.line, QStringLiteral("a mask file is only for 32bpp sprites"));
+        if (p.wholeImage)
+            fillWholeImage(&p);
+        return e;
+    }
+
+    void fillWholeImage(NmlPicture *p)
+    {
+        QSize size;
+        if (!m_sheetFolder.isEmpty()) {
+            const QString path = QDir(m_sheetFolder).filePath(QString::fromUtf8(p->sheet));
+            auto cached = m_imageSizes.constFind(path);
+            if (cached == m_imageSizes.constEnd())
+                cached = m_imageSizes.insert(path, QImageReader(path).size());
+            size = *cached;
+        }
+        const QString reason = QStringLiteral("the whole image of ") + QString::fromUtf8(p->sheet);
+        const qint64 numbers[] = {0, 0, size.width(), size.height()};
+        for (int i = 0; i < 4; ++i) {
+            SpriteValue &v = p->values[size_t(i)];
+            v.known = size.isValid();
+            v.value = size.isValid() ? numbers[i] : 0;
+            v.reason = reason;
+        }
+    }
+
+    // ---- the sprites
+
+    void build()
+    {
+        QHash<QByteArray, qsizetype> byName;
+        for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+            const Block &b = m_blocks[i];
+            if (b.alternative || b.name.isEmpty())
+                continue;
+            if (byName.contains(b.name))
+                problem(b.line, QStringLiteral("a block named %1 exists already").arg(QString::fromUtf8(b.name)));
+            else
+                byName.insert(b.name, i);
+        }
+        // Each block's lists by zoom level and depth: nmlc keeps the last one of each.
+        QList<QMap<int, QList<Expanded>>> lists(m_blocks.size());
+        for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+            const Block &b = m_blocks[i];
+            qsizetype owner = i;
+            if (b.alternative) {
+                const auto found = byName.constFind(b.name);
+                if (found == byName.constEnd()) {
+                    problem(b.line, QStringLiteral("alternative_sprites for an unknown block ") +
+                                        QString::fromUtf8(b.name));
+                    continue;
+                }
+                owner = *found;
+            }
+            const int key = int(b.zoom) * 64 + b.depth;
+            if (lists[owner].contains(key))
+                problem(b.line, QStringLiteral("sprites for this zoom level and depth are given again; "
+                                               "these ones count"));
+            Context context{b.file, b.mask, b.zoom, b.depth, b.line, 0};
+            QList<Expanded> out;
+            expand(b.items, Scope(), QByteArray(), context, 0, &out);
+            lists[owner].insert(key, out);
+        }
+        for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+            const Block &b = m_blocks[i];
+            if (b.alternative || lists[i].isEmpty())
+                continue;
+            const QList<QList<Expanded>> pictures = lists[i].values();
+            const QList<Expanded> &first = pictures.first();
+            for (qsizetype k = 1; k < pictures.size(); ++k)
+                if (pictures[k].size() != first.size())
+                    problem(pictures[k].isEmpty() ? b.line : pictures[k].first().picture.blockLine,
+                            QStringLiteral("%1 alternative sprites where the block has %2")
+                                .arg(pictures[k].size())
+                                .arg(first.size()));
+            for (qsizetype s = 0; s < first.size(); ++s) {
+                NmlSprite sprite;
+                sprite.kind = first[s].kind;
+                sprite.blockType = b.type;
+                sprite.blockName = b.name;
+                sprite.indexInBlock = int(s);
+                sprite.line = first[s].picture.line;
+                sprite.useLine = first[s].picture.useLine;
+                sprite.templateName = first[s].picture.templateName;
+                if (sprite.kind == NmlSprite::Kind::Real) {
+                    for (const QList<Expanded> &list : pictures) {
+                        if (s >= list.size())
+                            continue;
+                        if (list[s].kind == NmlSprite::Kind::Recolour)
+                            problem(list[s].picture.line,
+                                    QStringLiteral("alternative sprites may not be recolour sprites"));
+                        else if (list[s].kind == NmlSprite::Kind::Real)
+                            sprite.pictures.append(list[s].picture);
+                    }
+                } else if (pictures.size() > 1 && sprite.kind == NmlSprite::Kind::Recolour) {
+                    problem(sprite.line, QStringLiteral("a recolour sprite may have no alternatives"));
+                }
+                m_model.sprites.append(std::move(sprite));
+            }
+        }
+    }
+
+    void countLiteralUses()
+    {
+        QHash<qint32, QSet<int>> users;
+        for (qsizetype s = 0; s < m_model.sprites.size(); ++s)
+            for (const NmlPicture &p : std::as_const(m_model.sprites[s].pictures))
+                for (const SpriteValue &v : p.values)
+                    for (qint32 offset : v.dependsOn)
+                        users[offset].insert(int(s));
+        for (NmlSprite &sprite : m_model.sprites)
+            for (NmlPicture &p : sprite.pictures)
+                for (SpriteValue &v : p.values)
+                    if (v.offset >= 0)
+                        v.sprites = int(users.value(v.offset).size());
+    }
+
+    const QByteArray &m_source;
+    QString m_sheetFolder;
+    TokenList m_tokenList;
+    const std::vector<Token> &m_tokens;
+    ExprArena m_arena;
+    QHash<QByteArray, Template> m_templates;
+    QList<Block> m_blocks;
+    QHash<QString, QSize> m_imageSizes;
+    QList<QByteArray> m_active;   // the templates being expanded, outermost first
+    qint64 m_expanded = 0;
+    bool m_tooMany = false;
+    NmlModel m_model;
+};
+
+} // namespace
+
+bool NmlModel::sharesValues(int sprite, int pictureIndex) const
+{
+    const NmlPicture *p = picture(sprite, pictureIndex);
+    if (!p)
+        return false;
+    for (const SpriteValue &v : p->values)
+        if (v.offset >= 0 && v.sprites > 1)
+            return true;
+    return false;
+}
+
+const NmlPicture *NmlModel::picture(int sprite, int pictureIndex) const
+{
+    if (sprite < 0 || sprite >= sprites.size())
+        return nullptr;
+    const NmlSprite &s = sprites[sprite];
+    if (pictureIndex < 0 || pictureIndex >= s.pictures.size())
+        return nullptr;
+    return &s.pictures[pictureIndex];
+}
+
+int NmlModel::findPicture(int sprite, nfo::Zoom zoom, int depth) const
+{
+    if (sprite < 0 || sprite >= sprites.size())
+        return -1;
+    const QList<NmlPicture> &pictures = sprites[sprite].pictures;
+    for (qsizetype i = 0; i < pictures.size(); ++i)
+        if (pictures[i].zoom == zoom && pictures[i].depth == depth)
+            return int(i);
+    return -1;
+}
+
+NmlModel readNml(const QByteArray &source, const QString &sheetFolder)
+{
+    Reader reader(source, sheetFolder);
+    return reader.read();
+}
+
+QString sheetBaseFolder(const QString &nmlPath, const NmlModel &model)
+{
+    const QString own = QFileInfo(nmlPath).absolutePath();
+    QString sheet;
+    for (const NmlSprite &s : model.sprites)
+        for (const NmlPicture &p : s.pictures)
+            if (sheet.isEmpty() && !p.sheet.isEmpty())
+                sheet = QString::fromUtf8(p.sheet);
+    if (sheet.isEmpty() || QDir::isAbsolutePath(sheet))
+        return own;
+    QDir folder(own);
+    for (;;) {
+        if (QFileInfo(folder.filePath(sheet)).isFile())
+            return folder.absolutePath();
+        if (!folder.cdUp())
+            return own;
+    }
+}
+
+QList<ListRow> listRows(const NmlModel &model)
+{
+    QList<ListRow> rows;
+    for (qsizetype s = 0; s < model.sprites.size(); ++s) {
+        const NmlSprite &sprite = model.sprites[s];
+        ListRow row;
+        row.sprite = int(s);
+        row.line = sprite.line;
+        row.useLine = sprite.useLine;
+        switch (sprite.kind) {
+        case NmlSprite::Kind::Recolour:
+            row.kind = "recolour";
+            rows.append(row);
+            continue;
+        case NmlSprite::Kind::Empty:
+            row.kind = "empty";
+            rows.append(row);
+            continue;
+        case NmlSprite::Kind::Real:
+            break;
+        }
+        for (qsizetype i = 0; i < sprite.pictures.size(); ++i) {
+            const NmlPicture &p = sprite.pictures[i];
+            ListRow pic = row;
+            pic.picture = int(i);
+            pic.kind = "real";
+            pic.line = p.line;
+            pic.useLine = p.useLine;
+            pic.sheet = p.sheet;
+            pic.depth = p.depth;
+            pic.zoom = nfo::zoomName(p.zoom).toByteArray();
+            for (int v = 0; v < ValueCount; ++v)
+                pic.values[size_t(v)] = p.values[size_t(v)].value;
+            rows.append(pic);
+        }
+    }
+    return rows;
+}
+
+} // namespace nml

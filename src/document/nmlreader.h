@@ -1,0 +1,126 @@
+#pragma once
+
+#include "spriteentry.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+
+// Reading an NML source for its sprites: the sprite blocks (spriteset, replace, replacenew,
+// base_graphics, font_glyph), their alternative_sprites and the templates they use. Everything
+// else in the file is skipped. Sprites are numbered by their entries in file order after the
+// templates are expanded, the way nmlc lays out a block's real sprites.
+namespace nml {
+
+enum ValueIndex : int { ValueX, ValueY, ValueWidth, ValueHeight, ValueXRel, ValueYRel, ValueCount };
+
+// One of the six numbers of a picture and where it is written.
+struct SpriteValue {
+    enum class Origin : quint8 {
+        Entry,      // a literal in the sprite's own entry
+        Template,   // a literal in a template body
+        Argument,   // a literal handed to a template where the template is used
+        Computed    // anything else: shown, not edited
+    };
+    qint64 value = 0;
+    bool known = false;   // false: nmlc would not accept it (reason says why)
+    Origin origin = Origin::Computed;
+    qint32 offset = -1;   // the literal's bytes, sign included; -1 for a computed value
+    qint32 length = 0;
+    QByteArray templateName;   // the template holding the literal or the expression
+    QString reason;            // for a computed value: "computed from x + 9 in tmpl_a"
+    // How many sprites an edit of the literal moves (every sprite made from it).
+    int sprites = 0;
+    // Literals the value was made from (byte offsets), computed values included.
+    QList<qint32> dependsOn;
+
+    bool isEditable() const { return known && origin != Origin::Computed && offset >= 0; }
+};
+
+// One picture of a real sprite: from the block itself or from an alternative_sprites block.
+struct NmlPicture {
+    QByteArray sheet;   // as written (the entry's own file or the block's)
+    QByteArray mask;    // as written; empty without one
+    nfo::Zoom zoom = nfo::Zoom::Normal;
+    int depth = 8;
+    std::array<SpriteValue, ValueCount> values;
+    qint64 flags = 0;           // ANIM, NOCROP... as nmlc's flag bits
+    bool wholeImage = false;    // written without a rectangle: the sheet's whole image
+    qint32 line = 0;            // the entry's line (inside the template for template sprites)
+    qint32 useLine = 0;         // the line of the template use in the block; 0 when none
+    QByteArray templateName;    // the template whose body holds the entry; empty when none
+    qint32 blockLine = 0;       // the line of the block (spriteset or alternative_sprites)
+};
+
+struct NmlSprite {
+    enum class Kind : quint8 { Real, Recolour, Empty };
+    Kind kind = Kind::Real;
+    QByteArray blockType;    // "spriteset", "replace", "replacenew", "base_graphics", "font_glyph"
+    QByteArray blockName;    // the name alternative_sprites refer to; may be empty
+    int indexInBlock = 0;
+    qint32 line = 0;         // the entry's line (inside the template for template sprites)
+    qint32 useLine = 0;      // the template use's line; 0 when none
+    QByteArray templateName;
+    // The pictures in nmlc's order: by zoom level, then colour depth (normal 8bpp first).
+    // Empty for recolour and empty sprites; a real sprite whose every picture is empty in the
+    // first place is an Empty sprite, as nmlc writes it.
+    QList<NmlPicture> pictures;
+};
+
+// A problem met while reading: nmlc would refuse the construct or we could not follow it.
+struct NmlProblem {
+    qint32 line = 0;
+    QString text;
+};
+
+struct NmlModel {
+    QList<NmlSprite> sprites;
+    QList<NmlProblem> problems;
+    // Lines of the file starting with '#' (preprocessor lines): never expanded here, and nmlc
+    // 0.7.1 does not expand them either.
+    QList<qint32> hashLines;
+    QStringList templates;   // declared template names in file order
+
+    bool hasPreprocessorLines() const { return !hashLines.isEmpty(); }
+    // Whether an edit of this picture moves sprites other than this one (a template literal
+    // used more than once): crop and snap refuse such pictures.
+    bool sharesValues(int sprite, int picture) const;
+    const NmlPicture *picture(int sprite, int picture) const;
+    // The picture index for a zoom level and depth; -1 when the sprite has none.
+    int findPicture(int sprite, nfo::Zoom zoom, int depth) const;
+};
+
+// The most template uses nested in each other, and the most entries and template uses one
+// file expands to (several times the largest sets we know); beyond them the reader stops
+// expanding and says so.
+constexpr int MaxTemplateDepth = 64;
+constexpr int MaxExpandedSprites = 1 << 18;
+
+// Reads the sprites of an NML file given as its bytes. sheetFolder is where relative sheet
+// paths are opened for entries that name no rectangle (their size is the image's); empty
+// leaves those sizes unknown. Never fails: what cannot be read becomes a problem.
+NmlModel readNml(const QByteArray &source, const QString &sheetFolder = QString());
+
+// The folder nmlc should run in so that the model's sheets resolve: the .nml file's folder or
+// the nearest folder above it that holds the first sheet, or the file's folder when none does.
+QString sheetBaseFolder(const QString &nmlPath, const NmlModel &model);
+
+// One row of a listing: one per picture of a real sprite, one for each other entry.
+struct ListRow {
+    int sprite = 0;
+    int picture = 0;
+    qint32 line = 0;        // the entry's line (in the template for template sprites)
+    qint32 useLine = 0;     // the template use's line, 0 when none
+    QByteArray kind;        // "real", "recolour", "empty"
+    QByteArray sheet;       // as written
+    int depth = 0;
+    QByteArray zoom;        // "normal", "zi2"... as the encoder names zoom levels
+    std::array<qint64, ValueCount> values{};
+};
+
+QList<ListRow> listRows(const NmlModel &model);
+
+} // namespace nml
