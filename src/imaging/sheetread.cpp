@@ -96,8 +96,11 @@ SheetRead readSheetSize(const QString &file)
     if (isPng(file)) {
         QImageReader reader(file, "png");
         const QSize size = reader.size();
+        // A file whose header cannot be read: the full read says why, in the same words as
+        // when the pixels are wanted.
         if (!size.isValid() || size.isEmpty()) {
-            read.error = lowerFirst(reader.errorString());
+            read = readSheetOnce(file);
+            read.sheet = Sheet();
             return read;
         }
         read.size = size;
