@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <span>
 #include <tuple>
 
 namespace checks {
@@ -67,36 +68,51 @@ bool isHex(QByteArrayView text)
 // other checks: the reader will come to mark such lines itself, and this then asks it.
 QString damageOf(const NfoDocument &document, const SpriteEntry &entry)
 {
+    static constexpr nfo::Column maskValues[] = {nfo::ColXPos, nfo::ColYPos};
+    static constexpr nfo::Column version32Values[] = {nfo::ColXPos,  nfo::ColYPos, nfo::ColXSize,
+                                                      nfo::ColYSize, nfo::ColXRel, nfo::ColYRel,
+                                                      nfo::ColZoom};
+    static constexpr nfo::Column oldValues[] = {nfo::ColXPos,  nfo::ColYPos, nfo::ColComp,
+                                                nfo::ColYSize, nfo::ColXSize, nfo::ColXRel,
+                                                nfo::ColYRel};
+    const std::span<const nfo::Column> values = entry.mask      ? std::span<const nfo::Column>(maskValues)
+                                                : entry.inPlace ? std::span<const nfo::Column>(version32Values)
+                                                                : std::span<const nfo::Column>(oldValues);
     const QByteArray &line = document.lines().value(entry.line);
-    const QList<nfo::Column> values =
-        entry.mask ? QList<nfo::Column>{nfo::ColXPos, nfo::ColYPos}
-        : entry.inPlace
-            ? QList<nfo::Column>{nfo::ColXPos, nfo::ColYPos, nfo::ColXSize, nfo::ColYSize,
-                                 nfo::ColXRel, nfo::ColYRel, nfo::ColZoom}
-            : QList<nfo::Column>{nfo::ColXPos, nfo::ColYPos, nfo::ColComp, nfo::ColYSize,
-                                 nfo::ColXSize, nfo::ColXRel, nfo::ColYRel};
     for (nfo::Column column : values) {
         if (!entry.hasField(column))
             return QStringLiteral("line not understood: too few values after the sheet file");
         const QByteArrayView text = entry.field(line, column);
-        const QString shown = QString::fromLatin1(text);
         if (column == nfo::ColZoom) {
             bool known = false;
             for (int z = 0; z < nfo::ZoomCount; ++z)
                 known = known || text.compare(nfo::zoomName(nfo::Zoom(z)), Qt::CaseInsensitive) == 0;
             if (!known)
-                return QStringLiteral("line not understood: '%1' is no zoom level").arg(shown);
+                return QStringLiteral("line not understood: '%1' is no zoom level")
+                    .arg(QString::fromLatin1(text));
             continue;
         }
         if (text.isEmpty())
             return QStringLiteral("line not understood: a value is missing (two spaces in a row)");
         if (column == nfo::ColComp ? !isHex(text) : !isInteger(text))
-            return QStringLiteral("line not understood: '%1' is not a number").arg(shown);
+            return QStringLiteral("line not understood: '%1' is not a number")
+                .arg(QString::fromLatin1(text));
     }
     return {};
 }
 
-bool isNoCrop(const NfoDocument &document, int sprite, int index, const SpriteEntry &entry)
+// A value of a picture as NfoDocument::entryValue reads it (a mask takes its size from the
+// picture before it), without copying the cell.
+qint32 valueOf(const NfoDocument &document, const SpriteRow &row, int index, int column)
+{
+    const SpriteEntry *entry = &row.entries[index];
+    if (entry->mask && !entry->hasField(column) && index > 0)
+        entry = &row.entries[index - 1];
+    return numbers::clampToInt32(
+        numbers::leadingInteger(entry->field(document.lines().value(entry->line), column)));
+}
+
+bool isNoCrop(const NfoDocument &document, const SpriteEntry &entry)
 {
     if (entry.mask)
         return true;
@@ -105,10 +121,16 @@ bool isNoCrop(const NfoDocument &document, int sprite, int index, const SpriteEn
         const QByteArrayView comp = entry.field(document.lines().value(entry.line), nfo::ColComp);
         return isHex(comp) && (comp.toByteArray().toInt(nullptr, 16) & 0x40);
     }
-    const QList<QByteArray> flags = document.cell(sprite, index, nfo::ColFlags).split(' ');
-    return std::any_of(flags.begin(), flags.end(), [](const QByteArray &flag) {
-        return flag.compare("nocrop", Qt::CaseInsensitive) == 0;
-    });
+    const QByteArrayView flags = entry.field(document.lines().value(entry.line), nfo::ColFlags);
+    for (qsizetype start = 0; start < flags.size();) {
+        qsizetype end = start;
+        while (end < flags.size() && flags[end] != ' ' && flags[end] != '\t')
+            ++end;
+        if (flags.sliced(start, end - start).compare("nocrop", Qt::CaseInsensitive) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 Problem problemAt(Severity severity, Kind kind, int sprite, int entry, int line, QString text)
@@ -176,8 +198,8 @@ void checkRow(const NfoDocument &document, int sprite, QList<Problem> &out)
         }
         if (entry.mask)
             continue; // its size is its picture's, checked there
-        const qint32 width = document.entryValue(sprite, i, nfo::ColXSize);
-        const qint32 height = document.entryValue(sprite, i, nfo::ColYSize);
+        const qint32 width = valueOf(document, *row, i, nfo::ColXSize);
+        const qint32 height = valueOf(document, *row, i, nfo::ColYSize);
         if (width <= 0 || height <= 0) {
             const QString which = width <= 0 && height <= 0 ? QStringLiteral("width and height")
                                   : width <= 0              ? QStringLiteral("width")
@@ -192,8 +214,8 @@ void checkRow(const NfoDocument &document, int sprite, QList<Problem> &out)
         const int normal = normalPicture(document, *row, entry.depth);
         if (normal < 0)
             continue;
-        const qint64 normalWidth = document.entryValue(sprite, normal, nfo::ColXSize);
-        const qint64 normalHeight = document.entryValue(sprite, normal, nfo::ColYSize);
+        const qint64 normalWidth = valueOf(document, *row, normal, nfo::ColXSize);
+        const qint64 normalHeight = valueOf(document, *row, normal, nfo::ColYSize);
         if (normalWidth <= 0 || normalHeight <= 0)
             continue;
         // In normal-zoom pixels the picture should cover what the normal one covers.
@@ -282,11 +304,11 @@ void addPictures(const NfoDocument &document, int sprite, QList<SheetPictures> &
         picture.sprite = sprite;
         picture.entry = i;
         picture.line = entry.line + 1;
-        picture.x = document.entryValue(sprite, i, nfo::ColXPos);
-        picture.y = document.entryValue(sprite, i, nfo::ColYPos);
-        picture.width = document.entryValue(sprite, i, nfo::ColXSize);
-        picture.height = document.entryValue(sprite, i, nfo::ColYSize);
-        picture.noCrop = isNoCrop(document, sprite, i, entry);
+        picture.x = valueOf(document, *row, i, nfo::ColXPos);
+        picture.y = valueOf(document, *row, i, nfo::ColYPos);
+        picture.width = valueOf(document, *row, i, nfo::ColXSize);
+        picture.height = valueOf(document, *row, i, nfo::ColYSize);
+        picture.noCrop = isNoCrop(document, entry);
         int group = groupOf.value(file, -1);
         if (group < 0) {
             group = int(groups.size());
@@ -363,6 +385,7 @@ QList<Problem> checkPictures(const SheetPictures &sheet, const imaging::SheetRea
         return problems;
     }
     const bool pixels = !read.sheet.image.isNull();
+    const imaging::ClearPixels clear(read.sheet);
     for (const Picture &picture : sheet.pictures) {
         if (picture.width <= 0 || picture.height <= 0)
             continue; // reported by the document checks
@@ -383,7 +406,7 @@ QList<Problem> checkPictures(const SheetPictures &sheet, const imaging::SheetRea
             continue;
         const QRect rect(picture.x, picture.y, picture.width, picture.height);
         // Most pictures fill their rectangle to some edge: a look at the edges settles them.
-        if (!imaging::hasClearEdge(read.sheet, rect))
+        if (!clear.hasClearEdge(rect))
             continue;
         QPoint cut;
         const QImage image = imaging::cutSprite(read.sheet, picture.x, picture.y, picture.width,

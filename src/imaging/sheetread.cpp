@@ -40,49 +40,6 @@ QString lowerFirst(QString text)
     return text;
 }
 
-// Tells clear pixels of one sheet apart with one table look-up or compare a pixel.
-class ClearTest
-{
-public:
-    explicit ClearTest(const Sheet &sheet)
-        : m_image(sheet.image)
-        , m_blueKey(sheet.transparency != Transparency::Alpha)
-    {
-        const QImage::Format format = m_image.format();
-        if (format == QImage::Format_Indexed8 && m_image.colorCount() > 0) {
-            m_indexed = true;
-            // An 8bpp PNG sheet leaves index 0 out whatever its colour; then no other index
-            // counts as blue (cutSprite works the same way).
-            const bool indexZero = sheet.transparency == Transparency::PaletteIndexZero;
-            const QList<QRgb> colours = m_image.colorTable();
-            for (int i = 0; i < 256; ++i) {
-                const QRgb colour = i < colours.size() ? colours[i] : qRgb(0, 0, 0);
-                m_clearIndex[i] = qAlpha(colour) == 0 ||
-                                  (indexZero ? i == 0 : (m_blueKey && colour == PureBlue));
-            }
-        } else {
-            m_direct = format == QImage::Format_ARGB32 || format == QImage::Format_RGB32 ||
-                       format == QImage::Format_ARGB32_Premultiplied;
-        }
-    }
-
-    bool operator()(int x, int y) const
-    {
-        if (m_indexed)
-            return m_clearIndex[m_image.constScanLine(y)[x]];
-        const QRgb pixel = m_direct ? reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x]
-                                    : m_image.pixel(x, y);
-        return qAlpha(pixel) == 0 || (m_blueKey && pixel == PureBlue);
-    }
-
-private:
-    const QImage &m_image;
-    bool m_blueKey;
-    bool m_indexed = false;
-    bool m_direct = false;
-    std::array<bool, 256> m_clearIndex{};
-};
-
 } // namespace
 
 SheetRead readSheetSize(const QString &file)
@@ -144,32 +101,87 @@ SheetRead readSheetOnce(const QString &file)
     return read;
 }
 
-bool isClearPixel(const Sheet &sheet, int x, int y)
+ClearPixels::ClearPixels(const Sheet &sheet)
+    : m_image(sheet.image)
+    , m_blueKey(sheet.transparency != Transparency::Alpha)
 {
-    return ClearTest(sheet)(x, y);
+    const QImage::Format format = m_image.format();
+    if (format == QImage::Format_Indexed8 && m_image.colorCount() > 0) {
+        m_indexed = true;
+        // An 8bpp PNG sheet leaves index 0 out whatever its colour, and then no other index
+        // counts as blue; PCX sheets leave out every blue entry (as cutSprite does).
+        const bool indexZero = sheet.transparency == Transparency::PaletteIndexZero;
+        const QList<QRgb> colours = m_image.colorTable();
+        for (int i = 0; i < 256; ++i) {
+            const QRgb colour = i < colours.size() ? colours[i] : qRgb(0, 0, 0);
+            m_clearIndex[i] =
+                qAlpha(colour) == 0 || (indexZero ? i == 0 : (m_blueKey && colour == PureBlue));
+        }
+    } else {
+        m_direct = format == QImage::Format_ARGB32 || format == QImage::Format_RGB32 ||
+                   format == QImage::Format_ARGB32_Premultiplied;
+    }
 }
 
-bool hasClearEdge(const Sheet &sheet, const QRect &rect)
+bool ClearPixels::clearPixel(const uchar *line, int x) const
 {
-    if (rect.isEmpty() || !sheet.image.rect().contains(rect))
+    if (m_indexed)
+        return m_clearIndex[line[x]];
+    const QRgb pixel = reinterpret_cast<const QRgb *>(line)[x];
+    return qAlpha(pixel) == 0 || (m_blueKey && pixel == PureBlue);
+}
+
+bool ClearPixels::isClear(int x, int y) const
+{
+    if (m_indexed || m_direct)
+        return clearPixel(m_image.constScanLine(y), x);
+    const QRgb pixel = m_image.pixel(x, y);
+    return qAlpha(pixel) == 0 || (m_blueKey && pixel == PureBlue);
+}
+
+bool ClearPixels::clearRow(int y, int left, int right) const
+{
+    if (!m_indexed && !m_direct) {
+        for (int x = left; x <= right; ++x) {
+            if (!isClear(x, y))
+                return false;
+        }
+        return true;
+    }
+    const uchar *line = m_image.constScanLine(y);
+    for (int x = left; x <= right; ++x) {
+        if (!clearPixel(line, x))
+            return false;
+    }
+    return true;
+}
+
+bool ClearPixels::clearColumn(int x, int top, int bottom) const
+{
+    if (!m_indexed && !m_direct) {
+        for (int y = top; y <= bottom; ++y) {
+            if (!isClear(x, y))
+                return false;
+        }
+        return true;
+    }
+    const qsizetype stride = m_image.bytesPerLine();
+    const uchar *line = m_image.constScanLine(top);
+    for (int y = top; y <= bottom; ++y, line += stride) {
+        if (!clearPixel(line, x))
+            return false;
+    }
+    return true;
+}
+
+bool ClearPixels::hasClearEdge(const QRect &rect) const
+{
+    if (rect.isEmpty() || !m_image.rect().contains(rect))
         return false;
-    const ClearTest clear(sheet);
-    const auto clearRow = [&](int y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            if (!clear(x, y))
-                return false;
-        }
-        return true;
-    };
-    const auto clearColumn = [&](int x) {
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            if (!clear(x, y))
-                return false;
-        }
-        return true;
-    };
-    return clearRow(rect.top()) || clearRow(rect.bottom()) || clearColumn(rect.left()) ||
-           clearColumn(rect.right());
+    return clearRow(rect.top(), rect.left(), rect.right()) ||
+           clearRow(rect.bottom(), rect.left(), rect.right()) ||
+           clearColumn(rect.left(), rect.top(), rect.bottom()) ||
+           clearColumn(rect.right(), rect.top(), rect.bottom());
 }
 
 } // namespace imaging

@@ -162,6 +162,13 @@ private slots:
             Kind::ZoomSize, Severity::Warning, 2, 1, 7,
             "zo2 8bpp picture 16x12 does not fit its zoom level: about 8x6 expected from the "
             "normal picture's 16x12");
+        v32("a transparent margin on one side only",
+            "    2 sheet.png 8bpp 16 0 33 24 0 0 normal\n", Kind::CropMargins, Severity::Note, 2,
+            0, 6, "transparent margins of 1 px at the right: crop to content would make it 32x24");
+        v32("no note for a nocrop picture",
+            "    2 sheet.png 8bpp 0 24 16 12 0 0 normal nocrop\n    3 sheet.png 8bpp 0 -1 16 12 0 0 normal\n",
+            Kind::OutsideSheet, Severity::Error, 3, 0, 7,
+            "rectangle 0,-1 16x12 leaves the sheet 64x48 by 1 px at the top", QMargins(0, 1, 0, 0));
         v32("transparent margins", "    2 sheet.png 8bpp 0 24 16 12 0 0 normal\n",
             Kind::CropMargins, Severity::Note, 2, 0, 6,
             "transparent margins of 2 px at the left, 2 px at the top, 2 px at the right and "
@@ -406,7 +413,7 @@ private slots:
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const bool expected = qAlpha(cut.pixel(x, y)) == 0;
-                QVERIFY2(imaging::isClearPixel(sheet, x, y) == expected,
+                QVERIFY2(imaging::ClearPixels(sheet).isClear(x, y) == expected,
                          qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
                 clear += expected;
             }
