@@ -53,13 +53,17 @@ QByteArray number(qint64 value)
 
 bool isCommand(const QStringList &arguments)
 {
+    bool asked = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == u"--")
+        const QString &argument = arguments[i];
+        if (argument == u"--")
+            break;
+        // Help and the version win, as they do for the window.
+        if (argument == u"-h" || argument == u"--help" || argument == u"-v" || argument == u"--version")
             return false;
-        if (arguments[i] == CheckOption || arguments[i] == ListOption)
-            return true;
+        asked = asked || argument == CheckOption || argument == ListOption;
     }
-    return false;
+    return asked;
 }
 
 bool isCommand(int argc, char **argv)

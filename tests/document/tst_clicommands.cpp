@@ -128,6 +128,8 @@ private slots:
             << QString();
         QTest::newRow("no file") << QByteArray() << QStringList{} << 2 << QString()
                                  << QStringLiteral("pixtrel: --check needs a file. Try 'pixtrel --help'.\n");
+        QTest::newRow("help wins") << QByteArray() << QStringList{QStringLiteral("--help")} << 0
+                                   << QStringLiteral("Usage: pixtrel [options] [FILE]\n") << QString();
         QTest::newRow("an unknown option")
             << QByteArray() << QStringList{QStringLiteral("-x"), QStringLiteral("planted.nfo")} << 2
             << QString() << QStringLiteral("pixtrel: Unknown option '-x'. Try 'pixtrel --help'.\n");
@@ -142,7 +144,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(!planted::writeProject(dir.path(), 32, lines).isEmpty());
         const Run run = runProgram(dir.path(), QStringList{QStringLiteral("--check")} + files);
-        QCOMPARE(run.out, out);
+        if (out.startsWith(QLatin1String("Usage:")))
+            QVERIFY2(run.out.startsWith(out) && run.out.contains(QLatin1String("--check")), qPrintable(run.out));
+        else
+            QCOMPARE(run.out, out);
         QVERIFY2(run.err.startsWith(err) && run.err.isEmpty() == err.isEmpty(), qPrintable(run.err));
         QCOMPARE(run.status, status);
     }
