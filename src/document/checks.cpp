@@ -430,6 +430,16 @@ QList<Problem> checkPictures(const SheetPictures &sheet, const imaging::SheetRea
     return problems;
 }
 
+QList<Problem> checkPictures(const SheetPictures &pictures, const imaging::Sheet &held)
+{
+    imaging::SheetRead read;
+    read.sheet = held;  // shares the pixels, copies none
+    read.size = held.image.size();
+    if (!read.ok())
+        read.error = QStringLiteral("the picture could not be read");
+    return checkPictures(pictures, read);
+}
+
 QList<Problem> checkSheets(const QList<SheetPictures> &sheets, SheetDetail detail,
                            const std::atomic_bool *stop)
 {

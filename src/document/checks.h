@@ -106,6 +106,8 @@ QList<Problem> checkSheets(const QList<SheetPictures> &sheets, SheetDetail detai
 // Checks the pictures of one sheet against what was read of it: a failed read is one error at
 // the first picture. Crop notes need the pixels (read.sheet).
 QList<Problem> checkPictures(const SheetPictures &pictures, const imaging::SheetRead &read);
+// The same against a sheet the window holds already (after an edit of one sprite).
+QList<Problem> checkPictures(const SheetPictures &pictures, const imaging::Sheet &held);
 
 // How far the rectangle reaches past each edge of a sheet of that size (0 where it does not),
 // and the words for it: "4 px at the bottom", "2 px at the left and 3 px at the top".

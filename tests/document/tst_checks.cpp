@@ -326,10 +326,7 @@ private slots:
         const QList<checks::SheetPictures> pictures = checks::sheetPictures(document, {3});
         QCOMPARE(pictures.size(), 1);
         QCOMPARE(pictures.first().pictures.size(), 1);
-        imaging::SheetRead held;
-        held.sheet.image = planted::drawSheet();
-        held.sheet.transparency = imaging::Transparency::PaletteIndexZero;
-        held.size = held.sheet.image.size();
+        const imaging::Sheet held{planted::drawSheet(), imaging::Transparency::PaletteIndexZero};
         const QList<Problem> problems = checks::checkPictures(pictures.first(), held);
         QCOMPARE(problems.size(), 1);
         QCOMPARE(problems.first().sprite, 3);
