@@ -1,3 +1,4 @@
+#include "document/clicommands.h"
 #include "shell/commandline.h"
 #include "shell/frmstart.h"
 
@@ -5,7 +6,9 @@
 
 int main(int argc, char **argv)
 {
-    // --help and --version answer before a display is needed.
+    // --check and --list, like --help and --version, answer before a display is needed.
+    if (cli::isCommand(argc, argv))
+        return cli::run(argc, argv);
     const CommandLine command = ReadCommandLine(argc, argv);
     if (command.finished)
         return command.status;

@@ -47,6 +47,17 @@ CommandLine ReadCommandLine(const QStringList &arguments)
                                   QStringLiteral("Displays this help."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
+    // Answered by the program before this parser runs (see cli::run); listed here for --help.
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("check"),
+        QStringLiteral("Checks each FILE without a window and prints one problem a line, as "
+                       "PATH:LINE: error|warning|note: sprite N: text. Exit status 1 when there is "
+                       "an error, 2 when a FILE cannot be read, else 0.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("list"),
+        QStringLiteral("Prints one tab-separated row per picture of FILE without a window: sprite, "
+                       "picture, line, kind, sheet, depth, zoom, x, y, width, height, xrel, "
+                       "yrel.")));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The NFO file to open."),
                                  QStringLiteral("[FILE]"));
     addQtOptions(parser);

@@ -1,0 +1,187 @@
+#include "sheetread.h"
+
+#include "cpcxread.h"
+#include "sheetlimits.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <array>
+
+namespace imaging {
+
+namespace {
+
+constexpr QRgb PureBlue = 0xFF0000FF;
+
+bool isPng(const QString &file)
+{
+    return file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+}
+
+QString fileProblem(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return QStringLiteral("the file does not exist");
+    if (!info.isFile())
+        return QStringLiteral("it is not a regular file");
+    if (!info.isReadable())
+        return QStringLiteral("permission denied");
+    return {};
+}
+
+QString lowerFirst(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+SheetRead readSheetSize(const QString &file)
+{
+    SheetRead read;
+    if (const QString problem = fileProblem(file); !problem.isEmpty()) {
+        read.error = problem;
+        read.missing = !QFileInfo::exists(file);
+        return read;
+    }
+    if (isPng(file)) {
+        QImageReader reader(file, "png");
+        const QSize size = reader.size();
+        // A file whose header cannot be read: the full read says why, in the same words as
+        // when the pixels are wanted.
+        if (!size.isValid() || size.isEmpty()) {
+            read = readSheetOnce(file);
+            read.sheet = Sheet();
+            return read;
+        }
+        read.size = size;
+        return read;
+    }
+    cPCXread pcx;
+    if (!pcx.ReadPCXHeader(file)) {
+        read.error = lowerFirst(pcx.errorString());
+        return read;
+    }
+    read.size = QSize(pcx.Width(), qAbs(pcx.Height()));
+    return read;
+}
+
+SheetRead readSheetOnce(const QString &file)
+{
+    SheetRead read;
+    if (const QString problem = fileProblem(file); !problem.isEmpty()) {
+        read.error = problem;
+        read.missing = !QFileInfo::exists(file);
+        return read;
+    }
+    if (isPng(file)) {
+        // The same reading as the window's, so that both see the same pixels.
+        QString why;
+        read.sheet = PngSheetFormat().read(file, &why);
+        if (read.sheet.image.isNull()) {
+            read.error = why.isEmpty() ? QStringLiteral("the picture could not be read") : lowerFirst(why);
+            return read;
+        }
+    } else {
+        cPCXread pcx;
+        if (!pcx.LoadPCXFile(file)) {
+            read.error = lowerFirst(pcx.errorString());
+            return read;
+        }
+        read.sheet.image = pcx.toImage();
+        read.sheet.transparency = Transparency::BlueKey;
+    }
+    read.size = read.sheet.image.size();
+    return read;
+}
+
+ClearPixels::ClearPixels(const Sheet &sheet)
+    : m_image(sheet.image)
+    , m_blueKey(sheet.transparency != Transparency::Alpha)
+{
+    const QImage::Format format = m_image.format();
+    if (format == QImage::Format_Indexed8 && m_image.colorCount() > 0) {
+        m_indexed = true;
+        // An 8bpp PNG sheet leaves index 0 out whatever its colour, and then no other index
+        // counts as blue; PCX sheets leave out every blue entry (as cutSprite does).
+        const bool indexZero = sheet.transparency == Transparency::PaletteIndexZero;
+        const QList<QRgb> colours = m_image.colorTable();
+        for (int i = 0; i < 256; ++i) {
+            const QRgb colour = i < colours.size() ? colours[i] : qRgb(0, 0, 0);
+            m_clearIndex[i] =
+                qAlpha(colour) == 0 || (indexZero ? i == 0 : (m_blueKey && colour == PureBlue));
+        }
+    } else {
+        m_direct = format == QImage::Format_ARGB32 || format == QImage::Format_RGB32 ||
+                   format == QImage::Format_ARGB32_Premultiplied;
+    }
+}
+
+bool ClearPixels::clearPixel(const uchar *line, int x) const
+{
+    if (m_indexed)
+        return m_clearIndex[line[x]];
+    const QRgb pixel = reinterpret_cast<const QRgb *>(line)[x];
+    return qAlpha(pixel) == 0 || (m_blueKey && pixel == PureBlue);
+}
+
+bool ClearPixels::isClear(int x, int y) const
+{
+    if (m_indexed || m_direct)
+        return clearPixel(m_image.constScanLine(y), x);
+    const QRgb pixel = m_image.pixel(x, y);
+    return qAlpha(pixel) == 0 || (m_blueKey && pixel == PureBlue);
+}
+
+bool ClearPixels::clearRow(int y, int left, int right) const
+{
+    if (!m_indexed && !m_direct) {
+        for (int x = left; x <= right; ++x) {
+            if (!isClear(x, y))
+                return false;
+        }
+        return true;
+    }
+    const uchar *line = m_image.constScanLine(y);
+    for (int x = left; x <= right; ++x) {
+        if (!clearPixel(line, x))
+            return false;
+    }
+    return true;
+}
+
+bool ClearPixels::clearColumn(int x, int top, int bottom) const
+{
+    if (!m_indexed && !m_direct) {
+        for (int y = top; y <= bottom; ++y) {
+            if (!isClear(x, y))
+                return false;
+        }
+        return true;
+    }
+    const qsizetype stride = m_image.bytesPerLine();
+    const uchar *line = m_image.constScanLine(top);
+    for (int y = top; y <= bottom; ++y, line += stride) {
+        if (!clearPixel(line, x))
+            return false;
+    }
+    return true;
+}
+
+bool ClearPixels::hasClearEdge(const QRect &rect) const
+{
+    if (rect.isEmpty() || !m_image.rect().contains(rect))
+        return false;
+    return clearRow(rect.top(), rect.left(), rect.right()) ||
+           clearRow(rect.bottom(), rect.left(), rect.right()) ||
+           clearColumn(rect.left(), rect.top(), rect.bottom()) ||
+           clearColumn(rect.right(), rect.top(), rect.bottom());
+}
+
+} // namespace imaging
