@@ -115,6 +115,21 @@ bool EditSession::save(QString *reason)
     return m_document.save(reason);
 }
 
+QString EditSession::summary() const
+{
+    QString info = QStringLiteral("Total sprites: %1 (with %2 pseudo sprites) distributed in %3 %4.")
+                       .arg(m_document.lastSprite())
+                       .arg(m_document.pseudoCount())
+                       .arg(m_document.pcxCount())
+                       .arg(m_document.isVersion32() ? QStringLiteral("sheet(s)")
+                                                     : QStringLiteral("PCX file(s)"));
+    if (const int differ = m_document.numberMismatches(); differ > 0)
+        info += QStringLiteral(" %1 written sprite number(s) differ from the encoder's.").arg(differ);
+    if (const int folded = m_document.caseFoldedSheets(); folded > 0)
+        info += QStringLiteral(" %1 sheet(s) found only with other letter case.").arg(folded);
+    return info;
+}
+
 EditSession::DiskChange EditSession::takeDiskChange()
 {
     // A read or a conversion under way: the next activation asks again.
@@ -383,6 +398,15 @@ QImage EditSession::cutEntry(int sprite, int entry, QPoint *offset, QString *why
     const auto value = [&](int column) { return m_document.entryValue(sprite, entry, column); };
     return imaging::cutSprite(*read, value(nfo::ColXPos), value(nfo::ColYPos),
                               value(nfo::ColXSize), value(nfo::ColYSize), offset);
+}
+
+EditSession::Arrow EditSession::arrow(int group, int index)
+{
+    static constexpr Arrow arrows[3][4] = {
+        {{nfo::ColYPos, 1}, {nfo::ColXPos, -1}, {nfo::ColYPos, -1}, {nfo::ColXPos, 1}},
+        {{nfo::ColYSize, -1}, {nfo::ColXSize, 1}, {nfo::ColYSize, 1}, {nfo::ColXSize, -1}},
+        {{nfo::ColYRel, -1}, {nfo::ColXRel, 1}, {nfo::ColYRel, 1}, {nfo::ColXRel, -1}}};
+    return arrows[qBound(0, group, 2)][qBound(0, index, 3)];
 }
 
 void EditSession::editStep(int column, qint64 step)

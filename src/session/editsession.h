@@ -63,6 +63,9 @@ public:
     bool isClosing() const { return m_closing; }
     bool isConverting() const { return m_converting; }
 
+    // "Total sprites: ..." with what the reader noticed of the file.
+    QString summary() const;
+
     // A look at the file on disk after the watcher said it may have changed: Nothing when it
     // has not (or cannot be looked at now), else whether it is safe to reload (no unsaved edits)
     // or the user must be asked.
@@ -108,6 +111,16 @@ public:
     // A picture of a sprite cut from its sheet (see imaging::cutSprite); a null image, with
     // the reason in why, when its sheet cannot be read.
     QImage cutEntry(int sprite, int entry, QPoint *offset, QString *why);
+
+    // What an arrow button changes: group 0 the position, 1 the size, 2 the offsets; index 0
+    // up, 1 right, 2 down, 3 left. Every arrow moves what the user sees its way: the position
+    // arrows move the picture inside its frame (a larger XPOS shows what lies further right),
+    // the size arrows the right or bottom edge, the in-game arrows the whole sprite.
+    struct Arrow {
+        int column;
+        int amount;
+    };
+    static Arrow arrow(int group, int index);
 
     // Edits. Each is one step of the undo history and shows its result through the
     // document's signals.

@@ -122,7 +122,6 @@ void frmMain::loadSettings()
 
     if (const QString stored = ui.loadSettings(); !stored.isEmpty())
         failure = {6, stored};
-    m_session.setConvertOnLoad(ui.mnuConvertOnLoad->isChecked());
     if (appsettings::readFlag(section(), QStringLiteral("ShowGrid"), false))
         mnuShowGrid_Click();
 
@@ -261,17 +260,7 @@ void frmMain::documentOpened()
     ui.txtSprite->setMaxLength(int(QString::number(qMax(0, last)).size()));
     ui.entryMenu->adaptTo(document());
 
-    QString info = QStringLiteral("Total sprites: %1 (with %2 pseudo sprites) distributed in %3 %4.")
-                       .arg(last)
-                       .arg(document().pseudoCount())
-                       .arg(document().pcxCount())
-                       .arg(document().isVersion32() ? QStringLiteral("sheet(s)")
-                                                     : QStringLiteral("PCX file(s)"));
-    if (const int differ = document().numberMismatches(); differ > 0)
-        info += QStringLiteral(" %1 written sprite number(s) differ from the encoder's.").arg(differ);
-    if (const int folded = document().caseFoldedSheets(); folded > 0)
-        info += QStringLiteral(" %1 sheet(s) found only with other letter case.").arg(folded);
-    ui.lblInfo->setText(info);
+    ui.lblInfo->setText(m_session.summary());
 }
 
 void frmMain::reportLoadFailure(const nfo::LoadError &failure)
@@ -379,14 +368,4 @@ void frmMain::CloseFile()
         mnuAdjustAxis_Click();
     EnableControls(false);
     EnableSpriteControls(false);
-}
-
-void frmMain::EnableControls(bool on)
-{
-    ui.enableControls(on, document().isOpen());
-}
-
-void frmMain::EnableSpriteControls(bool on)
-{
-    ui.enableSpriteControls(on);
 }

@@ -9,8 +9,6 @@
 
 class BackgroundChooser;
 class EncoderPanel;
-class QKeyEvent;
-class SpriteTools;
 class frmGrid;
 
 // The program's one document window: status lines, the sprite viewer with its twelve arrow
@@ -50,8 +48,8 @@ public:
     // offered for saving first.
     void CloseFileAfterFailure();
 
-    void EnableControls(bool on);
-    void EnableSpriteControls(bool on);
+    void EnableControls(bool on) { ui.enableControls(on, document().isOpen()); }
+    void EnableSpriteControls(bool on) { ui.enableSpriteControls(on); }
     // Shows the sprite the sprite scroll bar stands on. False when there is no such sprite.
     bool LoadSprite();
 
@@ -72,8 +70,7 @@ public:
     void EditSprite(int amount, int column);
     // Shows the sprite whose number the jump box holds.
     void JumpToSprite();
-    // Puts the cursor in the jump box with its text selected.
-    void focusJumpBox();
+    void focusJumpBox() { ui.focusJumpBox(); }
 
     // The sprites that edits of many sprites apply to: the rows selected in the sprite table
     // while it is shown and more than one is selected, else the sprite on view. In ascending
@@ -111,7 +108,6 @@ signals:
     void spriteSelected(int sprite);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -157,5 +153,4 @@ private:
     BackgroundChooser *m_backgrounds = nullptr;
     frmGrid *m_grid = nullptr;
     EncoderPanel *m_encoderPanel = nullptr;
-    SpriteTools *m_tools = nullptr;
 };

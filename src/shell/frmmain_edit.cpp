@@ -6,31 +6,18 @@
 #include "backgroundchooser.h"
 #include "frmabout.h"
 #include "frmgrid.h"
-#include "moddialog.h"
-#include "modmain.h"
-#include "prompts.h"
 #include "spritetools.h"
 #include "viewerkeys.h"
 
 #include "document/numbers.h"
-#include "viewer/widgetutil.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
-#include <QFocusEvent>
-#include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
-
-#include <algorithm>
 
 void frmMain::connectControls()
 {
@@ -55,13 +42,7 @@ void frmMain::connectControls()
     connect(ui.mnuEncodeGrf, &QAction::triggered, this, &frmMain::EncodeGrf);
     connect(ui.mnuAbout, &QAction::triggered, this, [this] { frmAbout(this).exec(); });
     connect(ui.tmrAttach, &QTimer::timeout, this, &frmMain::tmrAttach_Timer);
-    const auto convertOnLoad = [this](bool onLoad) {
-        ui.mnuConvertOnLoad->setChecked(onLoad);
-        ui.mnuConvertOnDemand->setChecked(!onLoad);
-        m_session.setConvertOnLoad(onLoad);
-    };
-    connect(ui.mnuConvertOnLoad, &QAction::triggered, this, [convertOnLoad] { convertOnLoad(true); });
-    connect(ui.mnuConvertOnDemand, &QAction::triggered, this, [convertOnLoad] { convertOnLoad(false); });
+    connect(ui.mnuConvertOnLoad, &QAction::toggled, &m_session, &EditSession::setConvertOnLoad);
     connect(ui.mnuShowAxis, &QAction::triggered, this, [this] { SetAxisMode(); });
     connect(ui.mnuShowFrame, &QAction::triggered, this, [this] { SetFrameMode(); });
     connect(ui.mnuAdjustAxis, &QAction::triggered, this, [this] {
@@ -71,12 +52,6 @@ void frmMain::connectControls()
     connect(ui.mnuResetAxis, &QAction::triggered, this, [this] { ResetAxis(); });
 
     for (int i = 0; i < 4; ++i) {
-        for (QToolButton *button : {ui.cmdPos[i], ui.cmdSize[i], ui.cmdRel[i]}) {
-            // Held down, an arrow repeats, so a long nudge needs no twenty clicks.
-            button->setAutoRepeat(true);
-            button->setAutoRepeatDelay(400);
-            button->setAutoRepeatInterval(60);
-        }
         connect(ui.cmdPos[i], &QToolButton::clicked, this, [this, i] { arrowClick(0, i); });
         connect(ui.cmdSize[i], &QToolButton::clicked, this, [this, i] { arrowClick(1, i); });
         connect(ui.cmdRel[i], &QToolButton::clicked, this, [this, i] { arrowClick(2, i); });
@@ -94,9 +69,6 @@ void frmMain::connectControls()
             LoadSprite();
     });
 
-    ui.picPseudo->setMouseTracking(true);
-    ui.picPseudo->installEventFilter(this);
-
     m_backgrounds = new BackgroundChooser(ui, this);
     connect(m_backgrounds, &BackgroundChooser::changed, this, &frmMain::LoadSprite);
 
@@ -107,15 +79,7 @@ void frmMain::connectControls()
         arrowClick(group, index);
         m_keyStep = 0;
     });
-    m_tools = new SpriteTools(this, ui.mnuEdit);
-}
-
-void frmMain::focusJumpBox()
-{
-    if (!ui.txtSprite->isEnabled())
-        return;
-    ui.txtSprite->setFocus(Qt::ShortcutFocusReason);
-    ui.txtSprite->selectAll();
+    new SpriteTools(this, ui.mnuEdit);
 }
 
 QList<int> frmMain::selectedSprites() const
@@ -128,32 +92,6 @@ QList<int> frmMain::selectedSprites() const
     }
     return {CurrentSprite()};
 }
-
-bool frmMain::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui.picPseudo && event->type() == QEvent::MouseMove)
-        setTextColour(ui.lblMoreInfo, QColor(0xC0, 0xC0, 0xFF));
-    return QMainWindow::eventFilter(watched, event);
-}
-
-namespace {
-
-// What each arrow changes, by index (0 up, 1 right, 2 down, 3 left). Every arrow moves what
-// the user sees its way: the position arrows move the picture inside its frame (a larger XPOS
-// shows what lies further right), the size arrows the right or bottom edge, the in-game
-// arrows the whole sprite.
-struct Arrow {
-    int column;
-    int amount;
-};
-constexpr Arrow posArrows[4] = {
-    {nfo::ColYPos, 1}, {nfo::ColXPos, -1}, {nfo::ColYPos, -1}, {nfo::ColXPos, 1}};
-constexpr Arrow sizeArrows[4] = {
-    {nfo::ColYSize, -1}, {nfo::ColXSize, 1}, {nfo::ColYSize, 1}, {nfo::ColXSize, -1}};
-constexpr Arrow relArrows[4] = {
-    {nfo::ColYRel, -1}, {nfo::ColXRel, 1}, {nfo::ColYRel, 1}, {nfo::ColXRel, -1}};
-
-} // namespace
 
 void frmMain::arrowClick(int group, int index)
 {
@@ -168,7 +106,7 @@ void frmMain::arrowClick(int group, int index)
             MoveAxisY(index == 1 ? 1 : -1);
         return;
     }
-    const Arrow &arrow = (group == 0 ? posArrows : group == 1 ? sizeArrows : relArrows)[index];
+    const EditSession::Arrow arrow = EditSession::arrow(group, index);
     EditSprite(arrow.amount, arrow.column);
 }
 

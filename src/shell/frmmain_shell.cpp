@@ -3,7 +3,6 @@
 
 #include "frmmain.h"
 
-#include "appsettings.h"
 #include "encoderpanel.h"
 #include "encoderrun.h"
 #include "frmgrid.h"
@@ -12,7 +11,6 @@
 #include "prompts.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -87,11 +85,7 @@ void frmMain::mnuSaveAndEncode_Click()
 
 void frmMain::LaunchCorvane()
 {
-    if (handoff::StartCorvane(CorvanePath(), handoff::WithoutTrailingSeparator(AppFolder())))
-        return;
-    showMessage(this, Prompts::Icon::Critical,
-                QStringLiteral("The Corvane or its registry entry was not found. This feature "
-                               "requires the Corvane version 1.7 or above."));
+    handoff::LaunchCorvane(this, CorvanePath());
 }
 
 void frmMain::updateCaption()

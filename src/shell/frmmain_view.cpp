@@ -6,12 +6,9 @@
 #include "backgroundchooser.h"
 
 #include "viewer/spritestatus.h"
-#include "viewer/widgetutil.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QLabel>
-#include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -51,16 +48,7 @@ void frmMain::SetFrameMode()
 
 void frmMain::mnuAdjustAxis_Click()
 {
-    // Adjust mode hands the position arrows to the axis; size and offsets wait meanwhile.
-    const bool turnOn = !ui.mnuAdjustAxis->isChecked();
-    const bool realSprite = ui.picPseudo->isHidden() && document().isOpen();
-    for (int i = 0; i < 4; ++i) {
-        if (turnOn || realSprite) {
-            ui.cmdSize[i]->setEnabled(!turnOn);
-            ui.cmdRel[i]->setEnabled(!turnOn);
-        }
-    }
-    ui.mnuAdjustAxis->setChecked(turnOn);
+    ui.toggleAdjustAxis(document().isOpen());
 }
 
 void frmMain::TileBackground(const QImage &picture)

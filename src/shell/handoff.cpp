@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "modmain.h"
+#include "prompts.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -56,6 +57,15 @@ bool StartCorvane(const QString &corvanePath, const QString &workingFolder)
         return false;
     // A bare name would be looked up along PATH; the file that was checked is the one to run.
     return QProcess::startDetached(QFileInfo(corvanePath).absoluteFilePath(), {}, workingFolder);
+}
+
+void LaunchCorvane(QWidget *window, const QString &corvanePath)
+{
+    if (StartCorvane(corvanePath, WithoutTrailingSeparator(AppFolder())))
+        return;
+    showMessage(window, Prompts::Icon::Critical,
+                QStringLiteral("The Corvane or its registry entry was not found. This feature "
+                               "requires the Corvane version 1.7 or above."));
 }
 
 } // namespace handoff

@@ -4,6 +4,8 @@
 
 // Handing a saved NFO file over to Corvane, the maker's GRF encoder: which GRF it should
 // build, the settings Corvane reads at its start, and starting it.
+class QWidget;
+
 namespace handoff {
 
 // The GRF file that GRF Codec's layout pairs with an NFO file: every folder named
@@ -26,5 +28,8 @@ bool CanStartCorvane(const QString &corvanePath);
 // Starts Corvane by its path, without a shell and without arguments, in the working
 // folder. False when it cannot be started.
 bool StartCorvane(const QString &corvanePath, const QString &workingFolder);
+
+// Starts Corvane from the program's folder, or says over the window that it cannot be found.
+void LaunchCorvane(QWidget *window, const QString &corvanePath);
 
 } // namespace handoff

@@ -15,6 +15,7 @@
 #include "viewer/widgetutil.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -142,6 +143,10 @@ void MainControls::buildControls(QMainWindow *window)
             button->setIconSize(QSize(16, 16));
             button->setToolTip(tip);
             button->setEnabled(false);
+            // Held down, an arrow repeats, so a long nudge needs no twenty clicks.
+            button->setAutoRepeat(true);
+            button->setAutoRepeatDelay(400);
+            button->setAutoRepeatInterval(60);
             if (i == 0 || i == 2) {
                 button->setGeometry(twipsRect(lefts[column], i == 0 ? 1320 : 5880, 495, 480));
             } else {
@@ -336,6 +341,10 @@ void MainControls::buildMenus(QMainWindow *window, QUndoStack *undo)
     mnuConvertOnLoad->setCheckable(true);
     mnuConvertOnDemand = action(mnuConvert, "mnuConvertOnDemand", QStringLiteral("On sprite &demand"));
     mnuConvertOnDemand->setCheckable(true);
+    // One of the two is always marked.
+    auto *convertWhen = new QActionGroup(window);
+    convertWhen->addAction(mnuConvertOnLoad);
+    convertWhen->addAction(mnuConvertOnDemand);
     mnuAxis = submenu(mnuOptions, "mnuAxis", QStringLiteral("&Axis"));
     mnuAxis->menuAction()->setEnabled(false);
     mnuShowAxis = action(mnuAxis, "mnuShowAxis", QStringLiteral("&Show axis"));

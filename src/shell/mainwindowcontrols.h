@@ -42,6 +42,10 @@ struct MainControls {
     // The sprite number labels and the pseudo-sprite panel; viewing is the label of a real
     // sprite's picture.
     void showSpriteLabels(int sprite, const QString &viewing, bool pseudo);
+    // Adjust mode on or off: the position arrows move the axis, size and offsets wait.
+    void toggleAdjustAxis(bool open);
+    // Puts the cursor in the jump box with its text selected.
+    void focusJumpBox();
     // The welcome state without a file, on the given background colour.
     void showClosed(const QColor &background);
 

@@ -83,3 +83,25 @@ void MainControls::showClosed(const QColor &background)
     lblSpriteNumber->clear();
     txtSprite->clear();
 }
+
+void MainControls::toggleAdjustAxis(bool open)
+{
+    // Adjust mode hands the position arrows to the axis; size and offsets wait meanwhile.
+    const bool turnOn = !mnuAdjustAxis->isChecked();
+    const bool realSprite = picPseudo->isHidden() && open;
+    for (int i = 0; i < 4; ++i) {
+        if (turnOn || realSprite) {
+            cmdSize[i]->setEnabled(!turnOn);
+            cmdRel[i]->setEnabled(!turnOn);
+        }
+    }
+    mnuAdjustAxis->setChecked(turnOn);
+}
+
+void MainControls::focusJumpBox()
+{
+    if (!txtSprite->isEnabled())
+        return;
+    txtSprite->setFocus(Qt::ShortcutFocusReason);
+    txtSprite->selectAll();
+}

@@ -2,10 +2,35 @@
 
 #include "viewer/widgetutil.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPixmap>
 
 namespace {
+
+// The pseudo panel gives its link its own colour back whenever the mouse moves over it.
+class LinkColour : public QObject
+{
+public:
+    LinkColour(QLabel *panel, QLabel *link)
+        : QObject(panel)
+        , m_link(link)
+    {
+        panel->setMouseTracking(true);
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            setTextColour(m_link, QColor(0xC0, 0xC0, 0xFF));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLabel *m_link;
+};
 
 QRect twipsRect(int left, int top, int width, int height)
 {
@@ -64,6 +89,7 @@ ViewerPanels makeViewerPanels(QWidget *parent, const QRect &place, const QFont &
     panels.moreInfo->setFont(underlined);
     panels.moreInfo->adjustSize();
     panels.moreInfo->setCursor(Qt::PointingHandCursor);
+    new LinkColour(panels.pseudo, panels.moreInfo);
     panels.pseudo->hide();
     return panels;
 }
