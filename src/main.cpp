@@ -1,3 +1,4 @@
+#include "document/safefile.h"
 #include "shell/commandline.h"
 #include "shell/frmstart.h"
 
@@ -5,6 +6,7 @@
 
 int main(int argc, char **argv)
 {
+    nfo::ignoreFileSizeSignal();
     // --help and --version answer before a display is needed.
     const CommandLine command = ReadCommandLine(argc, argv);
     if (command.finished)
