@@ -224,11 +224,12 @@ int writeCopy(const QByteArray &path, QByteArrayView bytes)
 // Puts a synced copy of the old bytes where a crash in the middle of writing in place leaves
 // them to be found: beside the file, else in the recovery folder. Returns its path, or empty
 // with reason set.
-QByteArray makeBackup(const QByteArray &target, QByteArrayView old, QString *reason)
+QByteArray makeBackup(const QByteArray &target, QByteArrayView old, bool besideIt, QString *reason)
 {
     const QByteArray pid = QByteArray::number(qint64(::getpid()));
     const QByteArray beside = folderOf(target) + "/." + fileNameOf(target) + BackupMark + pid;
-    int error = writeCopy(beside, old);
+    // A folder marked read-only is left alone, even by a superuser who could write it.
+    int error = besideIt ? writeCopy(beside, old) : EACCES;
     if (!error)
         return beside;
     const QString folder = recoveryFolder();
@@ -328,7 +329,8 @@ Outcome replaceFile(const QByteArray &target, const QByteArray &folder, QByteArr
     return Outcome::Done;
 }
 
-bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reason, FileStamp *stamp)
+bool writeInPlace(const QByteArray &target, QByteArrayView bytes, bool folderWritable,
+                  QString *reason, FileStamp *stamp)
 {
     const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -346,7 +348,7 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reaso
     }
     // Killed while writing, the file would hold new bytes and an old tail: first the old
     // bytes go to a copy of their own, on disk before a single byte here changes.
-    const QByteArray backup = makeBackup(target, old, reason);
+    const QByteArray backup = makeBackup(target, old, folderWritable, reason);
     if (backup.isEmpty()) {
         ::close(fd);
         return false;
@@ -558,7 +560,7 @@ bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason,
             break;
         }
     }
-    return writeInPlace(target, bytes, reason, stamp);
+    return writeInPlace(target, bytes, folderWritable, reason, stamp);
 }
 
 void ignoreFileSizeSignal()
