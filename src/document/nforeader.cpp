@@ -334,7 +334,7 @@ bool readEntry(const QByteArray &line, qsizetype from, qsizetype prefixEnd, Spri
     const QByteArrayView word = QByteArrayView(line).sliced(next, wordEnd(line, next) - next);
     // In a version 32 file a word that is no number (a mistyped depth) makes a damaged
     // version 32 line, never an old-style one read from the wrong columns.
-    const bool numberFirst = !word.isEmpty() && (isDigit(word[0]) || word[0] == '-');
+    const bool numberFirst = isWholeNumber(word);
     const bool version32 = form == LineForm::Version32 ||
                            (form != LineForm::OldStyle && isDepthWord(word)) ||
                            (form == LineForm::InVersion32File && !numberFirst);
