@@ -1,4 +1,5 @@
 #include "document/clicommands.h"
+#include "document/safefile.h"
 #include "shell/commandline.h"
 #include "shell/frmstart.h"
 
@@ -6,6 +7,8 @@
 
 int main(int argc, char **argv)
 {
+    // A size limit then fails a write instead of ending the program with the edits.
+    nfo::ignoreFileSizeSignal();
     // --check and --list, like --help and --version, answer before a display is needed.
     if (cli::isCommand(argc, argv))
         return cli::run(argc, argv);

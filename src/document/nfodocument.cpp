@@ -210,7 +210,7 @@ bool NfoDocument::editEntryValue(int sprite, int entry, int column, qint32 value
     const SpriteEntry *e = this->entry(sprite, entry);
     if (!e || !isValueColumn(column) || e->line < 0 || e->line >= m_lines.size())
         return false;
-    if (e->inPlace && !e->hasField(column))
+    if (e->isDamaged() || (e->inPlace && !e->hasField(column)))
         return false;
     // A click that changes nothing at all is no step; one that only rewrites the line (text
     // after the last value goes) is.
@@ -222,12 +222,20 @@ bool NfoDocument::editEntryValue(int sprite, int entry, int column, qint32 value
     return true;
 }
 
-bool NfoDocument::editValues(const QString &text, const QList<ValueEdit> &edits)
+bool NfoDocument::editValues(const QString &text, const QList<ValueEdit> &edits,
+                             QList<int> *skippedSprites)
 {
     // Only edits that change something go in, so that an all-idle edit records no step.
     QList<ValueEdit> changing;
+    if (skippedSprites)
+        skippedSprites->clear();
     for (const ValueEdit &edit : edits) {
         const SpriteEntry *e = entry(edit.sprite, edit.entry);
+        if (e && e->isDamaged()) {
+            if (skippedSprites && !skippedSprites->contains(edit.sprite))
+                skippedSprites->append(edit.sprite);
+            continue;
+        }
         if (!e || !isValueColumn(edit.column) || e->line < 0 || e->line >= m_lines.size() ||
             (e->inPlace && !e->hasField(edit.column)))
             continue;
@@ -268,7 +276,9 @@ bool NfoDocument::revertSprite(int sprite)
 {
     const SpriteRow *r = row(sprite);
     const SpriteRow *saved = savedRow(sprite);
-    if (!r || r->isPseudo() || !saved || !isSpriteChanged(sprite))
+    // Its damaged line never changed; the others are left to undo, so that no step treats a
+    // line that was not understood as one that was.
+    if (!r || r->isPseudo() || r->isDamaged() || !saved || !isSpriteChanged(sprite))
         return false;
     RowCommand::State before{*r, {}};
     RowCommand::State after{*saved, {}};
@@ -284,7 +294,7 @@ bool NfoDocument::revertSprite(int sprite)
 bool NfoDocument::restoreRow(int sprite, const SpriteRow &saved, const QList<QByteArray> &lines)
 {
     const SpriteRow *r = row(sprite);
-    if (!r || saved.entries.size() != lines.size())
+    if (!r || saved.entries.size() != lines.size() || saved.isDamaged())
         return false;
     for (const SpriteEntry &e : saved.entries) {
         if (e.line < 0 || e.line >= m_lines.size())
@@ -301,7 +311,9 @@ bool NfoDocument::restoreRow(int sprite, const SpriteRow &saved, const QList<QBy
 bool NfoDocument::restoreEntry(int sprite, int entry, int column, const SpriteEntry &saved,
                                const QByteArray &line)
 {
-    if (!this->entry(sprite, entry) || saved.line < 0 || saved.line >= m_lines.size())
+    // Only understood pictures are ever edited, so only they are put back.
+    if (!this->entry(sprite, entry) || saved.isDamaged() || saved.line < 0 ||
+        saved.line >= m_lines.size())
         return false;
     m_rows[sprite].entries[entry] = saved;
     m_lines[saved.line] = line;
@@ -319,17 +331,25 @@ const SpriteRow *NfoDocument::row(int sprite) const
 LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
                             const QString &tempFolder)
 {
+    QList<QByteArray> lines;
+    QList<LineEnd> ends;
+    splitLines(bytes, lines, ends);
+    SpriteList list = readSprites(lines);
+    return adopt(nfoPath, std::move(lines), std::move(ends), std::move(list), tempFolder);
+}
+
+LoadError NfoDocument::adopt(const QString &nfoPath, QList<QByteArray> &&lines,
+                             QList<LineEnd> &&ends, SpriteList &&list, const QString &tempFolder)
+{
     m_undoStack->clear();
     m_nfoPath = nfoPath;
-    m_lines.clear();
-    m_lineEnds.clear();
+    m_lines = std::move(lines);
+    m_lineEnds = std::move(ends);
     m_pcxFiles.clear();
     m_pcxPaths.clear();
     m_bmpFiles.clear();
     m_tempFolder = tempFolder;
 
-    splitLines(bytes, m_lines, m_lineEnds);
-    SpriteList list = readSprites(m_lines);
     m_rows = std::move(list.rows);
     m_spriteLine = std::move(list.spriteLine);
     m_infoVersion = list.infoVersion;
@@ -384,6 +404,8 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
 bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadError *failure,
                        const ReadProgress &progress)
 {
+    // What saves of editors that are gone left beside the file is of no use any more.
+    removeStaleTemporaries(nfoPath);
     FileRead read = readWholeFile(nfoPath, MaxFileSize, progress);
     if (!read.ok()) {
         if (failure) {
@@ -393,13 +415,39 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
         }
         return false;
     }
-    const LoadError loaded = load(nfoPath, read.bytes, tempFolder);
+    QList<QByteArray> lines;
+    QList<LineEnd> ends;
+    splitLines(read.bytes, lines, ends);
+    read.bytes = {};
+    SpriteList list = readSprites(lines);
+    // Text without a single sprite (a release note named .nfo, say) is no document to edit.
+    if (list.rows.isEmpty()) {
+        if (failure)
+            *failure = {ErrorNoSpriteLines, noSpriteLinesText(nfoPath)};
+        return false;
+    }
+    const LoadError loaded =
+        adopt(nfoPath, std::move(lines), std::move(ends), std::move(list), tempFolder);
     m_diskStamp = read.stamp;
     m_reportedStamp = {};
     setModified(false);
     if (failure)
         *failure = loaded;
     return true;
+}
+
+bool NfoDocument::holdsSprites(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    QList<LineEnd> ends;
+    splitLines(bytes, lines, ends);
+    return !readSprites(lines).rows.isEmpty();
+}
+
+QString NfoDocument::noSpriteLinesText(const QString &nfoPath)
+{
+    return QStringLiteral("The file %1 holds no sprite descriptions.")
+        .arg(QFileInfo(nfoPath).fileName());
 }
 
 NfoDocument::DiskState NfoDocument::diskState()
@@ -650,10 +698,12 @@ bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
     if (!this->entry(sprite, entry) || !isValueColumn(column))
         return false;
     SpriteEntry &e = m_rows[sprite].entries[entry];
-    if (e.line < 0 || e.line >= m_lines.size() || (e.inPlace && !e.hasField(column)))
+    if (e.isDamaged() || e.line < 0 || e.line >= m_lines.size() ||
+        (e.inPlace && !e.hasField(column)))
         return false;
     const QByteArray text = QByteArray::number(clampToRange(e, column, value));
     QByteArray &line = m_lines[e.line];
+    const QByteArray before = line;
     line = rewriteLine(line, e, column, text);
     // The fields after the number may have moved: read the picture from its line again.
     SpriteEntry again;
@@ -665,13 +715,80 @@ bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
         if (pathStart > 0 && line[pathStart - 1] != ' ' && line[pathStart - 1] != '\t')
             ++pathStart;
     }
-    readEntry(line, pathStart, e.prefixEnd, &again, &isShort);
+    readEntry(line, pathStart, e.prefixEnd, &again, &isShort,
+              e.inPlace ? LineForm::Version32 : LineForm::OldStyle);
+    // A line this edit made that would not read back is never kept.
+    if (again.isDamaged()) {
+        line = before;
+        return false;
+    }
     again.line = e.line;
     again.sheet = e.sheet;
     e = again;
     setModified(true);
     emit valueChanged(sprite, column);
     return true;
+}
+
+QString NfoDocument::damageReason(int sprite, int entry) const
+{
+    const SpriteEntry *e = this->entry(sprite, entry);
+    if (!e || !e->isDamaged())
+        return {};
+    const QByteArray &line = m_lines.value(e->line);
+    // The word from the file is quoted, kept short: a line may be megabytes long.
+    QByteArray word = line.mid(e->damageStart, e->damageLength);
+    if (word.size() > 40)
+        word = word.left(40) + "...";
+    word.replace('\0', ' ');
+    const QString quoted = u'"' + QString::fromLocal8Bit(word) + u'"';
+    const QString column = columnTitles().value(e->damageColumn);
+    QString why;
+    switch (e->damage) {
+    case Damage::TooFewValues:
+        why = QStringLiteral("the line ends before its %1 value").arg(column);
+        break;
+    case Damage::NotANumber:
+        why = word.isEmpty() ? QStringLiteral("its %1 value is empty").arg(column)
+                             : QStringLiteral("its %1 value %2 is not a whole number").arg(column, quoted);
+        break;
+    case Damage::BadDepth:
+        why = QStringLiteral("its depth %1 is none of 8bpp, 32bpp and mask").arg(quoted);
+        break;
+    case Damage::BadZoom:
+        why = QStringLiteral("its zoom %1 is none of normal, zi4, zi2, zo2, zo4 and zo8").arg(quoted);
+        break;
+    case Damage::UnknownFlag:
+        why = QStringLiteral("%1 is not a flag the encoder knows (nocrop, chunked)").arg(quoted);
+        break;
+    case Damage::ExtraText:
+        why = QStringLiteral("text follows its last value: %1").arg(quoted);
+        break;
+    case Damage::None:
+        return {};
+    }
+    return QStringLiteral("Line %1 was not understood: %2. It is kept as it is and cannot be "
+                          "edited here.")
+        .arg(e->line + 1)
+        .arg(why);
+}
+
+QString NfoDocument::spriteDamageReason(int sprite) const
+{
+    const SpriteRow *r = row(sprite);
+    for (int i = 0; r && i < r->entries.size(); ++i) {
+        if (r->entries[i].isDamaged())
+            return damageReason(sprite, i);
+    }
+    return {};
+}
+
+int NfoDocument::damagedSpriteCount() const
+{
+    int count = 0;
+    for (const SpriteRow &r : m_rows)
+        count += r.isDamaged() ? 1 : 0;
+    return count;
 }
 
 QStringList NfoDocument::sheetPathsAsWritten() const

@@ -46,6 +46,7 @@ struct ValueEdit {
 };
 
 class NfoDocument;
+struct SpriteList;
 
 class NfoDocument : public QObject
 {
@@ -65,9 +66,15 @@ public:
     // Reads the file (a regular file of at most MaxFileSize bytes) and loads it, remembering
     // what it read so that a change by another program can be told later. Returns false, and
     // leaves the document as it was, when the file could not be read (ErrorCancelled when
-    // progress said stop); otherwise true, with the load's own failure, if any, in failure.
+    // progress said stop), or when it holds no sprite line at all (ErrorNoSpriteLines, with
+    // noSpriteLinesText()); otherwise true, with the load's own failure, if any, in failure.
     bool open(const QString &nfoPath, const QString &tempFolder, LoadError *failure,
               const ReadProgress &progress = {});
+
+    // Whether the bytes describe at least one sprite (pseudo, include or real).
+    static bool holdsSprites(const QByteArray &bytes);
+    // "The file NAME holds no sprite descriptions."
+    static QString noSpriteLinesText(const QString &nfoPath);
 
     enum class DiskState { Same, Changed, Gone };
     // The file on disk compared with what the document last read or wrote. A file whose time
@@ -103,11 +110,27 @@ public:
     // the modified flag keeps its value and errorText names the reason.
     bool save(QString *errorText);
 
+    // A picture on a line the editor did not fully understand (a field that does not parse as
+    // its format requires) is damaged: it is shown, saved byte for byte and never edited; every
+    // edit of it returns false. The reason names the line, the field and why, for example
+    // "Line 5 was not understood: its depth "8bpq" is none of 8bpp, 32bpp and mask. It is kept
+    // as it is and cannot be edited here."; empty for an understood picture.
+    bool isDamaged(int sprite, int entry) const
+    {
+        const SpriteEntry *e = this->entry(sprite, entry);
+        return e && e->isDamaged();
+    }
+    QString damageReason(int sprite, int entry) const;
+    // The reason of the sprite's first damaged picture; empty when it has none.
+    QString spriteDamageReason(int sprite) const;
+    // Sprites with at least one damaged picture.
+    int damagedSpriteCount() const;
+
     // The one edit operation: sets a value of one picture of a real sprite, rewrites that
     // picture's own line and marks the document modified. An old-style line is rebuilt; a
     // version 32 line changes only the number's characters, and its values stay within the
-    // encoder's ranges. Returns false for a pseudo sprite, a picture that does not exist or a
-    // column that holds no value.
+    // encoder's ranges. Returns false for a pseudo sprite, a picture that does not exist or is
+    // damaged, or a column that holds no value.
     bool setValue(int sprite, int column, qint32 value) { return setEntryValue(sprite, 0, column, value); }
     bool setEntryValue(int sprite, int entry, int column, qint32 value);
     // The same edit as one step of the undo history ("XREL" and so on name the step). Returns
@@ -116,10 +139,13 @@ public:
     bool editValue(int sprite, int column, qint32 value) { return editEntryValue(sprite, 0, column, value); }
     bool editEntryValue(int sprite, int entry, int column, qint32 value);
     // Several value edits as one step of the undo history, named text. Edits that would change
-    // nothing are left out; returns false, and records nothing, when none is left.
-    bool editValues(const QString &text, const QList<ValueEdit> &edits);
+    // nothing are left out; returns false, and records nothing, when none is left. Edits of
+    // damaged pictures are left out too; their sprites, once each, go to skippedSprites.
+    bool editValues(const QString &text, const QList<ValueEdit> &edits,
+                    QList<int> *skippedSprites = nullptr);
     // Puts the lines of a real sprite back as they were last loaded or saved, as one step of
-    // the undo history. False, and no step, when they are as saved already.
+    // the undo history. False, and no step, when they are as saved already or a line of the
+    // sprite is damaged.
     bool revertSprite(int sprite);
     // The sprite's row as it was last loaded or saved; nullptr without one.
     const SpriteRow *savedRow(int sprite) const;
@@ -210,6 +236,8 @@ signals:
 
 private:
     QByteArray entriesText(const SpriteRow &row) const;
+    LoadError adopt(const QString &nfoPath, QList<QByteArray> &&lines, QList<LineEnd> &&ends,
+                    SpriteList &&list, const QString &tempFolder);
 
     QString m_nfoPath;
     QList<QByteArray> m_lines;

@@ -2,6 +2,7 @@
 
 #include "numbers.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace nfo {
@@ -141,6 +142,52 @@ int infoVersionOf(const QList<QByteArray> &lines)
     return 0;
 }
 
+void markDamage(SpriteEntry *entry, Damage damage, int column, qsizetype start, qsizetype end)
+{
+    // The first fault found is the one told.
+    if (entry->isDamaged())
+        return;
+    entry->damage = damage;
+    entry->damageColumn = qint8(column);
+    entry->damageStart = qint32(start);
+    entry->damageLength = qint32(end - start);
+}
+
+// A whole number as the encoder reads one: an optional minus sign and decimal digits that fit
+// in 32 bits. The compression column is written in hex.
+bool isWholeNumber(QByteArrayView text, bool hex = false)
+{
+    qsizetype i = 0;
+    if (!hex && i < text.size() && text[i] == '-')
+        ++i;
+    if (i == text.size())
+        return false;
+    for (qsizetype j = i; j < text.size(); ++j) {
+        const char c = text[j];
+        if (!isDigit(c) && !(hex && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')))
+            return false;
+    }
+    const qsizetype digits = text.size() - i;
+    // Leading zeros aside, at most ten digits; the value itself must fit as well.
+    qsizetype first = i;
+    while (first < text.size() - 1 && text[first] == '0')
+        ++first;
+    if (text.size() - first > (hex ? 8 : 10))
+        return false;
+    if (hex)
+        return digits > 0;
+    const qint64 value = numbers::leadingInteger(text);
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+// After the last value only blanks or a comment may follow.
+void checkRest(const QByteArray &line, qsizetype pos, SpriteEntry *entry, int column)
+{
+    pos = skipBlanks(line, pos);
+    if (pos < line.size() && !isCommentAt(line, pos))
+        markDamage(entry, Damage::ExtraText, column, pos, line.size());
+}
+
 bool readOldStyle(const QByteArray &line, qsizetype dot, SpriteEntry *entry)
 {
     // Seven values follow the path, each up to the next space; two spaces make an empty one.
@@ -148,15 +195,21 @@ bool readOldStyle(const QByteArray &line, qsizetype dot, SpriteEntry *entry)
                                            ColXSize, ColXRel, ColYRel};
     qsizetype pos = dot + 5;
     for (int column : valueColumns) {
-        if (pos > line.size())
+        if (pos > line.size()) {
+            markDamage(entry, Damage::TooFewValues, column, line.size(), line.size());
             return false;
+        }
         qsizetype space = line.indexOf(' ', pos);
         if (space < 0)
             space = line.size();
         entry->fieldStart[column] = qint32(pos);
         entry->fieldLength[column] = qint32(space - pos);
+        if (!isWholeNumber(QByteArrayView(line).sliced(pos, space - pos), column == ColComp))
+            markDamage(entry, Damage::NotANumber, column, pos, space);
         pos = space + 1;
     }
+    if (pos <= line.size())
+        checkRest(line, pos, entry, ColYRel);
     return true;
 }
 
@@ -172,6 +225,11 @@ bool equalsNoCase(QByteArrayView text, QByteArrayView word)
     return true;
 }
 
+bool isDepthWord(QByteArrayView word)
+{
+    return equalsNoCase(word, "8bpp") || equalsNoCase(word, "32bpp") || equalsNoCase(word, "mask");
+}
+
 bool readVersion32(const QByteArray &line, qsizetype pos, SpriteEntry *entry)
 {
     // Up to the depth, six values, the zoom level and the flags; a comment ends the fields.
@@ -179,11 +237,13 @@ bool readVersion32(const QByteArray &line, qsizetype pos, SpriteEntry *entry)
         qsizetype start = 0;
         qsizetype end = 0;
     };
-    constexpr int MaxWords = 12;
+    // A valid line has at most ten words: the last one kept stands for any beyond.
+    constexpr int MaxWords = 11;
     std::array<Word, MaxWords> words;
     int count = 0;
     qsizetype flagsEnd = pos;
-    for (pos = skipBlanks(line, pos); pos < line.size() && !isCommentAt(line, pos);
+    const qsizetype fieldsFrom = skipBlanks(line, pos);
+    for (pos = fieldsFrom; pos < line.size() && !isCommentAt(line, pos);
          pos = skipBlanks(line, pos)) {
         const qsizetype end = wordEnd(line, pos);
         if (count < MaxWords)
@@ -191,40 +251,67 @@ bool readVersion32(const QByteArray &line, qsizetype pos, SpriteEntry *entry)
         flagsEnd = end;
         pos = end;
     }
+    entry->inPlace = true;
+    if (count == 0) {
+        markDamage(entry, Damage::TooFewValues, ColDepth, line.size(), line.size());
+        return false;
+    }
     const QByteArrayView view(line);
     const auto word = [&](int i) { return view.sliced(words[i].start, words[i].end - words[i].start); };
     const auto take = [&](int i, int column) {
         entry->fieldStart[column] = qint32(words[i].start);
         entry->fieldLength[column] = qint32(words[i].end - words[i].start);
+        if (column != ColDepth && column != ColZoom && !isWholeNumber(word(i)))
+            markDamage(entry, Damage::NotANumber, column, words[i].start, words[i].end);
+    };
+    const auto tooFew = [&](int column) {
+        markDamage(entry, Damage::TooFewValues, column, line.size(), line.size());
+        return false;
     };
 
-    entry->inPlace = true;
     take(0, ColDepth);
     if (equalsNoCase(word(0), "mask")) {
         entry->mask = true;
-        if (count < 3)
-            return false;
+        if (count < 2)
+            return tooFew(ColXPos);
         take(1, ColXPos);
+        if (count < 3)
+            return tooFew(ColYPos);
         take(2, ColYPos);
+        if (count > 3)
+            markDamage(entry, Damage::ExtraText, ColYPos, words[3].start, flagsEnd);
         return true;
     }
+    if (!isDepthWord(word(0)))
+        markDamage(entry, Damage::BadDepth, ColDepth, words[0].start, words[0].end);
     entry->depth = equalsNoCase(word(0), "32bpp") ? 32 : 8;
     static constexpr int valueColumns[] = {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel};
     for (int i = 0; i < 6; ++i) {
         if (count <= i + 1)
-            return false;
+            return tooFew(valueColumns[i]);
         take(i + 1, valueColumns[i]);
     }
     if (count < 8)
-        return false;
+        return tooFew(ColZoom);
     take(7, ColZoom);
+    bool knownZoom = false;
     for (int z = 0; z < ZoomCount; ++z) {
-        if (equalsNoCase(word(7), zoomName(Zoom(z))))
+        if (equalsNoCase(word(7), zoomName(Zoom(z)))) {
             entry->zoom = Zoom(z);
+            knownZoom = true;
+        }
     }
+    if (!knownZoom)
+        markDamage(entry, Damage::BadZoom, ColZoom, words[7].start, words[7].end);
     if (count > 8) {
         entry->fieldStart[ColFlags] = qint32(words[8].start);
         entry->fieldLength[ColFlags] = qint32(flagsEnd - words[8].start);
+        for (int i = 8; i < count; ++i) {
+            // Beyond two flags the line holds more than the encoder reads.
+            if (i >= 10 || (!equalsNoCase(word(i), "nocrop") && !equalsNoCase(word(i), "chunked")))
+                markDamage(entry, Damage::UnknownFlag, ColFlags, words[i].start,
+                           i + 1 < MaxWords ? words[i].end : flagsEnd);
+        }
     }
     return true;
 }
@@ -232,7 +319,7 @@ bool readVersion32(const QByteArray &line, qsizetype pos, SpriteEntry *entry)
 } // namespace
 
 bool readEntry(const QByteArray &line, qsizetype from, qsizetype prefixEnd, SpriteEntry *entry,
-               bool *shortLine)
+               bool *shortLine, LineForm form)
 {
     *shortLine = false;
     const qsizetype dot = findSheetExtension(line, from);
@@ -245,8 +332,12 @@ bool readEntry(const QByteArray &line, qsizetype from, qsizetype prefixEnd, Spri
 
     const qsizetype next = skipBlanks(line, pathEnd);
     const QByteArrayView word = QByteArrayView(line).sliced(next, wordEnd(line, next) - next);
-    const bool version32 =
-        equalsNoCase(word, "8bpp") || equalsNoCase(word, "32bpp") || equalsNoCase(word, "mask");
+    // In a version 32 file a word that is no number (a mistyped depth) makes a damaged
+    // version 32 line, never an old-style one read from the wrong columns.
+    const bool numberFirst = isWholeNumber(word);
+    const bool version32 = form == LineForm::Version32 ||
+                           (form != LineForm::OldStyle && isDepthWord(word)) ||
+                           (form == LineForm::InVersion32File && !numberFirst);
     *shortLine = !(version32 ? readVersion32(line, next, entry) : readOldStyle(line, dot, entry));
     return true;
 }
@@ -302,6 +393,7 @@ SpriteList readSprites(const QList<QByteArray> &lines)
                                       "sheet file.")
                            .arg(i + 1)};
     };
+    const LineForm form = out.infoVersion >= 32 ? LineForm::InVersion32File : LineForm::ByWord;
     bool pseudoData = false; // lines of pseudo data may follow
     int lastReal = -1;       // the row that "|" lines add pictures to
 
@@ -316,7 +408,7 @@ SpriteList readSprites(const QList<QByteArray> &lines)
             SpriteEntry entry;
             bool isShort = false;
             if (lastReal >= 0 &&
-                readEntry(line, skipBlanks(line, pos + 1), pos + 1, &entry, &isShort)) {
+                readEntry(line, skipBlanks(line, pos + 1), pos + 1, &entry, &isShort, form)) {
                 entry.line = i;
                 out.rows[lastReal].entries.append(std::move(entry));
                 if (isShort)
@@ -348,7 +440,7 @@ SpriteList readSprites(const QList<QByteArray> &lines)
             bool isShort = false;
             // Without a number, the blanks before the path stay as they were.
             const qsizetype prefixEnd = numEnd > pos ? numEnd : pos;
-            if (!readEntry(line, after, prefixEnd, &entry, &isShort))
+            if (!readEntry(line, after, prefixEnd, &entry, &isShort, form))
                 continue;
             if (isShort)
                 shortLine(i);

@@ -20,12 +20,17 @@ struct SpriteList {
 
 SpriteList readSprites(const QList<QByteArray> &lines);
 
+// How a real-sprite line is read: by the word after its sheet (a depth word makes it a version 32
+// line; in a version 32 file so does any word that is no number), or in one form only.
+enum class LineForm { ByWord, InVersion32File, Version32, OldStyle };
+
 // Reads one real-sprite picture from a line, the sprite number or "|" mark already skipped:
 // from is where the sheet path starts, prefixEnd where the blanks before it start. False when
 // the line names no sheet; a line whose values end early still gives an entry, with
-// *shortLine set.
+// *shortLine set. Any field that does not parse as its format requires marks the entry damaged
+// (see Damage); the fields are still found as far as they go.
 bool readEntry(const QByteArray &line, qsizetype from, qsizetype prefixEnd, SpriteEntry *entry,
-               bool *shortLine);
+               bool *shortLine, LineForm form = LineForm::ByWord);
 
 // The line after one value of an entry was set: a version 32 line changes only that number's
 // characters, right-aligned in its old field when it fits; an old-style line is rebuilt after

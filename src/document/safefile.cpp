@@ -1,13 +1,17 @@
 #include "safefile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,10 +60,17 @@ QString tooLarge(qint64 limit)
         .arg(sizeText(limit));
 }
 
-// Writes every byte, going on after short writes and interruptions. Returns 0 or the error.
-int writeAll(int fd, const char *data, qint64 size)
+WriteHook writeHook = nullptr;
+
+void hookAt(const char *point)
 {
-    off_t offset = 0;
+    if (writeHook)
+        writeHook(point);
+}
+
+// Writes every byte, going on after short writes and interruptions. Returns 0 or the error.
+int writeAll(int fd, const char *data, qint64 size, off_t offset = 0)
+{
     while (size > 0) {
         const ssize_t n = ::pwrite(fd, data, size_t(qMin<qint64>(size, 1 << 30)), offset);
         if (n < 0) {
@@ -113,6 +124,137 @@ bool writable(const QByteArray &path, const struct stat &st)
     return ::access(path.constData(), W_OK) == 0 && (st.st_mode & 0222) != 0;
 }
 
+const QByteArray TempMark = ".pixtrel-tmp-";
+const QByteArray BackupMark = ".pixtrel-backup-";
+
+QByteArray fileNameOf(const QByteArray &target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    return slash < 0 ? target : target.mid(slash + 1);
+}
+
+QByteArray folderOf(const QByteArray &target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+}
+
+bool processGone(qint64 pid)
+{
+    return pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Regular files (never links) in folder named prefix followed by a process id.
+struct Leftover {
+    QByteArray path;
+    qint64 pid = 0;
+};
+QList<Leftover> leftovers(const QByteArray &folder, const QByteArray &prefix)
+{
+    QList<Leftover> found;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return found;
+    while (const dirent *item = ::readdir(dir)) {
+        const QByteArrayView name(item->d_name);
+        if (!name.startsWith(prefix) || name.size() == prefix.size())
+            continue;
+        const QByteArrayView digits = name.sliced(prefix.size());
+        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const QByteArray path = folder + '/' + name.toByteArray();
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        found.append({path, digits.toByteArray().toLongLong()});
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The file a path names: a link's target is what is written.
+QByteArray realTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        return QFile::encodeName(info.canonicalFilePath());
+    return QFile::encodeName(info.absoluteFilePath());
+}
+
+// The name a copy in the recovery folder has: a hash of the file's whole path, so that files
+// of the same name in different folders keep apart.
+QByteArray recoveryPrefix(const QByteArray &target)
+{
+    return QCryptographicHash::hash(target, QCryptographicHash::Sha256).toHex().left(32) +
+           BackupMark;
+}
+
+QList<Leftover> backupsOf(const QByteArray &target)
+{
+    QList<Leftover> found = leftovers(folderOf(target), '.' + fileNameOf(target) + BackupMark);
+    QByteArray recovery = QFile::encodeName(recoveryFolder());
+    recovery.chop(1);
+    found += leftovers(recovery, recoveryPrefix(target));
+    return found;
+}
+
+// Writes and syncs a whole new file; 0 or the error. A leftover of this process's own is
+// replaced.
+int writeCopy(const QByteArray &path, QByteArrayView bytes)
+{
+    ::unlink(path.constData());
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno;
+    int error = writeAll(fd, bytes.data(), bytes.size());
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (error) {
+        ::unlink(path.constData());
+        return error;
+    }
+    syncFolder(folderOf(path));
+    return 0;
+}
+
+// Puts a synced copy of the old bytes where a crash in the middle of writing in place leaves
+// them to be found: beside the file, else in the recovery folder. Returns its path, or empty
+// with reason set.
+QByteArray makeBackup(const QByteArray &target, QByteArrayView old, bool besideIt, QString *reason)
+{
+    const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    const QByteArray beside = folderOf(target) + "/." + fileNameOf(target) + BackupMark + pid;
+    // A folder marked read-only is left alone, even by a superuser who could write it.
+    int error = besideIt ? writeCopy(beside, old) : EACCES;
+    if (!error)
+        return beside;
+    const QString folder = recoveryFolder();
+    if (QDir().mkpath(folder)) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray there = QFile::encodeName(folder) + recoveryPrefix(target) + pid;
+        const int second = writeCopy(there, old);
+        if (!second)
+            return there;
+        // A read-only folder says little; what stopped the second place says more.
+        if (error == EACCES || error == EPERM || error == EROFS)
+            error = second;
+    }
+    *reason = QStringLiteral("A copy of the file's old contents could not be made before "
+                             "writing it in place: %1.")
+                  .arg(systemReason(error));
+    return {};
+}
+
+void removeBackup(const QByteArray &backup)
+{
+    ::unlink(backup.constData());
+    syncFolder(folderOf(backup));
+}
+
 enum class Outcome { Done, Failed, InPlace };
 
 Outcome replaceFile(const QByteArray &target, const QByteArray &folder, QByteArrayView bytes,
@@ -122,15 +264,16 @@ Outcome replaceFile(const QByteArray &target, const QByteArray &folder, QByteArr
         *reason = QStringLiteral("%1: %2.").arg(what, systemReason(error));
         return Outcome::Failed;
     };
-    const QByteArray name = QFile::encodeName(QFileInfo(QFile::decodeName(target)).fileName());
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/." + name + ".pixtrel-" +
-               QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    // Named after this process: once it is gone, a copy it left is known to be stale.
+    const QByteArray temp =
+        folder + "/." + fileNameOf(target) + TempMark + QByteArray::number(qint64(::getpid()));
+    int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    old ? 0600 : 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Only this process makes that name: what is there is its own failed attempt.
+        ::unlink(temp.constData());
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    old ? 0600 : 0666);
     }
     if (fd < 0) {
         const int error = errno;
@@ -186,7 +329,8 @@ Outcome replaceFile(const QByteArray &target, const QByteArray &folder, QByteArr
     return Outcome::Done;
 }
 
-bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reason, FileStamp *stamp)
+bool writeInPlace(const QByteArray &target, QByteArrayView bytes, bool folderWritable,
+                  QString *reason, FileStamp *stamp)
 {
     const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -202,6 +346,14 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reaso
         ::close(fd);
         return false;
     }
+    // Killed while writing, the file would hold new bytes and an old tail: first the old
+    // bytes go to a copy of their own, on disk before a single byte here changes.
+    const QByteArray backup = makeBackup(target, old, folderWritable, reason);
+    if (backup.isEmpty()) {
+        ::close(fd);
+        return false;
+    }
+    hookAt("backup-synced");
 
     // Where the file system can, the space is claimed first: a full disk then fails before a
     // single byte changed.
@@ -211,7 +363,12 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reaso
         error = errno;
         ::ftruncate(fd, old.size());
     } else {
-        error = writeAll(fd, bytes.data(), bytes.size());
+        const qint64 half = bytes.size() / 2;
+        error = writeAll(fd, bytes.data(), half);
+        if (!error) {
+            hookAt("half-written");
+            error = writeAll(fd, bytes.data() + half, bytes.size() - half, off_t(half));
+        }
         if (!error && ::ftruncate(fd, bytes.size()) != 0)
             error = errno;
         if (!error && ::fsync(fd) != 0)
@@ -225,17 +382,26 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reaso
             ::close(fd);
             *reason =
                 QStringLiteral("The file could not be written: %1. ").arg(systemReason(error));
-            *reason += back ? QStringLiteral("Its old contents could not be put back either: %1.")
-                                  .arg(systemReason(back))
-                            : QStringLiteral("Its old contents were put back.");
+            if (back) {
+                // The copy is then the only whole one: it stays.
+                *reason += QStringLiteral("Its old contents could not be put back either: %1. "
+                                          "They are kept in %2.")
+                               .arg(systemReason(back), QFile::decodeName(backup));
+            } else {
+                removeBackup(backup);
+                *reason += QStringLiteral("Its old contents were put back.");
+            }
             return false;
         }
     }
     if (error) {
         ::close(fd);
+        removeBackup(backup);
         *reason = QStringLiteral("The file could not be written: %1.").arg(systemReason(error));
         return false;
     }
+    // The new bytes are synced: the copy of the old ones has done its work.
+    removeBackup(backup);
     struct stat written = {};
     ::fstat(fd, &written);
     if (::close(fd) != 0) {
@@ -355,6 +521,7 @@ bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason,
         real = info.canonicalFilePath();
     const QByteArray target = QFile::encodeName(real);
     const QString folderPath = QFileInfo(real).absolutePath();
+    removeStaleTemporaries(real);
     const QByteArray folder = QFile::encodeName(folderPath);
 
     struct stat dir = {};
@@ -393,7 +560,91 @@ bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason,
             break;
         }
     }
-    return writeInPlace(target, bytes, reason, stamp);
+    return writeInPlace(target, bytes, folderWritable, reason, stamp);
+}
+
+void ignoreFileSizeSignal()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+QString recoveryFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/pixtrel/recovery/");
+}
+
+RecoveryCopy findRecoveryCopy(const QString &path)
+{
+    RecoveryCopy newest;
+    for (const Leftover &left : backupsOf(realTarget(path))) {
+        if (!processGone(left.pid))
+            continue;
+        struct stat st = {};
+        if (::lstat(left.path.constData(), &st) != 0)
+            continue;
+        const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        if (newest.isValid() && ms < newest.modifiedMs)
+            continue;
+        newest = {QFile::decodeName(left.path), left.pid, qint64(st.st_size), ms};
+    }
+    return newest;
+}
+
+bool restoreRecoveryCopy(const QString &path, QString *reason)
+{
+    QString ignored;
+    if (!reason)
+        reason = &ignored;
+    const RecoveryCopy copy = findRecoveryCopy(path);
+    if (!copy.isValid()) {
+        *reason = QStringLiteral("There is no copy of the file's old contents to restore.");
+        return false;
+    }
+    const FileRead read = readWholeFile(copy.path, qMax<qint64>(copy.size, 1));
+    if (!read.ok()) {
+        *reason = QStringLiteral("The copy %1 could not be read: %2").arg(copy.path, read.reason);
+        return false;
+    }
+    if (!writeFileSafely(path, read.bytes, reason))
+        return false;
+    return discardRecoveryCopy(path, reason);
+}
+
+bool discardRecoveryCopy(const QString &path, QString *reason)
+{
+    bool ok = true;
+    for (const Leftover &left : backupsOf(realTarget(path))) {
+        if (!processGone(left.pid))
+            continue;
+        if (::unlink(left.path.constData()) != 0 && errno != ENOENT) {
+            ok = false;
+            if (reason)
+                *reason = QStringLiteral("The copy %1 could not be removed: %2.")
+                              .arg(QFile::decodeName(left.path), systemReason(errno));
+        }
+    }
+    return ok;
+}
+
+int removeStaleTemporaries(const QString &path)
+{
+    const QByteArray target = realTarget(path);
+    int removed = 0;
+    for (const Leftover &left :
+         leftovers(folderOf(target), '.' + fileNameOf(target) + TempMark)) {
+        if (processGone(left.pid) && ::unlink(left.path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+void setWriteHook(WriteHook hook)
+{
+    writeHook = hook;
 }
 
 } // namespace nfo

@@ -54,7 +54,51 @@ FileRead readWholeFile(const QString &path, qint64 limit, const ReadProgress &pr
 // lose the owner, or the folder may not be written, the file is written in place and its old
 // bytes are put back if that fails. On success stamp (when given) describes the written file.
 // On failure returns false and reason names the system's reason.
+//
+// A file written in place first gets a synced copy of its old bytes: beside it as
+// ".NAME.pixtrel-backup-<pid>", or, in a read-only folder, in recoveryFolder() under a hash of
+// its path. The copy goes once the new bytes are synced; a crash leaves it for
+// findRecoveryCopy(). A normal save's new copy is ".NAME.pixtrel-tmp-<pid>" beside the file.
 bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason,
                      FileStamp *stamp = nullptr);
+
+// Makes a write beyond the file-size limit (ulimit -f) fail with EFBIG instead of ending the
+// program, so that it goes through the failure paths above. Each program calls it first.
+void ignoreFileSizeSignal();
+
+// Where copies of files written in place are kept when their own folder is read-only:
+// the cache folder's pixtrel/recovery/, which the preview clean-up never touches.
+QString recoveryFolder();
+
+// A copy of a file's old bytes left by an in-place save whose process is gone: the save was
+// cut short, and the file may hold new bytes and an old tail.
+struct RecoveryCopy {
+    QString path;   // the copy itself
+    qint64 pid = 0; // the process that made it
+    qint64 size = 0;
+    qint64 modifiedMs = 0; // when it was written, since the epoch
+
+    bool isValid() const { return !path.isEmpty(); }
+};
+
+// The recovery copy of the file at path left by a process that is gone, if any (the newest
+// when there are several). Copies of running processes are never reported.
+RecoveryCopy findRecoveryCopy(const QString &path);
+// Writes the recovery copy's bytes over the file (safely, as writeFileSafely) and removes the
+// copy. False, with reason, when there is no copy or it could not be read or written; the
+// copy then stays.
+bool restoreRecoveryCopy(const QString &path, QString *reason);
+// Removes the recovery copies of gone processes, keeping the file as it is.
+bool discardRecoveryCopy(const QString &path, QString *reason = nullptr);
+// Deletes the new copies (".NAME.pixtrel-tmp-<pid>") that saves of gone processes left beside
+// the file. They hold partial new bytes while the file itself stayed whole, so they are never
+// restored. Returns how many went.
+int removeStaleTemporaries(const QString &path);
+
+// For tests: called at named points of an in-place write ("backup-synced" once the copy of
+// the old bytes is on disk, "half-written" once half the new bytes are in place), so a test
+// can stop the process there. Null by default.
+using WriteHook = void (*)(const char *point);
+void setWriteHook(WriteHook hook);
 
 } // namespace nfo

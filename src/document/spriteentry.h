@@ -36,6 +36,18 @@ QByteArrayView zoomName(Zoom zoom);
 // Sheet pixels to one normal-zoom pixel, times 8: zi4 is 32, normal 8, zo8 1.
 int zoomEighths(Zoom zoom);
 
+// Why a real-sprite line was not fully understood. Such a line is shown, but never rewritten:
+// an edit of a line read wrongly would turn its other values into nonsense.
+enum class Damage : quint8 {
+    None,
+    TooFewValues,  // the line ends before the value of damageColumn
+    NotANumber,    // the value of damageColumn is no whole number
+    BadDepth,      // the word after the sheet is none of 8bpp, 32bpp and mask
+    BadZoom,       // the zoom word is none of the encoder's zoom levels
+    UnknownFlag,   // a word after the zoom is no flag the encoder knows
+    ExtraText      // text that is no comment follows the last value
+};
+
 // One picture of a real sprite: its own line (the sprite's numbered line or an "|" line),
 // the sheet rectangle, the offsets and, for version 32 lines, depth, zoom and flags. Its texts
 // are kept as places in the line, so reading a large file copies nothing.
@@ -56,7 +68,13 @@ struct SpriteEntry {
     bool inPlace = false;
     // A mask line: only its sheet position is its own; size and offsets are its image's.
     bool mask = false;
+    Damage damage = Damage::None;
+    // The column the damage is in, and the place of the word it is about (length 0: none).
+    qint8 damageColumn = -1;
+    qint32 damageStart = 0;
+    qint32 damageLength = 0;
 
+    bool isDamaged() const { return damage != Damage::None; }
     SpriteEntry() { fieldStart.fill(-1); }
     bool hasField(int column) const { return fieldStart[column] >= 0; }
     QByteArrayView field(const QByteArray &text, int column) const
@@ -83,6 +101,14 @@ struct SpriteRow {
     QList<SpriteEntry> entries;
 
     bool isPseudo() const { return kind != Kind::Real; }
+    // A picture of the sprite is on a line the editor did not fully understand.
+    bool isDamaged() const
+    {
+        for (const SpriteEntry &entry : entries)
+            if (entry.isDamaged())
+                return true;
+        return false;
+    }
 };
 
 // A failure met while reading; code 0 means none.
@@ -98,6 +124,7 @@ enum ErrorCode : int {
     ErrorBadNumber = 6,       // a sprite number outside the lines of the file
     ErrorTooLarge = 7,        // the file is larger than the most the editor reads
     ErrorNoSprite = 9,        // there is no sprite row to show
+    ErrorNoSpriteLines = 10,  // the file is text without a single sprite description
     ErrorCancelled = 18,      // the user stopped the reading
     ErrorFileNotFound = 53,   // the file does not exist
     ErrorReadFailed = 57,     // the file could not be read to its end

@@ -636,8 +636,13 @@ bool cPCXread::SaveToBmp(const QString &FileName) {
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("cannot write %1: %2").arg(FileName, file.errorString()));
+    errno = 0;
     if (!WriteBmp(file)) {
-        const QString reason = file.errorString();
+        // Qt loses the system's reason of a failed write (a full disk, a file-size limit):
+        // errno still holds it.
+        const int error = errno;
+        const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                          : file.errorString();
         file.cancelWriting();
         return fail(QStringLiteral("cannot write %1: %2").arg(FileName, reason));
     }

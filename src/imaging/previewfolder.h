@@ -26,8 +26,11 @@ public:
     QString path() const { return m_path; }
     QString errorString() const { return m_error; }
 
-    // Removes every subfolder of root whose lock no running editor holds, with its lock file.
+    // Removes every editor folder in root ("editor-<pid>-<hex>", a real folder, never a link
+    // followed) whose lock no running editor holds, with its lock file; an editor-named link
+    // goes itself, what it names stays. Nothing else in root is touched.
     static void removeAbandoned(const QString &root);
+    static bool isEditorFolderName(const QString &name);
 
 private:
     std::unique_ptr<QLockFile> m_lock;

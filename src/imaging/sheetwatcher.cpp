@@ -49,7 +49,8 @@ void SheetWatcher::watch(const QStringList &files)
 
     QStringList folders;
     for (const QString &file : files) {
-        if (file.isEmpty() || m_stamps.contains(file))
+        // A NUL names no file on disk (Qt warns "Broken filename" on it): nothing to watch.
+        if (file.isEmpty() || file.contains(QChar(0)) || m_stamps.contains(file))
             continue;
         m_stamps.insert(file, stampOf(file));
         // The folder reports a sheet replaced by a rename, and one that comes back.

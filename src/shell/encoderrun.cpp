@@ -3,6 +3,8 @@
 #include "appsettings.h"
 #include "handoff.h"
 
+#include "document/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -250,6 +252,9 @@ void EncoderRun::start(const Plan &plan)
         if (error == QProcess::FailedToStart)
             failedToStart();
     });
+    // What the GRF was before: an encoder that ends well without writing it leaves this.
+    const nfo::FileStamp before = nfo::FileStamp::stat(plan.grfPath);
+    m_grfBefore = {before.exists, before.size, before.modifiedNs, before.inode, before.device};
     m_clock.start();
     m_process->start();
 }
@@ -302,6 +307,14 @@ void EncoderRun::processFinished(int exitCode, bool crashed)
         emit finished(Outcome::Failed,
                       QStringLiteral("%1 %2 after %3 s; %4 was not written.")
                           .arg(QFileInfo(m_plan.program).fileName(), how, seconds, m_plan.grfPath));
+        return;
+    }
+    const nfo::FileStamp now = nfo::FileStamp::stat(m_plan.grfPath);
+    const GrfStamp after{now.exists, now.size, now.modifiedNs, now.inode, now.device};
+    if (!after.exists || after == m_grfBefore) {
+        emit finished(Outcome::Failed,
+                      QStringLiteral("The encoder ended without writing %1.")
+                          .arg(QFileInfo(m_plan.grfPath).fileName()));
         return;
     }
     const QFileInfo grf(m_plan.grfPath);

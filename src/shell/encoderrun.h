@@ -100,6 +100,15 @@ private:
     QElapsedTimer m_clock;
     qint64 m_elapsedMs = 0;
     bool m_cancelled = false;
+    // The GRF's identity, size and time when the run began.
+    struct GrfStamp {
+        bool exists = false;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        quint64 device = 0;
+        friend bool operator==(const GrfStamp &, const GrfStamp &) = default;
+    } m_grfBefore;
 };
 
 // A file size for the user: "1312 bytes", "14523 bytes, 14.2 KiB".

@@ -56,6 +56,92 @@ private slots:
         QCOMPARE(doc.serialize(), oldStyle);
     }
 
+    // A line the reader did not fully understand used to be read from the wrong columns: a
+    // version 32 line with "8bpq" became an old-style line with XSIZE 11528, and one press
+    // rewrote it. Such a line is now shown as damaged, refuses every edit and is saved as it is.
+    void damagedLinesAreNeverRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("why"); // part of the reason; empty: the line is understood
+        const QByteArray v32("// (Info version 32)\n");
+        const QByteArray v7("// (Info version 7)\n");
+        QTest::newRow("mistyped depth")
+            << v32 << QByteArray("3000 sprites/ogfx1_base00.png  8bpq  690 11528 22 17 -6 -9 normal")
+            << QStringLiteral("its depth \"8bpq\" is none of 8bpp, 32bpp and mask");
+        QTest::newRow("unknown zoom")
+            << v32 << QByteArray("1 a.png 8bpp 0 0 8 8 0 0 zi3")
+            << QStringLiteral("its zoom \"zi3\"");
+        QTest::newRow("unknown flag")
+            << v32 << QByteArray("1 a.png 8bpp 0 0 8 8 0 0 normal nocorp")
+            << QStringLiteral("\"nocorp\" is not a flag");
+        QTest::newRow("letter in a number")
+            << v32 << QByteArray("1 a.png 8bpp 0 O 8 8 0 0 normal")
+            << QStringLiteral("its YPOS value \"O\" is not a whole number");
+        QTest::newRow("number beyond 32 bits")
+            << v32 << QByteArray("1 a.png 8bpp 0 0 8 8 99999999999 0 normal")
+            << QStringLiteral("its XREL value");
+        QTest::newRow("no zoom")
+            << v32 << QByteArray("1 a.png 8bpp 0 0 8 8 0 0")
+            << QStringLiteral("the line ends before its ZOOM value");
+        QTest::newRow("text after a mask's position")
+            << v32 << QByteArray("1 a.png mask 0 0 8") << QStringLiteral("text follows");
+        QTest::newRow("old style, letter in a number")
+            << v7 << QByteArray("1 a.pcx 1 2 01 3 4x 5 6") << QStringLiteral("its XSIZE value \"4x\"");
+        QTest::newRow("old style, two spaces make an empty value")
+            << v7 << QByteArray("1 a.pcx 1  2 01 3 4 5 6") << QStringLiteral("its YPOS value is empty");
+        QTest::newRow("old style, too few values")
+            << v7 << QByteArray("1 a.pcx 1 2 01") << QStringLiteral("ends before its YSIZE value");
+        QTest::newRow("old style, text after the values")
+            << v7 << QByteArray("1 a.pcx 1 2 01 3 4 5 6 7") << QStringLiteral("text follows");
+        QTest::newRow("understood: flags and a comment")
+            << v32 << QByteArray("1 a.png 32bpp 0 0 8 8 -4 -4 zo2 nocrop chunked // x") << QString();
+        QTest::newRow("understood: old style with a hex compression and a comment")
+            << v7 << QByteArray("1 a.pcx 1 2 0B 3 4 5 6 // x") << QString();
+    }
+    void damagedLinesAreNeverRewritten()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, why);
+        // Sprite 0 is the line under test, sprite 1 an understood one.
+        const QByteArray good = head.contains("32") ? QByteArray("2 b.png 8bpp 0 0 8 8 0 0 normal")
+                                                    : QByteArray("2 b.pcx 1 2 01 3 4 5 6");
+        const QByteArray bytes = head + line + '\n' + good + '\n';
+        NfoDocument doc;
+        doc.load(QStringLiteral("/x/x.nfo"), bytes, temp);
+        QCOMPARE(doc.rowCount(), 2);
+        QCOMPARE(doc.isDamaged(1, 0), false);
+        QCOMPARE(doc.isDamaged(0, 0), !why.isEmpty());
+        const QString reason = doc.damageReason(0, 0);
+        if (why.isEmpty()) {
+            QCOMPARE(reason, QString());
+            QCOMPARE(doc.damagedSpriteCount(), 0);
+            return;
+        }
+        QVERIFY2(reason.startsWith(QStringLiteral("Line 2 was not understood: ")), qPrintable(reason));
+        QVERIFY2(reason.contains(why), qPrintable(reason));
+        QCOMPARE(doc.spriteDamageReason(0), reason);
+        QCOMPARE(doc.damagedSpriteCount(), 1);
+
+        for (int column : {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel}) {
+            QVERIFY(!doc.setEntryValue(0, 0, column, 1));
+            QVERIFY(!doc.editEntryValue(0, 0, column, 1));
+        }
+        // An edit of many sprites skips it and says so.
+        QList<int> skipped;
+        QVERIFY(doc.editValues(QStringLiteral("Shift"),
+                               {{0, 0, ColXRel, 3}, {1, 0, ColXRel, 3}, {0, 0, ColYRel, 3}},
+                               &skipped));
+        QCOMPARE(skipped, QList<int>{0});
+        QCOMPARE(doc.value(1, ColXRel), 3);
+        QVERIFY(!doc.editValues(QStringLiteral("Shift"), {{0, 0, ColXRel, 3}}, &skipped));
+        QVERIFY(!doc.revertSprite(0));
+        QVERIFY(!doc.restoreEntry(0, 0, ColXRel, *doc.entry(0, 0), doc.lines()[1]));
+        QCOMPARE(doc.lines()[1], line);
+        QCOMPARE(doc.serialize(), QByteArray(bytes).replace(good, doc.lines()[2]));
+    }
+
     // A run that comes back to where it began is no step at all.
     void pressesBackToStartLeaveNoStep()
     {

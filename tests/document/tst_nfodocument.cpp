@@ -538,6 +538,34 @@ private slots:
         QVERIFY(leftovers(disk.path()).isEmpty());
     }
 
+    // A release note named .nfo used to open as a document with "Total sprites: -1".
+    void textWithoutSpritesIsNoDocument_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("release notes") << QByteArray("My Set 1.0\r\n\r\nBy someone. Enjoy!\r\n") << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("comments only") << QByteArray("// (Info version 32)\n// nothing\n") << false;
+        QTest::newRow("one pseudo sprite") << QByteArray("    0 * 4\t 04 00 00 00\n") << true;
+    }
+    void textWithoutSpritesIsNoDocument()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("readme.nfo"));
+        QVERIFY(writeFile(path, bytes));
+        NfoDocument doc;
+        LoadError failure;
+        QCOMPARE(doc.open(path, temp, &failure), opens);
+        QCOMPARE(doc.isOpen(), opens);
+        if (opens)
+            return;
+        QCOMPARE(failure.code, int(ErrorNoSpriteLines));
+        QCOMPARE(failure.description,
+                 QStringLiteral("The file readme.nfo holds no sprite descriptions."));
+    }
+
     // Saving used to make a new file: a second name kept the old bytes, the owner became the
     // one who saved, and a read-only folder refused the save of a writable file.
     void saveKeepsLinksAndOwner_data()

@@ -9,7 +9,11 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,8 +30,16 @@ struct Watch {
     qint64 readLimit = -1;
 };
 
-Run pcx2bmp(const QStringList &args, const Watch &watch = {}) {
+Run pcx2bmp(const QStringList &args, const Watch &watch = {}, qint64 sizeLimit = -1) {
     QProcess p;
+    if (sizeLimit >= 0) {
+        // As under ulimit -f, with the signal at its default as a shell leaves it.
+        p.setChildProcessModifier([sizeLimit] {
+            const struct rlimit limit = {rlim_t(sizeLimit), rlim_t(sizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+        });
+    }
     if (!watch.file.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(READWATCH_PATH));
@@ -112,6 +124,11 @@ private slots:
     void printsHeaderReadingOnlyIt();
     void failsWithOneLine_data();
     void failsWithOneLine();
+    void refusesOutput_data();
+    void refusesOutput();
+    void fileSizeLimitFailsTheConversion();
+    void helpAndVersion_data();
+    void helpAndVersion();
 
 private:
     QTemporaryDir m_dir;
@@ -251,6 +268,85 @@ void tst_pcx2bmp::failsWithOneLine() {
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(run.err.endsWith('\n'));
     QVERIFY(!QFile::exists(out));
+}
+
+// A FIFO named as OUT used to become a regular file, and "pcx2bmp a.pcx a.pcx" overwrote its
+// input: OUT must be a regular file other than IN, under any of its names, or not exist.
+void tst_pcx2bmp::refusesOutput_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("the input itself") << QStringLiteral("same");
+    QTest::newRow("the input through a hard link") << QStringLiteral("hard link");
+    QTest::newRow("the input through a symbolic link") << QStringLiteral("symbolic link");
+}
+
+void tst_pcx2bmp::refusesOutput() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.pcx"));
+    QVERIFY(QFile::copy(m_sheet, in));
+    const QByteArray input = [&] {
+        QFile f(in);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QString out = dir.filePath(QStringLiteral("out.bmp"));
+    if (kind == QStringLiteral("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
+    else if (kind == QStringLiteral("same"))
+        out = in;
+    else if (kind == QStringLiteral("hard link"))
+        QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(out).constData()), 0);
+    else
+        QVERIFY(QFile::link(in, out));
+
+    const Run run = pcx2bmp({in, out});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.count('\n'), 1);
+    QFile f(in);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), input);
+    if (kind == QStringLiteral("fifo")) {
+        struct stat st = {};
+        QCOMPARE(::lstat(QFile::encodeName(out).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+             kind == QStringLiteral("same") ? 1 : 2);
+}
+
+// Under ulimit -f the write used to end the tool with SIGXFSZ; it now fails with one line
+// and leaves neither a half bitmap nor its temporary file.
+void tst_pcx2bmp::fileSizeLimitFailsTheConversion() {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("big.pcx"));
+    QVERIFY(!rawSheet(in).isEmpty());
+    const QString out = dir.filePath(QStringLiteral("big.bmp"));
+    const Run run = pcx2bmp({in, out}, {}, 100000);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QByteArray(std::strerror(EFBIG))) ||
+                 run.err.contains("too large"), run.err.constData());
+    QCOMPARE(run.err.count('\n'), 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.pcx")});
+}
+
+void tst_pcx2bmp::helpAndVersion_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("starts");
+    QTest::newRow("--help") << QStringLiteral("--help") << QByteArray("usage: pcx2bmp IN.pcx OUT.bmp");
+    QTest::newRow("--version")
+        << QStringLiteral("--version")
+        << QByteArray("pcx2bmp " + QByteArray::number(PIXTREL_VERSION_MAJOR) + '.' +
+                      QByteArray::number(PIXTREL_VERSION_MINOR) + '.' +
+                      QByteArray::number(PIXTREL_VERSION_PATCH) + '\n');
+}
+
+void tst_pcx2bmp::helpAndVersion() {
+    QFETCH(QString, option);
+    QFETCH(QByteArray, starts);
+    const Run run = pcx2bmp({option});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QVERIFY2(run.out.startsWith(starts), run.out.constData());
 }
 
 PIXTREL_TEST_MAIN_CORE(tst_pcx2bmp)

@@ -101,6 +101,60 @@ private slots:
         QVERIFY(QFileInfo(previews.path()).isDir());
     }
 
+    // The clean-up used to remove any folder or link to one whose lock was free, with
+    // everything inside: a link to a user's folder lost that folder's tree.
+    void startUpTouchesOnlyEditorFolders_data()
+    {
+        QTest::addColumn<QString>("kind"); // link, folder or file
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("link to a user's folder") << QStringLiteral("link") << QStringLiteral("mine") << true;
+        QTest::newRow("link named as an editor folder, lock beside it")
+            << QStringLiteral("link") << QStringLiteral("editor-3-abcdef01") << false;
+        QTest::newRow("user's own folder") << QStringLiteral("folder") << QStringLiteral("photos") << true;
+        QTest::newRow("folder almost named as an editor's")
+            << QStringLiteral("folder") << QStringLiteral("editor-3-xyz") << true;
+        QTest::newRow("recovery folder") << QStringLiteral("folder") << QStringLiteral("recovery") << true;
+        QTest::newRow("a file") << QStringLiteral("file") << QStringLiteral("notes.txt") << true;
+        QTest::newRow("editor folder holding a link")
+            << QStringLiteral("editor folder with link") << QStringLiteral("editor-4-0badf00d") << false;
+    }
+    void startUpTouchesOnlyEditorFolders()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(bool, kept);
+
+        QTemporaryDir root;
+        QTemporaryDir user;
+        const QString precious = user.filePath(QStringLiteral("tree/picture.png"));
+        QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("tree"))));
+        QVERIFY(writeFile(precious, "PNG"));
+        const QString path = root.filePath(name);
+        if (kind == QStringLiteral("link")) {
+            QVERIFY(QFile::link(user.filePath(QStringLiteral("tree")), path));
+        } else if (kind == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkdir(path));
+            QVERIFY(writeFile(path + QStringLiteral("/kept.txt"), "x"));
+        } else if (kind == QStringLiteral("file")) {
+            QVERIFY(writeFile(path, "x"));
+        } else {
+            QVERIFY(QDir().mkdir(path));
+            QVERIFY(QFile::link(user.filePath(QStringLiteral("tree")), path + QStringLiteral("/link")));
+        }
+        // A lock beside it as an ended editor leaves one.
+        const qint64 pid = pidOfEndedProcess();
+        QVERIFY(pid > 0);
+        QVERIFY(writeFile(path + QStringLiteral(".lock"), QByteArray::number(pid) + "\npixtrel\n\n"));
+
+        PreviewFolder previews;
+        QVERIFY(previews.open(root.path()));
+        QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), kept);
+        QVERIFY(QFileInfo::exists(precious));
+        if (kept && kind != QStringLiteral("link") && kind != QStringLiteral("file"))
+            QVERIFY(QFileInfo::exists(path + QStringLiteral("/kept.txt")));
+    }
+
     void leftoverLockWithoutFolderGoes()
     {
         QTemporaryDir root;

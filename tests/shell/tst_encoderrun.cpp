@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using encoder::Message;
@@ -28,6 +29,53 @@ class tst_EncoderRun : public QObject
     Q_OBJECT
 
 private slots:
+    // An encoder that exited 0 without writing made the panel report a GRF from 2020 as
+    // "Encoded ...": only a GRF this run wrote is a success.
+    void successNeedsTheGrfWritten_data()
+    {
+        QTest::addColumn<bool>("oldGrf"); // a GRF from 2020 is there when the run begins
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("succeeded");
+        QTest::newRow("exits 0 without writing, old GRF there")
+            << true << QStringLiteral("exit 0") << false;
+        QTest::newRow("exits 0 without writing, no GRF") << false << QStringLiteral("exit 0") << false;
+        QTest::newRow("writes a new GRF") << false << QStringLiteral("printf GRF > x.grf") << true;
+        QTest::newRow("rewrites the old GRF") << true << QStringLiteral("printf NEWER > x.grf") << true;
+        QTest::newRow("renames the same bytes over the old GRF")
+            << true << QStringLiteral("printf OLD > x.new && mv x.new x.grf") << true;
+    }
+    void successNeedsTheGrfWritten()
+    {
+        QFETCH(bool, oldGrf);
+        QFETCH(QString, script);
+        QFETCH(bool, succeeded);
+        QTemporaryDir dir;
+        const QString grf = dir.filePath(QStringLiteral("x.grf"));
+        if (oldGrf) {
+            QFile file(grf);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("OLD");
+            file.setFileTime(QDateTime(QDate(2020, 5, 1), QTime(12, 0)),
+                             QFileDevice::FileModificationTime);
+        }
+        encoder::Plan plan;
+        plan.program = QStringLiteral("/bin/sh");
+        plan.arguments = {QStringLiteral("-c"), script};
+        plan.workingFolder = dir.path();
+        plan.grfPath = grf;
+        encoder::EncoderRun run;
+        QSignalSpy finished(&run, &encoder::EncoderRun::finished);
+        run.start(plan);
+        QVERIFY(finished.wait(60000));
+        const auto outcome = finished.first().at(0).value<encoder::EncoderRun::Outcome>();
+        const QString summary = finished.first().at(1).toString();
+        QCOMPARE(outcome == encoder::EncoderRun::Outcome::Succeeded, succeeded);
+        if (succeeded)
+            QVERIFY2(summary.startsWith(QStringLiteral("Encoded ")), qPrintable(summary));
+        else
+            QCOMPARE(summary, QStringLiteral("The encoder ended without writing x.grf."));
+    }
+
     // The outputs are grfcodec's own, provoked with broken copies of the encoder fixtures.
     void parseOutput_data()
     {

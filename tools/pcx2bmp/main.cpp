@@ -1,14 +1,18 @@
 // pcx2bmp IN.pcx OUT.bmp   converts one sheet as the editor's preview conversion does
 // pcx2bmp --info IN.pcx    prints the sheet's header values
 
+#include "document/safefile.h"
 #include "imaging/cpcxread.h"
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,9 +30,27 @@ public:
     }
 };
 
+constexpr char UsageText[] = "usage: pcx2bmp IN.pcx OUT.bmp | pcx2bmp --info IN.pcx | "
+                             "pcx2bmp --version\n";
+
 int usage() {
-    std::fputs("usage: pcx2bmp IN.pcx OUT.bmp | pcx2bmp --info IN.pcx\n", stderr);
+    std::fputs(UsageText, stderr);
     return 1;
+}
+
+int help() {
+    std::fputs(UsageText, stdout);
+    std::fputs("Converts a PCX sheet to a BMP file as Pixtrel's preview conversion does, or "
+               "prints its header values.\nOUT.bmp is replaced whole, or left as it was when "
+               "the conversion fails.\n",
+               stdout);
+    return 0;
+}
+
+int version() {
+    std::printf("pcx2bmp %d.%d.%d\n", PIXTREL_VERSION_MAJOR, PIXTREL_VERSION_MINOR,
+                PIXTREL_VERSION_PATCH);
+    return 0;
 }
 
 int failWith(const QString &why) {
@@ -88,7 +110,26 @@ int printInfo(const QString &path) {
     return 0;
 }
 
+// OUT is replaced by a renamed new file: anything but a regular file there (a pipe, a device)
+// would be swapped for one, and the input itself, under any of its names, would be lost.
+QString refusedOutput(const QString &in, const QString &out) {
+    struct stat target = {};
+    if (::stat(QFile::encodeName(out).constData(), &target) != 0)
+        return errno == ENOENT ? QString() : QStringLiteral("cannot use %1: %2")
+                                                 .arg(out, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(target.st_mode))
+        return QStringLiteral("%1 is not a regular file; only a file is written").arg(out);
+    struct stat source = {};
+    if (::stat(QFile::encodeName(in).constData(), &source) == 0 && source.st_dev == target.st_dev &&
+        source.st_ino == target.st_ino)
+        return QStringLiteral("%1 and %2 are the same file; the input would be overwritten")
+            .arg(in, out);
+    return {};
+}
+
 int convert(const QString &in, const QString &out) {
+    if (const QString refused = refusedOutput(in, out); !refused.isEmpty())
+        return failWith(refused);
     cPCXread pcx;
     WarningKeeper progress;
     // Read into memory rather than mapped: a file shortened while it is read would kill the
@@ -104,6 +145,11 @@ int convert(const QString &in, const QString &out) {
 } // namespace
 
 int main(int argc, char **argv) {
+    nfo::ignoreFileSizeSignal();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+        return help();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return version();
     if (argc == 3 && std::strcmp(argv[1], "--info") == 0)
         return printInfo(QFile::decodeName(argv[2]));
     if (argc == 3 && argv[1][0] != '-')

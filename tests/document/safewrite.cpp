@@ -1,0 +1,59 @@
+// safewrite PATH SIZE [--limit BYTES] [--ignore] [--kill-at POINT]
+// Writes SIZE bytes ('N') over PATH the way the editor saves, in a process of its own so that a
+// test can put a file-size limit on it or kill it half-way. SIGXFSZ starts at its default:
+// only --ignore makes the call each program makes first. Prints the reason of a failure on
+// standard error; status 0 on success, 1 on failure.
+
+#include "document/safefile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <sys/resource.h>
+
+namespace {
+
+std::string killPoint;
+
+void killAt(const char *point)
+{
+    if (killPoint == point)
+        ::raise(SIGKILL);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGXFSZ, SIG_DFL);
+    // The recovery folder the test looks in: its own cache, as the test's.
+    QStandardPaths::setTestModeEnabled(true);
+    if (argc < 3)
+        return 2;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ignore") == 0) {
+            nfo::ignoreFileSizeSignal();
+        } else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc) {
+            const rlim_t limit = std::stoull(argv[++i]);
+            const struct rlimit size = {limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+                return 2;
+        } else if (std::strcmp(argv[i], "--kill-at") == 0 && i + 1 < argc) {
+            killPoint = argv[++i];
+            nfo::setWriteHook(killAt);
+        }
+    }
+    QString reason;
+    if (!nfo::writeFileSafely(QFile::decodeName(argv[1]), QByteArray(std::stoll(argv[2]), 'N'),
+                              &reason)) {
+        std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}

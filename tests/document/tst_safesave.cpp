@@ -1,0 +1,220 @@
+#include "document/nfodocument.h"
+#include "document/safefile.h"
+
+#include "testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <unistd.h>
+
+using namespace nfo;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What saves left in a folder.
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*pixtrel-*")}, QDir::Files | QDir::Hidden);
+}
+
+struct Run {
+    bool crashed = true;
+    int signal = 0;
+    int exitCode = -1;
+    qint64 pid = 0;
+    QByteArray err;
+};
+
+// Saves size bytes over path in a process of its own (see safewrite.cpp).
+Run safewrite(const QString &path, qint64 size, const QStringList &options)
+{
+    QProcess p;
+    p.start(QStringLiteral(SAFEWRITE_PATH), QStringList{path, QString::number(size)} + options);
+    Run run;
+    if (!p.waitForStarted(60000))
+        return run;
+    run.pid = p.processId();
+    p.waitForFinished(60000);
+    run.crashed = p.exitStatus() != QProcess::NormalExit;
+    run.exitCode = run.crashed ? -1 : p.exitCode();
+    // QProcess does not tell which signal; the killed runs here all die of SIGKILL.
+    run.err = p.readAllStandardError();
+    return run;
+}
+
+qint64 pidOfEndedProcess()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    if (!p.waitForStarted(60000))
+        return -1;
+    const qint64 pid = p.processId();
+    return p.waitForFinished(60000) && pid > 0 ? pid : -1;
+}
+
+const QByteArray Old = QByteArray(1000, 'o');
+
+} // namespace
+
+// Saves that a file-size limit or a crash cut short: the file stays whole or can be restored.
+class tst_SafeSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Under ulimit -f a write past the limit used to end the program with SIGXFSZ: the
+    // edits were lost, a file written in place was left neither old nor new.
+    void fileSizeLimitFailsTheSave_data()
+    {
+        QTest::addColumn<bool>("hardLinked"); // written in place
+        QTest::newRow("new copy renamed over the file") << false;
+        QTest::newRow("hard-linked file written in place") << true;
+    }
+    void fileSizeLimitFailsTheSave()
+    {
+        QFETCH(bool, hardLinked);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        QVERIFY(writeFile(path, Old));
+        if (hardLinked)
+            QVERIFY(::link(QFile::encodeName(path).constData(),
+                           QFile::encodeName(dir.filePath(QStringLiteral("y.nfo"))).constData()) == 0);
+
+        const Run run = safewrite(path, 5000, {QStringLiteral("--ignore"), QStringLiteral("--limit"),
+                                               QStringLiteral("3000")});
+        QVERIFY2(!run.crashed, "the file-size signal ended the save");
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QByteArray(std::strerror(EFBIG))), run.err.constData());
+        QCOMPARE(readFile(path), Old);
+        QCOMPARE(leftovers(dir.path()), QStringList());
+        QVERIFY(findRecoveryCopy(path).path.isEmpty());
+
+        // Within the limit the same save goes through.
+        const Run small = safewrite(path, 2000, {QStringLiteral("--ignore"), QStringLiteral("--limit"),
+                                                 QStringLiteral("3000")});
+        QCOMPARE(small.exitCode, 0);
+        QCOMPARE(readFile(path), QByteArray(2000, 'N'));
+        QCOMPARE(leftovers(dir.path()), QStringList());
+    }
+
+    // Killed (kill -9) while writing a hard-linked file in place, the file held new bytes and
+    // the old tail. The old bytes are now on disk beforehand, beside the file or, in a
+    // read-only folder, in the recovery folder, and a later start offers them.
+    void crashWhileWritingInPlaceLeavesACopy_data()
+    {
+        QTest::addColumn<QString>("killAt");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::addColumn<bool>("restore"); // else discard
+        QTest::newRow("half written, restored") << QStringLiteral("half-written") << false << true;
+        QTest::newRow("half written, kept as it is") << QStringLiteral("half-written") << false << false;
+        QTest::newRow("copy made, nothing written yet")
+            << QStringLiteral("backup-synced") << false << true;
+        QTest::newRow("read-only folder, half written, restored")
+            << QStringLiteral("half-written") << true << true;
+    }
+    void crashWhileWritingInPlaceLeavesACopy()
+    {
+        QFETCH(QString, killAt);
+        QFETCH(bool, readOnlyFolder);
+        QFETCH(bool, restore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        QVERIFY(writeFile(path, Old));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(dir.filePath(QStringLiteral("y.nfo"))).constData()) == 0);
+        if (readOnlyFolder)
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+
+        const Run run = safewrite(path, 1500, {QStringLiteral("--kill-at"), killAt});
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(run.crashed);
+        const QByteArray mixed = readFile(path);
+        if (killAt == QStringLiteral("half-written"))
+            QCOMPARE(mixed.left(1000), QByteArray(750, 'N') + QByteArray(250, 'o'));
+
+        const RecoveryCopy copy = findRecoveryCopy(path);
+        QVERIFY(copy.isValid());
+        QCOMPARE(copy.pid, run.pid);
+        QCOMPARE(copy.size, Old.size());
+        QCOMPARE(copy.path.startsWith(recoveryFolder()), readOnlyFolder);
+        QCOMPARE(readFile(copy.path), Old);
+
+        QString reason;
+        if (restore) {
+            QVERIFY2(restoreRecoveryCopy(path, &reason), qPrintable(reason));
+            QCOMPARE(readFile(path), Old);
+            // Still one file with two names.
+            QCOMPARE(readFile(dir.filePath(QStringLiteral("y.nfo"))), Old);
+        } else {
+            QVERIFY2(discardRecoveryCopy(path, &reason), qPrintable(reason));
+            QCOMPARE(readFile(path), mixed);
+        }
+        QVERIFY(!QFile::exists(copy.path));
+        QVERIFY(!findRecoveryCopy(path).isValid());
+        QVERIFY(!restoreRecoveryCopy(path, &reason));
+        QCOMPARE(leftovers(dir.path()), QStringList());
+    }
+
+    // Copies and new copies are told apart by the process that made them.
+    void leftoversOfOtherProcesses_data()
+    {
+        QTest::addColumn<QString>("mark");   // pixtrel-tmp- or pixtrel-backup-
+        QTest::addColumn<bool>("ended");     // its process is gone
+        QTest::addColumn<bool>("offered");   // findRecoveryCopy reports it
+        QTest::addColumn<bool>("keptOnOpen");
+        QTest::newRow("new copy of an ended save") << QStringLiteral("tmp") << true << false << false;
+        QTest::newRow("new copy of a running save") << QStringLiteral("tmp") << false << false << true;
+        QTest::newRow("old bytes of an ended save") << QStringLiteral("backup") << true << true << true;
+        QTest::newRow("old bytes of a running save") << QStringLiteral("backup") << false << false << true;
+    }
+    void leftoversOfOtherProcesses()
+    {
+        QFETCH(QString, mark);
+        QFETCH(bool, ended);
+        QFETCH(bool, offered);
+        QFETCH(bool, keptOnOpen);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\n");
+        QVERIFY(writeFile(path, bytes));
+        const qint64 pid = ended ? pidOfEndedProcess() : qint64(::getppid());
+        QVERIFY(pid > 0);
+        const QString left =
+            dir.filePath(QStringLiteral(".x.nfo.pixtrel-%1-%2").arg(mark).arg(pid));
+        QVERIFY(writeFile(left, "partial"));
+
+        QCOMPARE(findRecoveryCopy(path).isValid(), offered);
+        NfoDocument doc;
+        LoadError failure;
+        QVERIFY(doc.open(path, dir.path() + u'/', &failure));
+        QCOMPARE(QFile::exists(left), keptOnOpen);
+        // A save goes on regardless and never takes bytes from either.
+        doc.setValue(0, ColXPos, 7);
+        QString reason;
+        QVERIFY2(doc.save(&reason), qPrintable(reason));
+        QCOMPARE(readFile(path), QByteArray("    0 a.pcx 7 2 01 3 4 5 6\n"));
+        QCOMPARE(QFile::exists(left), keptOnOpen);
+    }
+};
+
+PIXTREL_TEST_MAIN_CORE(tst_SafeSave)
+#include "tst_safesave.moc"
