@@ -739,9 +739,11 @@ def make_icons():
     with open(svg, "w", encoding="utf-8") as f:
         f.write(SVG_ICON)
     # The desktop's larger sizes are the SVG itself, rendered by librsvg (librsvg2-bin).
+    # They live in icons/, out of the program's resources: only the package installs them.
+    os.makedirs(os.path.join(OUT, "icons"), exist_ok=True)
     for s in (64, 128, 256):
         subprocess.run([RSVG_CONVERT, "-w", str(s), "-h", str(s), "-o",
-                        os.path.join(OUT, "pixtrel_%d.png" % s), svg], check=True)
+                        os.path.join(OUT, "icons", "pixtrel_%d.png" % s), svg], check=True)
 
 
 def make_welcome():
