@@ -3,7 +3,8 @@
 #
 #   pixtrel_speed_up(<target> [UNITY])
 #     Gives <target> precompiled Qt headers (widget headers only when it links Qt Widgets, so a
-#     library below the shell never sees one) and, with UNITY, compiles its sources in batches.
+#     library below the shell never sees one) and, with UNITY, compiles its sources in batches
+#     of up to eight files of one folder.
 
 option(PIXTREL_HARDEN "Compile and link with Debian's hardening flags (optimised builds)" ON)
 option(PIXTREL_UNITY "Compile the libraries marked UNITY as unity builds" ON)
@@ -62,6 +63,25 @@ function(pixtrel_speed_up target)
     target_precompile_headers(${target} PRIVATE ${headers})
   endif()
   if(arg_UNITY AND PIXTREL_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    # Batches never mix folders, so helpers of one name in two folders' anonymous namespaces
+    # never meet; eight files to a batch keep both cores busy.
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\.cpp$")
+        get_filename_component(folder ${source} DIRECTORY)
+        get_filename_component(folder "${folder}" ABSOLUTE BASE_DIR ${source_dir})
+        file(RELATIVE_PATH folder ${source_dir} ${folder})
+        string(MAKE_C_IDENTIFIER "${folder}_" folder)
+        if(NOT DEFINED count_${folder})
+          set(count_${folder} 0)
+        endif()
+        math(EXPR batch "${count_${folder}} / 8")
+        math(EXPR count_${folder} "${count_${folder}} + 1")
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+                                    PROPERTIES UNITY_GROUP ${folder}${batch})
+      endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
 endfunction()

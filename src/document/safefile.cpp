@@ -209,7 +209,7 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, QString *reaso
     if (bytes.size() > old.size() && ::fallocate(fd, 0, 0, bytes.size()) != 0 &&
         errno != EOPNOTSUPP) {
         error = errno;
-        ::ftruncate(fd, old.size());
+        [[maybe_unused]] const int undone = ::ftruncate(fd, old.size()); // fallocate's error wins
     } else {
         error = writeAll(fd, bytes.data(), bytes.size());
         if (!error && ::ftruncate(fd, bytes.size()) != 0)
