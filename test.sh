@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer build, runs every test of
-# both with CTest, makes the Debian package from the normal build and checks it, then gives
-# each fuzzer a short run over its seed corpus.
+# both with CTest, makes the Debian package with the package workflow (a release build of
+# the two programs alone) and checks it, lintian included, then gives each fuzzer a short
+# run over its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -16,14 +17,13 @@ for preset in default asan; do
     cmake --build --preset "$preset" -j "$jobs"
     echo "=== test: $preset"
     ctest --preset "$preset" -j "$jobs"
-    if [ "$preset" = default ]; then
-        echo "=== package: $preset"
-        version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.txt)
-        rm -f build/default/pixtrel_*_amd64.deb
-        (cd build/default && cpack -G DEB >/dev/null)
-        packaging/check-deb.sh "build/default/pixtrel_${version}_amd64.deb" examples/sprites/trams_1.pcx
-    fi
 done
+
+echo "=== package"
+rm -f build/package/pixtrel_*_amd64.deb
+cmake --workflow --preset package
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package/CMakeCache.txt)
+packaging/check-deb.sh "build/package/pixtrel_${version}_amd64.deb" examples/sprites/trams_1.pcx
 
 echo "=== fuzz: short runs on the seed corpora"
 cmake --preset fuzz >/dev/null

@@ -24,5 +24,8 @@ PIXTREL_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools li
                         libbenchmark-dev)
 PIXTREL_TEST_PACKAGES=(clang grfcodec libclang-rt-14-dev imagemagick netpbm xvfb xauth fonts-dejavu-core)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) works out its dependencies; the validators
-# check its desktop entry and AppStream metadata.
-PIXTREL_PACKAGE_PACKAGES=(dpkg-dev desktop-file-utils appstream)
+# check its desktop entry and AppStream metadata, lintian the rest; xdg-mime (xdg-utils, which
+# answers through libfile-mimeinfo-perl without a desktop session) and gio (libglib2.0-bin)
+# tell which MIME type the installed package gives NFO files.
+PIXTREL_PACKAGE_PACKAGES=(dpkg-dev desktop-file-utils appstream lintian libxml2-utils
+                          shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin)

@@ -361,7 +361,7 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, bool folderWri
     if (bytes.size() > old.size() && ::fallocate(fd, 0, 0, bytes.size()) != 0 &&
         errno != EOPNOTSUPP) {
         error = errno;
-        ::ftruncate(fd, old.size());
+        [[maybe_unused]] const int undone = ::ftruncate(fd, old.size()); // fallocate's error wins
     } else {
         const qint64 half = bytes.size() / 2;
         error = writeAll(fd, bytes.data(), half);

@@ -74,7 +74,9 @@ frmAbout::frmAbout(QWidget *parent, MemorySource memory)
     lblVersion->adjustSize();
 
     lblVeltrane = makeLink(this, "lblVeltrane", links::makerName(), 3000, 2040);
-    lblFree = makeLabel(this, "lblFree", QString(), 1200, 2280);
+    lblFree = makeLabel(this, "lblFree",
+                        QStringLiteral("Free software under the GNU GPL, version 2 or later"),
+                        1200, 2280);
     lblQuenbysite = makeLink(this, "lblQuenbysite", QStringLiteral("Pixtrel website"), 1200, 2520);
     lblVeltrane->installEventFilter(this);
     lblQuenbysite->installEventFilter(this);

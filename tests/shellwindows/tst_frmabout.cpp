@@ -249,6 +249,11 @@ private slots:
                  GetOSVersionText());
         QCOMPARE(label(about, "lblQuenbysite"), QStringLiteral("Pixtrel website"));
         QCOMPARE(label(about, "lblVeltrane"), links::makerName());
+        // The licence line, whole within the window.
+        const QLabel *licence = about.findChild<QLabel *>(QStringLiteral("lblFree"));
+        QCOMPARE(licence->text(),
+                 QStringLiteral("Free software under the GNU GPL, version 2 or later"));
+        QVERIFY(about.rect().contains(licence->geometry()));
         QCOMPARE(about.findChild<QLabel *>(QStringLiteral("picTop"))->pixmap().size(),
                  QSize(412, 76));
         const QString memo =

@@ -4,7 +4,8 @@ terrain tiles, welcome panel, About banner and the conversion background).
 
 Pure Python standard library. ImageMagick 6 (/usr/bin/convert) is used for two
 jobs only: rendering text with the DejaVu Sans Bold font to a grey mask, and
-encoding the terrain tiles as JPEG. All noise comes from a fixed-seed integer
+encoding the terrain tiles as JPEG; rsvg-convert renders the SVG emblem at the
+icon sizes above 48 pixels. All noise comes from a fixed-seed integer
 hash, so running the script again gives byte-identical files.
 
 Usage:  python3 src/resources/artwork/make_artwork.py [output-dir]
@@ -22,6 +23,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.dirname(HERE)
 CONVERT = "/usr/bin/convert"
+RSVG_CONVERT = "/usr/bin/rsvg-convert"
 FONT_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 # --------------------------------------------------------------------------
@@ -733,8 +735,15 @@ def make_terrain():
 def make_icons():
     for s in (16, 24, 32, 48):
         save_rgba(emblem(s), "pixtrel_%d.png" % s)
-    with open(os.path.join(OUT, "pixtrel.svg"), "w", encoding="utf-8") as f:
+    svg = os.path.join(OUT, "pixtrel.svg")
+    with open(svg, "w", encoding="utf-8") as f:
         f.write(SVG_ICON)
+    # The desktop's larger sizes are the SVG itself, rendered by librsvg (librsvg2-bin).
+    # They live in icons/, out of the program's resources: only the package installs them.
+    os.makedirs(os.path.join(OUT, "icons"), exist_ok=True)
+    for s in (64, 128, 256):
+        subprocess.run([RSVG_CONVERT, "-w", str(s), "-h", str(s), "-o",
+                        os.path.join(OUT, "icons", "pixtrel_%d.png" % s), svg], check=True)
 
 
 def make_welcome():
