@@ -1,4 +1,5 @@
 #include "nmledit.h"
+#include "nmlexpr.h"
 
 #include <QMap>
 
@@ -8,7 +9,6 @@ namespace nml {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 struct Change {
     qint32 offset = 0;

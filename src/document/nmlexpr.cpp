@@ -17,7 +17,6 @@ bool isHexDigit(char c)
 }
 bool isIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isIdentChar(char c) { return isIdentStart(c) || isDigit(c); }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // nmlc's lexer tries units before names, in this order, so "hp" or "kg" never name anything.
 constexpr std::array<std::string_view, 12> units = {"nfo", "mph",  "km/h", "m/s", "hpI", "hpM",

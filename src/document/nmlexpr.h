@@ -12,6 +12,12 @@
 // template parameters, evaluated the way nmlc folds them at compile time.
 namespace nml {
 
+// Blanks between an NML file's tokens.
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 enum class TokenType : quint8 { End, Identifier, Number, Float, String, Unit, Punct, Other };
 
 // A token as a place in the source; its text is read from the bytes when needed.

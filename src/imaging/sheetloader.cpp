@@ -9,8 +9,6 @@ namespace imaging {
 
 namespace {
 
-constexpr QRgb PureBlue = 0xFF0000FF;
-
 QString fileProblem(const QString &file)
 {
     const QFileInfo info(file);

@@ -18,6 +18,9 @@ enum class Transparency : quint8 {
     Alpha             // the alpha channel of 32bpp sheets
 };
 
+// The transparent colour of PCX sheets: pure blue (0, 0, 255).
+constexpr QRgb PureBlue = 0xFF0000FF;
+
 struct Sheet {
     QImage image;
     Transparency transparency = Transparency::BlueKey;

@@ -12,14 +12,12 @@ namespace imaging {
 
 namespace {
 
-constexpr QRgb PureBlue = 0xFF0000FF;
-
 bool isPng(const QString &file)
 {
     return file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
 }
 
-QString fileProblem(const QString &file)
+QString readProblem(const QString &file)
 {
     const QFileInfo info(file);
     if (!info.exists())
@@ -45,7 +43,7 @@ QString lowerFirst(QString text)
 SheetRead readSheetSize(const QString &file)
 {
     SheetRead read;
-    if (const QString problem = fileProblem(file); !problem.isEmpty()) {
+    if (const QString problem = readProblem(file); !problem.isEmpty()) {
         read.error = problem;
         read.missing = !QFileInfo::exists(file);
         return read;
@@ -75,7 +73,7 @@ SheetRead readSheetSize(const QString &file)
 SheetRead readSheetOnce(const QString &file)
 {
     SheetRead read;
-    if (const QString problem = fileProblem(file); !problem.isEmpty()) {
+    if (const QString problem = readProblem(file); !problem.isEmpty()) {
         read.error = problem;
         read.missing = !QFileInfo::exists(file);
         return read;

@@ -228,7 +228,10 @@ void frmMain::OpenNFO()
         });
     }
     if (!read) {
-        if (failure.code != nfo::ErrorCancelled)
+        // Plain text without sprites (release notes share the extension) is no fault to report.
+        if (failure.code == nfo::ErrorNoSpriteLines)
+            showMessage(this, Prompts::Icon::Information, failure.description);
+        else if (failure.code != nfo::ErrorCancelled)
             reportLoadFailure(failure);
         return;
     }

@@ -271,15 +271,17 @@ private slots:
 
     void fileWithoutSprites()
     {
+        // Release notes share the extension: they are said to hold no sprites, plainly, and
+        // leave neither a document nor a recent entry behind.
         makeWindow();
-        window->openPath(nfoFile(QStringLiteral("empty.nfo"), "// nothing here\r\n"));
-        QCOMPARE(label("lblInfo"), QStringLiteral("Total sprites: -1 (with 0 pseudo sprites) "
-                                                  "distributed in 0 PCX file(s)."));
+        const QString file = nfoFile(QStringLiteral("empty.nfo"), "// nothing here\r\nJust text.\r\n");
+        window->openPath(file);
         QCOMPARE(prompts->shown.size(), 1);
-        QVERIFY(prompts->shown[0].text.startsWith(QStringLiteral("Error reading file.\n\nError code: 9\n")));
-        QVERIFY(prompts->shown[0].text.endsWith(
-            QStringLiteral("\n\nPlease report this error to the developer to get it fixed, thanks.")));
-        QVERIFY(window->document().isOpen()); // a parse failure keeps what was read
+        QCOMPARE(prompts->shown[0].text, nfo::NfoDocument::noSpriteLinesText(file));
+        QVERIFY(!prompts->shown[0].text.contains(QStringLiteral("report")));
+        QVERIFY(!window->document().isOpen());
+        QCOMPARE(label("lblInfo"), QStringLiteral("Open an NFO file to edit from the File menu."));
+        QVERIFY(appsettings::read(QStringLiteral("PIXTREL"), QStringLiteral("RecentFile1")).isEmpty());
     }
 
     void unreadableFileIsNotLeftOpen_data()
