@@ -102,7 +102,6 @@ public:
     void undo() override
     {
         m_document->restoreEntry(m_sprite, m_entry, m_column, m_saved, m_line);
-        m_document->setModified(true);
     }
 
     int id() const override { return 1; }
@@ -153,7 +152,6 @@ private:
     void apply(const State &state)
     {
         m_document->restoreRow(m_sprite, state.row, state.lines);
-        m_document->setModified(true);
     }
 
     NfoDocument *m_document;
@@ -301,8 +299,10 @@ bool NfoDocument::restoreRow(int sprite, const SpriteRow &saved, const QList<QBy
             return false;
     }
     m_rows[sprite] = saved;
-    for (qsizetype i = 0; i < lines.size(); ++i)
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         m_lines[saved.entries[i].line] = lines[i];
+        lineWritten(saved.entries[i].line);
+    }
     for (int column : {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel})
         emit valueChanged(sprite, column);
     return true;
@@ -317,6 +317,7 @@ bool NfoDocument::restoreEntry(int sprite, int entry, int column, const SpriteEn
         return false;
     m_rows[sprite].entries[entry] = saved;
     m_lines[saved.line] = line;
+    lineWritten(saved.line);
     emit valueChanged(sprite, column);
     return true;
 }
@@ -397,6 +398,7 @@ LoadError NfoDocument::adopt(const QString &nfoPath, QList<QByteArray> &&lines,
 
     m_savedLines = m_lines;
     m_savedRows = m_rows;
+    m_changedLines.clear();
     emit documentReset();
     return list.failure;
 }
@@ -495,6 +497,7 @@ void NfoDocument::close()
     m_rows.clear();
     m_savedLines.clear();
     m_savedRows.clear();
+    m_changedLines.clear();
     m_lastSprite = 0;
     emit documentReset();
 }
@@ -530,10 +533,22 @@ bool NfoDocument::save(QString *errorText)
     m_reportedStamp = {};
     m_savedLines = m_lines;
     m_savedRows = m_rows;
+    m_changedLines.clear();
     // A press after saving starts a step of its own rather than growing the saved one.
     m_undoStack->setClean();
     setModified(false);
     return true;
+}
+
+void NfoDocument::lineWritten(qint32 line)
+{
+    if (m_lines.value(line) == m_savedLines.value(line))
+        m_changedLines.remove(line);
+    else
+        m_changedLines.insert(line);
+    // The mark follows the text: an edit undone, or a sprite put back, to what the file holds
+    // leaves nothing to save.
+    setModified(!m_changedLines.isEmpty());
 }
 
 void NfoDocument::setModified(bool modified)
@@ -725,7 +740,7 @@ bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
     again.line = e.line;
     again.sheet = e.sheet;
     e = again;
-    setModified(true);
+    lineWritten(e.line);
     emit valueChanged(sprite, column);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -236,6 +237,8 @@ signals:
 
 private:
     QByteArray entriesText(const SpriteRow &row) const;
+    // A line was written: the document is modified while any line differs from the saved file.
+    void lineWritten(qint32 line);
     LoadError adopt(const QString &nfoPath, QList<QByteArray> &&lines, QList<LineEnd> &&ends,
                     SpriteList &&list, const QString &tempFolder);
 
@@ -261,6 +264,7 @@ private:
     // The lines and rows as last loaded or saved, for reverting a sprite.
     QList<QByteArray> m_savedLines;
     QList<SpriteRow> m_savedRows;
+    QSet<qint32> m_changedLines; // lines that differ from m_savedLines
 };
 
 } // namespace nfo

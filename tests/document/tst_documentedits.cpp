@@ -245,6 +245,53 @@ private slots:
         QCOMPARE(doc.entryValue(last, 0, ColXRel), 7);
     }
 
+    // The unsaved mark follows the text: back at what the file holds, nothing is left to save,
+    // however the text got there.
+    void modifiedFollowsTheSavedText_data()
+    {
+        QTest::addColumn<QString>("back");
+        QTest::newRow("undo") << QStringLiteral("undo");
+        QTest::newRow("revert sprite") << QStringLiteral("revert");
+        QTest::newRow("pressed back") << QStringLiteral("press");
+        QTest::newRow("undo after a save") << QStringLiteral("undo saved");
+    }
+    void modifiedFollowsTheSavedText()
+    {
+        QFETCH(QString, back);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(version32) == version32.size());
+        file.close();
+        NfoDocument doc;
+        nfo::LoadError failure;
+        QVERIFY(doc.open(path, QString(), &failure));
+        QVERIFY(doc.editEntryValue(0, 0, ColXRel, -7));
+        QVERIFY(doc.editEntryValue(1, 0, ColYRel, -1));
+        QVERIFY(doc.isModified());
+        if (back == QStringLiteral("undo saved")) {
+            QString reason;
+            QVERIFY(doc.save(&reason));
+            QVERIFY(!doc.isModified());
+            doc.undoStack()->undo();
+            QVERIFY(doc.isModified());
+            doc.undoStack()->redo();
+        } else if (back == QStringLiteral("undo")) {
+            doc.undoStack()->undo();
+            QVERIFY(doc.isModified()); // sprite 0 still differs
+            doc.undoStack()->undo();
+        } else if (back == QStringLiteral("revert")) {
+            QVERIFY(doc.revertSprite(0));
+            QVERIFY(doc.isModified());
+            QVERIFY(doc.revertSprite(1));
+        } else {
+            QVERIFY(doc.editEntryValue(0, 0, ColXRel, -8));
+            QVERIFY(doc.isModified());
+            QVERIFY(doc.editEntryValue(1, 0, ColYRel, -2));
+        }
+        QVERIFY(!doc.isModified());
+    }
+
     void pseudoSpriteHasNothingToRevert()
     {
         NfoDocument doc;
