@@ -117,12 +117,15 @@ bool EditSession::save(QString *reason)
 
 QString EditSession::summary() const
 {
+    // Older files name PCX sheets; today's PNG sheets are sheets whatever the Info version.
+    bool allPcx = !m_document.isVersion32();
+    for (const QString &listed : m_document.pcxFiles())
+        allPcx = allPcx && !nfo::NfoDocument::isPngSheet(listed);
     QString info = QStringLiteral("Total sprites: %1 (with %2 pseudo sprites) distributed in %3 %4.")
                        .arg(m_document.lastSprite())
                        .arg(m_document.pseudoCount())
                        .arg(m_document.pcxCount())
-                       .arg(m_document.isVersion32() ? QStringLiteral("sheet(s)")
-                                                     : QStringLiteral("PCX file(s)"));
+                       .arg(allPcx ? QStringLiteral("PCX file(s)") : QStringLiteral("sheet(s)"));
     if (const int differ = m_document.numberMismatches(); differ > 0)
         info += QStringLiteral(" %1 written sprite number(s) differ from the encoder's.").arg(differ);
     if (const int folded = m_document.caseFoldedSheets(); folded > 0)

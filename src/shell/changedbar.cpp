@@ -22,6 +22,11 @@ ChangedBar::ChangedBar(QWidget *parent)
     setPalette(colours);
 
     m_label->setObjectName(QStringLiteral("lblChanged"));
+    // Only the path gives way when the bar is narrow; the sentence around it stays whole.
+    auto *sentence = new QHBoxLayout;
+    sentence->setSpacing(4);
+    sentence->addWidget(new QLabel(QStringLiteral("Another program changed"), this));
+    sentence->addWidget(m_label, 1);
     auto *hint = new QLabel(QStringLiteral("Reload drops your unsaved edits."), this);
     hint->setObjectName(QStringLiteral("lblChangedHint"));
     m_reload->setObjectName(QStringLiteral("cmdReload"));
@@ -29,7 +34,7 @@ ChangedBar::ChangedBar(QWidget *parent)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(m_label);
+    texts->addLayout(sentence);
     texts->addWidget(hint);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
@@ -50,7 +55,7 @@ ChangedBar::ChangedBar(QWidget *parent)
 
 void ChangedBar::showFor(const QString &path)
 {
-    m_label->setText(QStringLiteral("Another program changed ") + path + u'.');
+    m_label->setText(path);
     show();
     raise();
 }

@@ -11,6 +11,7 @@
 #include "nfodroptarget.h"
 #include "prompts.h"
 #include "recentfiles.h"
+#include "saveprompts.h"
 
 #include "document/spritetablemodel.h"
 #include "viewer/elidedlabel.h"
@@ -213,6 +214,7 @@ void frmMain::OpenNFO()
 
     // A file that cannot be read is reported and not left open, so that a partial document
     // can never be saved over it. A long read shows how far it came and can be stopped.
+    saveprompts::offerRecoveryCopy(this, path);
     nfo::LoadError failure;
     bool read = false;
     {
@@ -238,7 +240,7 @@ void frmMain::OpenNFO()
     ui.changedBar->hide();
 
     documentOpened();
-    ui.lblFile->setText(QStringLiteral("Loaded info from file ") + path.toLower());
+    ui.lblFile->setText(QStringLiteral("Loaded info from file ") + path);
 
     SetAxisMode();
     SetFrameMode();
@@ -277,12 +279,7 @@ void frmMain::reportLoadFailure(const nfo::LoadError &failure)
 
 bool frmMain::SaveFile(bool confirm)
 {
-    if (document().diskState() == nfo::NfoDocument::DiskState::Changed &&
-        Prompts::current().message(this, Prompts::Icon::Question,
-                                   QStringLiteral("The file %1 was changed by another program. "
-                                                  "Overwrite it?")
-                                       .arg(shorttext::shownPath(NfoPath())),
-                                   Prompts::Yes | Prompts::No, Prompts::No) != Prompts::Yes)
+    if (!saveprompts::mayOverwrite(this, document()))
         return false;
     QString reason;
     if (!m_session.save(&reason)) {

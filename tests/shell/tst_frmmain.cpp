@@ -244,7 +244,8 @@ private slots:
         QCOMPARE(setting(QStringLiteral("LastFolder")), dir->filePath(QStringLiteral("Mixed/")));
         QCOMPARE(window->OpenFolder(), dir->filePath(QStringLiteral("Mixed/")));
 
-        QCOMPARE(label("lblFile"), QStringLiteral("Loaded info from file ") + path.toLower());
+        // The path as it is: on Linux a lower-cased path names another file.
+        QCOMPARE(label("lblFile"), QStringLiteral("Loaded info from file ") + path);
         QCOMPARE(label("lblInfo"), QStringLiteral("Total sprites: 33 (with 5 pseudo sprites) "
                                                   "distributed in 1 PCX file(s)."));
         QCOMPARE(child<QScrollBar>("hscSprites")->maximum(), 33);
@@ -593,6 +594,55 @@ private slots:
         menu("mnuSave")->trigger();
         QCOMPARE(prompts->shown.size(), 4);
         QCOMPARE(prompts->shown[3].icon, Prompts::Icon::Information);
+    }
+
+    // Before a save, a file another program deleted is not made again without a question;
+    // before an open, the copy an interrupted save kept is offered back.
+    void fileOnDiskAsked_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("deleted, not saved again") << QStringLiteral("deleted") << int(Prompts::No);
+        QTest::newRow("deleted, saved again") << QStringLiteral("deleted") << int(Prompts::Yes);
+        QTest::newRow("copy restored") << QStringLiteral("copy") << int(Prompts::Yes);
+        QTest::newRow("file kept as it is") << QStringLiteral("copy") << int(Prompts::No);
+    }
+    void fileOnDiskAsked()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, answer);
+        const QByteArray bytes = thirtyFourSprites();
+        const QString path = nfoFile(QStringLiteral("asked.nfo"), bytes, {QStringLiteral("sprites/s.pcx")});
+        makeWindow();
+        prompts->answers = {Prompts::Button(answer)};
+        if (what == QStringLiteral("copy")) {
+            // A save by a process that is gone kept the old file; the file holds a mix.
+            QProcess gone;
+            gone.start(QStringLiteral("true"), {});
+            QVERIFY(gone.waitForStarted());
+            const qint64 pid = gone.processId();
+            QVERIFY(gone.waitForFinished());
+            const QString copy =
+                dir->filePath(QStringLiteral(".asked.nfo.pixtrel-backup-%1").arg(pid));
+            QVERIFY(writeFile(copy, bytes));
+            QVERIFY(writeFile(path, bytes.left(200) + "half written"));
+            window->openPath(path);
+            QCOMPARE(prompts->shown.size(), 1);
+            QVERIFY(prompts->shown[0].text.startsWith(
+                QStringLiteral("A save of %1 did not finish").arg(path)));
+            QCOMPARE(readFile(path), answer == Prompts::Yes ? bytes : bytes.left(200) + "half written");
+            QVERIFY(!QFileInfo::exists(copy));
+            return;
+        }
+        window->openPath(path);
+        window->document().editEntryValue(12, 0, nfo::ColXRel, 5);
+        QVERIFY(QFile::remove(path));
+        menu("mnuSave")->trigger();
+        QCOMPARE(prompts->shown[0].text,
+                 QStringLiteral("%1 was deleted by another program. Save it again?").arg(path));
+        QCOMPARE(prompts->shown[0].defaultButton, Prompts::No);
+        QCOMPARE(QFileInfo::exists(path), answer == Prompts::Yes);
+        QCOMPARE(window->document().isModified(), answer != Prompts::Yes);
     }
 
     void settingsWrittenByOthers_data()
