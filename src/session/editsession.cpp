@@ -214,10 +214,17 @@ bool EditSession::showSprite(int sprite)
     m_shownEntry = entry;
     emit spriteShown(sprite, entry, exact);
 
+    if (m_document.isDamaged(sprite, entry)) {
+        // Its values were not read from the right places: nothing of it is drawn or edited.
+        m_loadedSheet = 999;
+        emit sheetProblem(m_document.damageReason(sprite, entry));
+        return true;
+    }
     SpritePicture picture = pictures::readPicture(m_document, sprite, entry);
     if (!picture.hasSize()) {
-        // Nothing is cut: the previous picture stays, placed by the new offsets.
-        emit pictureMoved(picture.offset);
+        // A picture without a size shows nothing, rather than the last one.
+        emit pictureReady(picture);
+        showReference();
         return true;
     }
     const int sheet = m_document.entryValue(sprite, entry, nfo::ColPcxNumber);
@@ -412,9 +419,19 @@ EditSession::Arrow EditSession::arrow(int group, int index)
     return arrows[qBound(0, group, 2)][qBound(0, index, 3)];
 }
 
+bool EditSession::refusedAsDamaged(int sprite)
+{
+    const QString reason = m_document.spriteDamageReason(sprite);
+    if (!reason.isEmpty())
+        emit editRefused(reason);
+    return !reason.isEmpty();
+}
+
 void EditSession::editStep(int column, qint64 step)
 {
     const int entry = qMax(0, m_shownEntry);
+    if (refusedAsDamaged(m_currentSprite))
+        return;
     qint64 value = qint64(m_document.entryValue(m_currentSprite, entry, column)) + step;
     if ((column == nfo::ColXPos || column == nfo::ColYPos) && value < 0)
         value = 0;
@@ -425,13 +442,17 @@ void EditSession::editStep(int column, qint64 step)
 
 bool EditSession::revertSprite()
 {
-    return m_document.revertSprite(m_currentSprite);
+    return !refusedAsDamaged(m_currentSprite) && m_document.revertSprite(m_currentSprite);
 }
 
 bool EditSession::snapToReference(QString *why)
 {
     why->clear();
     const int sprite = m_currentSprite;
+    if (const QString damage = m_document.spriteDamageReason(sprite); !damage.isEmpty()) {
+        *why = damage;
+        return false;
+    }
     const int entry = entryFor(sprite);
     const nfo::SpriteEntry *shown = m_document.entry(sprite, entry);
     if (!shown)
@@ -495,6 +516,10 @@ void EditSession::cropToContent(const QList<int> &sprites, QStringList *refused)
         if (!picture)
             continue; // a pseudo sprite has nothing to crop
         const QString name = spriteName(m_document, sprite, entry);
+        if (m_document.isDamaged(sprite, entry)) {
+            refused->append(name + QStringLiteral(": its line was not understood."));
+            continue;
+        }
         if (isNoCrop(m_document, sprite, entry)) {
             refused->append(name + QStringLiteral(" is marked nocrop."));
             continue;
@@ -535,7 +560,7 @@ void EditSession::cropToContent(const QList<int> &sprites, QStringList *refused)
     editMany(QStringLiteral("Crop to content"), edits);
 }
 
-void EditSession::shiftOffsets(const QList<int> &sprites, QPoint by)
+QList<int> EditSession::shiftOffsets(const QList<int> &sprites, QPoint by)
 {
     QList<nfo::ValueEdit> edits;
     for (int sprite : sprites) {
@@ -550,11 +575,13 @@ void EditSession::shiftOffsets(const QList<int> &sprites, QPoint by)
             QList<nfo::ValueEdit>{{sprite, entry, nfo::ColXRel, moved(nfo::ColXRel, by.x())},
                                   {sprite, entry, nfo::ColYRel, moved(nfo::ColYRel, by.y())}});
     }
-    editMany(QStringLiteral("Shift offsets"), edits);
+    return editMany(QStringLiteral("Shift offsets"), edits);
 }
 
-void EditSession::editMany(const QString &text, const QList<nfo::ValueEdit> &edits)
+QList<int> EditSession::editMany(const QString &text, const QList<nfo::ValueEdit> &edits)
 {
     const QScopedValueRollback hold(m_holdView, true);
-    m_document.editValues(text, edits);
+    QList<int> skipped;
+    m_document.editValues(text, edits, &skipped);
+    return skipped;
 }

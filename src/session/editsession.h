@@ -134,8 +134,9 @@ public:
     // Shrinks the chosen picture of the sprites to their visible pixels; refused receives a
     // line for every sprite that was left as it was.
     void cropToContent(const QList<int> &sprites, QStringList *refused);
-    // Moves the offsets of the chosen picture of the sprites.
-    void shiftOffsets(const QList<int> &sprites, QPoint by);
+    // Moves the offsets of the chosen picture of the sprites. Returns the sprites left out
+    // because a line of theirs was not understood.
+    QList<int> shiftOffsets(const QList<int> &sprites, QPoint by);
     // While an edit of many sprites runs, value changes of other sprites leave the view as it is.
     bool isHoldingView() const { return m_holdView; }
 
@@ -143,8 +144,6 @@ signals:
     // A sprite was shown: entry -1 for a pseudo sprite; exact says whether the picture is the
     // one the choice asks for.
     void spriteShown(int sprite, int entry, bool exact);
-    // The picture has no size: the last picture stays, placed by these offsets.
-    void pictureMoved(QPoint offset);
     // The picture on view, cut from its sheet.
     void pictureReady(const SpritePicture &picture);
     // The sheet of the picture cannot be shown (the message says which and why); an empty
@@ -162,6 +161,8 @@ signals:
     void sheetWarnings(const QString &text);
     // The file on disk may have changed.
     void diskCheckNeeded();
+    // An edit was refused; the text says why.
+    void editRefused(const QString &reason);
 
 private:
     void valueChanged(int sprite);
@@ -170,8 +171,10 @@ private:
     void watchSheets();
     void reloadSheets(const QStringList &changed);
     void deletePreviews();
-    // Runs an edit of many sprites without moving the view.
-    void editMany(const QString &text, const QList<nfo::ValueEdit> &edits);
+    // Runs an edit of many sprites without moving the view; returns the sprites left out.
+    QList<int> editMany(const QString &text, const QList<nfo::ValueEdit> &edits);
+    // A sprite with a line the reader did not understand refuses every edit, and says why.
+    bool refusedAsDamaged(int sprite);
 
     nfo::NfoDocument m_document;
     QString m_tempFolder;

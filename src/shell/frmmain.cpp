@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 
 using appsettings::korvSection;
 using appsettings::section;
@@ -69,6 +70,8 @@ void frmMain::connectSession()
     ui.picTiledBack->followSession(&m_session);
     connect(&m_session, &EditSession::spriteShown, this, &frmMain::spriteShown);
     connect(&m_session, &EditSession::sheetWarnings, ui.lblInfo, &QLabel::setText);
+    connect(&m_session, &EditSession::editRefused, this,
+            [this](const QString &why) { statusBar()->showMessage(why, 10000); });
     connect(&m_session, &EditSession::conversionRunning, this, [this](bool running) {
         ui.hscSprites->setEnabled(!running);
         ui.hscSprites2->setEnabled(!running);
@@ -324,11 +327,8 @@ void frmMain::reloadFromDisk()
 bool frmMain::PromptForSave()
 {
     if (document().isModified()) {
-        const Prompts::Button answer = Prompts::current().message(
-            this, Prompts::Icon::Question,
-            QStringLiteral("Save changes to ") + shorttext::shownPath(NfoPath()) +
-                QStringLiteral(" before proceeding?"),
-            Prompts::Yes | Prompts::No | Prompts::Cancel);
+        const Prompts::Button answer =
+            saveprompts::askToSave(this, NfoPath(), Prompts::Yes | Prompts::No | Prompts::Cancel);
         if (answer == Prompts::Cancel)
             return false;
         // A save that failed keeps the document open rather than losing its changes.
@@ -346,11 +346,8 @@ void frmMain::CloseFileAfterFailure()
     // The document must go, but its changes only go when the user says so: a save that
     // fails asks again.
     while (document().isModified()) {
-        const Prompts::Button answer = Prompts::current().message(
-            this, Prompts::Icon::Question,
-            QStringLiteral("Save changes to ") + shorttext::shownPath(NfoPath()) +
-                QStringLiteral(" before proceeding?"),
-            Prompts::Yes | Prompts::No);
+        const Prompts::Button answer =
+            saveprompts::askToSave(this, NfoPath(), Prompts::Yes | Prompts::No);
         if (answer != Prompts::Yes || SaveFile())
             document().setModified(false);
     }

@@ -11,6 +11,15 @@
 
 namespace saveprompts {
 
+Prompts::Button askToSave(QWidget *window, const QString &path, Prompts::Buttons buttons)
+{
+    return Prompts::current().message(window, Prompts::Icon::Question,
+                                      QStringLiteral("Save changes to ") +
+                                          shorttext::shownPath(path) +
+                                          QStringLiteral(" before proceeding?"),
+                                      buttons);
+}
+
 bool mayOverwrite(QWidget *window, nfo::NfoDocument &document)
 {
     const QString shown = shorttext::shownPath(document.nfoPath());

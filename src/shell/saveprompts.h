@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prompts.h"
+
 class QString;
 class QWidget;
 namespace nfo {
@@ -8,6 +10,9 @@ class NfoDocument;
 
 // The questions around the file on disk that a save or an open may need to ask first.
 namespace saveprompts {
+
+// "Save changes to NAME before proceeding?" with the buttons given.
+Prompts::Button askToSave(QWidget *window, const QString &path, Prompts::Buttons buttons);
 
 // Before a save: asks when another program changed or deleted the file since it was read or
 // written. False when the user would rather not save.

@@ -101,7 +101,12 @@ void SpriteTools::updateEnabled()
 
 void SpriteTools::revertSprite()
 {
-    m_window->session().revertSprite();
+    EditSession &session = m_window->session();
+    const QString damage = session.document().spriteDamageReason(session.currentSprite());
+    if (!damage.isEmpty())
+        showMessage(m_window, Prompts::Icon::Information, damage);
+    else
+        session.revertSprite();
 }
 
 void SpriteTools::snapToReference()
@@ -134,5 +139,14 @@ void SpriteTools::askShift()
 
 void SpriteTools::shiftOffsets(QPoint by)
 {
-    m_window->session().shiftOffsets(m_window->selectedSprites(), by);
+    const QList<int> skipped = m_window->session().shiftOffsets(m_window->selectedSprites(), by);
+    if (skipped.isEmpty())
+        return;
+    QStringList numbers;
+    for (int sprite : skipped)
+        numbers.append(QString::number(sprite));
+    showMessage(m_window, Prompts::Icon::Information,
+                QStringLiteral("These sprites were left as they were, since a line of theirs was "
+                               "not understood: %1.")
+                    .arg(numbers.join(QStringLiteral(", "))));
 }

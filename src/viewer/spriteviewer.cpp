@@ -102,7 +102,6 @@ void SpriteViewer::resizeEvent(QResizeEvent *event)
 
 void SpriteViewer::followSession(EditSession *session)
 {
-    connect(session, &EditSession::pictureMoved, this, &SpriteViewer::setPictureOffset);
     connect(session, &EditSession::pictureReady, this, [this](const SpritePicture &picture) {
         setPicture(picture);
         setSpriteShown(true);

@@ -164,10 +164,13 @@ private slots:
         window->openPath(fixture::nfoFile(path(QStringLiteral("Grf/sprites/Road.nfo")), 3));
         QVERIFY(QDir(path(QStringLiteral("Grf/sprites"))).removeRecursively());
 
+        // The file went with its folder: asked to save it again, the save fails and says why.
+        prompts->answers = {Prompts::Yes};
         menu("mnuSaveAndEncode")->trigger();
-        QCOMPARE(prompts->shown.size(), 1);
-        QCOMPARE(prompts->shown.first().icon, Prompts::Icon::Critical);
-        QVERIFY(prompts->shown.first().text.contains(QStringLiteral("could not be saved")));
+        QCOMPARE(prompts->shown.size(), 2);
+        QVERIFY(prompts->shown.first().text.contains(QStringLiteral("was deleted by another program")));
+        QCOMPARE(prompts->shown.last().icon, Prompts::Icon::Critical);
+        QVERIFY(prompts->shown.last().text.contains(QStringLiteral("could not be saved")));
         QCOMPARE(korvSetting(QStringLiteral("LastEncoded")), path(QStringLiteral("Grf/Road.grf")));
     }
 

@@ -123,15 +123,17 @@ private slots:
         QCOMPARE(surface().pixel(70, 151), background().pixel(70, 151));
     }
 
-    void sizeDownToNothingKeepsPicture()
+    // A picture without a size shows nothing: the last picture used to stay on view.
+    void sizeDownToNothingShowsNothing()
     {
         open("    0 sprites/a.pcx 66 8 01 1 64 -31 -9\r\n");
-        const QImage before = surface();
+        QCOMPARE(surface().pixel(64, 151), red);
         click(QStringLiteral("cmdSize_0"));
         QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 66 8 01 0 64 -31 -9"));
-        QCOMPARE(surface(), before);
+        QCOMPARE(surface().pixel(64, 151), background().pixel(64, 151));
         click(QStringLiteral("cmdSize_0"));
         QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 66 8 01 -1 64 -31 -9"));
+        QCOMPARE(surface().pixel(64, 151), background().pixel(64, 151));
     }
 
     void clickWithoutChangeStillMarksModified()
@@ -152,15 +154,15 @@ private slots:
         QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 0 8 01 18 64 -31 -9 // tail"));
     }
 
-    void picturePartlyOffSurfaceKeptWhole()
+    void pictureOfNoWidthAfterOnePartlyOffSurface()
     {
-        // Drawn from x -5, then a sprite of no width at x 5: the whole old picture shows there.
+        // Drawn from x -5, then a sprite of no width at x 5: nothing of the old picture stays.
         open("    0 sprites/a.pcx 66 8 01 18 64 -100 -9\r\n"
              "    1 sprites/a.pcx 66 8 01 18 0 -90 -9\r\n");
+        QCOMPARE(surface().pixel(0, 151), red);
         bar()->setValue(1);
-        QCOMPARE(surface().pixel(5, 151), red);
-        QCOMPARE(surface().pixel(5 + 63, 151), red);
-        QCOMPARE(surface().pixel(5 + 64, 151), background().pixel(5 + 64, 151));
+        for (int x : {0, 5, 5 + 63})
+            QCOMPARE(surface().pixel(x, 151), background().pixel(x, 151));
     }
 
     void axisModeMovesOnlyTheAxis()

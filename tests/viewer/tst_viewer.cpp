@@ -160,12 +160,12 @@ private slots:
         open(path(QStringLiteral("x.nfo")));
         const QImage first = surface();
 
-        // XSIZE 0: the labels change, the picture stays, placed by the new offsets.
+        // XSIZE 0: the labels change and nothing is drawn (the last picture used to stay).
         showSprite(1);
         QCOMPARE(label("lblSpriteNumber"), QStringLiteral("Viewing sprite #1"));
         const QImage moved = surface();
-        QCOMPARE(moved.pixel(64 + 11, 151), red);
-        QCOMPARE(moved.pixel(64 + 11 + 63, 151), red);
+        for (int x : {64, 64 + 11, 64 + 11 + 63})
+            QCOMPARE(moved.pixel(x, 151), viewer()->background().pixel(x, 151));
 
         // Only the part inside the sheet is drawn: sheet x 180..199, y 30..39, at the axis.
         showSprite(2);
