@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -134,6 +135,34 @@ private slots:
         click(QStringLiteral("cmdSize_0"));
         QCOMPARE(line(0), QByteArray("    0 sprites/a.pcx 66 8 01 -1 64 -31 -9"));
         QCOMPARE(surface().pixel(64, 151), background().pixel(64, 151));
+    }
+
+    // A line the reader did not fully understand is shown as such, and no edit rewrites it:
+    // "8bpq" once made a version 32 line read as an old-style one, and a press cut it short.
+    void damagedLineRefusesEveryEdit()
+    {
+        const QByteArray bytes("// (Info version 32)\r\n"
+                               "    0 sprites/a.pcx 8bpq 66 8 18 64 -31 -9 normal\r\n"
+                               "    1 sprites/a.pcx 8bpp 66 8 18 64 -31 -9 normal\r\n");
+        open(bytes);
+        auto *viewer = child<SpriteViewer>("picTiledBack");
+        QVERIFY(viewer->message().contains(QStringLiteral("Line 2 was not understood")));
+        QVERIFY(viewer->message().contains(QStringLiteral("8bpq")));
+        click(QStringLiteral("cmdRel_1"));
+        viewer->setFocus();
+        QTest::keyClick(viewer, Qt::Key_Right);
+        child<QAction>("mnuRevertSprite")->trigger();
+        QCOMPARE(window->document().serialize(), bytes);
+        QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("not understood")));
+        QVERIFY(prompts->texts().join(u' ').contains(QStringLiteral("Line 2 was not understood")));
+        // The understood sprite next to it is drawn and edited as ever.
+        bar()->setValue(1);
+        QVERIFY(viewer->message().isEmpty());
+        click(QStringLiteral("cmdRel_1"));
+        QCOMPARE(line(2), QByteArray("    1 sprites/a.pcx 8bpp 66 8 18 64 -30 -9 normal"));
+        QString reason;
+        QVERIFY(window->document().save(&reason));
+        QCOMPARE(readFile(nfo).left(bytes.indexOf("    1")), bytes.left(bytes.indexOf("    1")));
     }
 
     void clickWithoutChangeStillMarksModified()
