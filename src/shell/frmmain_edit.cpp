@@ -40,6 +40,7 @@ void frmMain::connectControls()
     connect(ui.mnuSaveAndEncode, &QAction::triggered, this, &frmMain::mnuSaveAndEncode_Click);
     connect(ui.mnuLaunchCorvane, &QAction::triggered, this, &frmMain::LaunchCorvane);
     connect(ui.mnuEncodeGrf, &QAction::triggered, this, &frmMain::EncodeGrf);
+    connect(&document(), &nfo::NfoDocument::editRefused, ui.lblInfo, &QLabel::setText);
     connect(ui.mnuAbout, &QAction::triggered, this, [this] { frmAbout(this).exec(); });
     connect(ui.tmrAttach, &QTimer::timeout, this, &frmMain::tmrAttach_Timer);
     connect(ui.mnuConvertOnLoad, &QAction::toggled, &m_session, &EditSession::setConvertOnLoad);
