@@ -191,7 +191,7 @@ void checkRow(const NfoDocument &document, int sprite, QList<Problem> &out)
         return;
     for (int i = 0; i < row->entries.size(); ++i) {
         const SpriteEntry &entry = row->entries[i];
-        const int line = entry.line + 1;
+        const int line = document.sourceLine(sprite, i);
         if (const QString damage = damageOf(document, entry); !damage.isEmpty()) {
             out.append(problemAt(Severity::Error, Kind::Damaged, sprite, i, line, damage));
             continue;
@@ -303,7 +303,7 @@ void addPictures(const NfoDocument &document, int sprite, QList<SheetPictures> &
         Picture picture;
         picture.sprite = sprite;
         picture.entry = i;
-        picture.line = entry.line + 1;
+        picture.line = document.sourceLine(sprite, i);
         picture.x = valueOf(document, *row, i, nfo::ColXPos);
         picture.y = valueOf(document, *row, i, nfo::ColYPos);
         picture.width = valueOf(document, *row, i, nfo::ColXSize);

@@ -2,6 +2,7 @@
 
 #include "checks.h"
 #include "nfodocument.h"
+#include "nmlreader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,6 +48,52 @@ bool openDocument(nfo::NfoDocument &document, const QString &file, FILE *err)
 QByteArray number(qint64 value)
 {
     return QByteArray::number(value);
+}
+
+// A problem of a sprite a template made is reported at the template's use; the text names
+// the template's entry, where its values may be written.
+QString templateNote(const nfo::NfoDocument &document, const checks::Problem &problem)
+{
+    const nml::NmlModel *model = document.nmlModel();
+    if (!model || problem.sprite < 0 || problem.sprite >= model->sprites.size())
+        return {};
+    const nml::NmlSprite &sprite = model->sprites[problem.sprite];
+    // A 32bpp picture with a mask file is two entries: the picture and its mask.
+    const nml::NmlPicture *picture = nullptr;
+    int first = 0;
+    for (const nml::NmlPicture &p : sprite.pictures) {
+        const int span = p.depth == 32 && !p.mask.isEmpty() ? 2 : 1;
+        if (problem.entry < first + span) {
+            picture = &p;
+            break;
+        }
+        first += span;
+    }
+    if (!picture || picture->useLine <= 0)
+        return {};
+    return QStringLiteral(" (template %1, entry at line %2)")
+        .arg(QString::fromUtf8(picture->templateName))
+        .arg(picture->line);
+}
+
+// The NML listing: one row per picture of a real sprite, one per recolour or empty entry,
+// the line column the entry's own line.
+QByteArray nmlListing(const nml::NmlModel &model)
+{
+    QByteArray text;
+    const QList<nml::ListRow> rows = nml::listRows(model);
+    for (const nml::ListRow &row : rows) {
+        const bool real = row.kind == "real";
+        const QByteArray none = QByteArrayLiteral("-");
+        QList<QByteArray> cells{number(row.sprite), number(row.picture), number(row.line), row.kind,
+                                real ? row.sheet : none,
+                                real ? number(row.depth) + "bpp" : none,
+                                real ? row.zoom : none};
+        for (qint64 value : row.values)
+            cells.append(real ? number(value) : none);
+        text += cells.join('\t') + '\n';
+    }
+    return text;
 }
 
 } // namespace
@@ -95,7 +142,7 @@ int check(const QStringList &files, FILE *out, FILE *err)
                               .arg(problem.line)
                               .arg(checks::severityName(problem.severity))
                               .arg(problem.sprite)
-                              .arg(problem.text));
+                              .arg(problem.text + templateNote(document, problem)));
         }
         print(out, text);
     }
@@ -108,6 +155,11 @@ int list(const QString &file, FILE *out, FILE *err)
     nfo::NfoDocument document;
     if (!openDocument(document, file, err))
         return Unreadable;
+    if (const nml::NmlModel *model = document.nmlModel()) {
+        print(out, nmlListing(*model));
+        std::fflush(out);
+        return Clean;
+    }
     const bool version32 = document.isVersion32();
     const QList<QByteArray> &lines = document.lines();
     QByteArray text;

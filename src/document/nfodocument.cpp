@@ -2,6 +2,8 @@
 
 #include "nfolines.h"
 #include "nforeader.h"
+#include "nmledit.h"
+#include "nmlsource.h"
 #include "sheetpath.h"
 #include "numbers.h"
 
@@ -160,6 +162,52 @@ private:
     State m_after;
 };
 
+// An edit of an NML source: the whole source before and after. Presses on the same value in a
+// row merge into one step, as for NFO lines.
+class NmlBytesCommand : public QUndoCommand
+{
+public:
+    NmlBytesCommand(NfoDocument *document, QByteArray before, QByteArray after, const QString &text,
+                    int primary, int entry, int column)
+        : m_document(document)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+        , m_primary(primary)
+        , m_entry(entry)
+        , m_column(column)
+    {
+        setText(text);
+    }
+
+    void redo() override { apply(m_after); }
+    void undo() override { apply(m_before); }
+    int id() const override { return 2; }
+    bool mergeWith(const QUndoCommand *other) override
+    {
+        const auto *next = static_cast<const NmlBytesCommand *>(other);
+        if (m_column < 0 || next->m_document != m_document || next->m_primary != m_primary ||
+            next->m_entry != m_entry || next->m_column != m_column)
+            return false;
+        m_after = next->m_after;
+        setObsolete(m_after == m_before);
+        return true;
+    }
+
+private:
+    void apply(const QByteArray &bytes)
+    {
+        m_document->applyNmlBytes(bytes, m_primary);
+        m_document->setModified(true);
+    }
+
+    NfoDocument *m_document;
+    QByteArray m_before;
+    QByteArray m_after;
+    int m_primary;
+    int m_entry;
+    int m_column;   // -1: a step of many values, never merged
+};
+
 // The encoder's ranges for version 32 values; older lines take any 32-bit value.
 qint32 clampToRange(const SpriteEntry &entry, int column, qint32 value)
 {
@@ -197,14 +245,21 @@ bool isValueColumn(int column)
 
 } // namespace
 
+const QString NfoDocument::CropStepText = QStringLiteral("Crop to content");
+const QString NfoDocument::SnapStepText = QStringLiteral("Snap to reference");
+
 NfoDocument::NfoDocument(QObject *parent)
     : QObject(parent)
     , m_undoStack(new QUndoStack(this))
 {
 }
 
+NfoDocument::~NfoDocument() = default;
+
 bool NfoDocument::editEntryValue(int sprite, int entry, int column, qint32 value)
 {
+    if (m_nml)
+        return editNml(columnTitles().value(column), {{sprite, entry, column, value}}, sprite, nullptr);
     const SpriteEntry *e = this->entry(sprite, entry);
     if (!e || !isValueColumn(column) || e->line < 0 || e->line >= m_lines.size())
         return false;
@@ -223,6 +278,8 @@ bool NfoDocument::editEntryValue(int sprite, int entry, int column, qint32 value
 bool NfoDocument::editValues(const QString &text, const QList<ValueEdit> &edits,
                              QList<int> *skippedSprites)
 {
+    if (m_nml)
+        return editNml(text, edits, -1, skippedSprites);
     // Only edits that change something go in, so that an all-idle edit records no step.
     QList<ValueEdit> changing;
     if (skippedSprites)
@@ -272,6 +329,25 @@ bool NfoDocument::isSpriteChanged(int sprite) const
 
 bool NfoDocument::revertSprite(int sprite)
 {
+    if (m_nml) {
+        // The literals of the sprite go back to their saved numbers; values computed from
+        // them follow.
+        QList<ValueEdit> edits;
+        const SpriteRow *r = row(sprite);
+        for (int entry = 0; r && entry < r->entries.size(); ++entry) {
+            const NmlSource::EntryRef *ref = m_nml->ref(sprite, entry);
+            const nml::NmlPicture *picture = ref ? m_nml->model.picture(sprite, ref->picture) : nullptr;
+            if (!picture || ref->mask)
+                continue;
+            for (int column : {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel}) {
+                const qint32 saved = savedEntryValue(sprite, entry, column);
+                if (picture->values[nmlValueIndex(column)].isEditable() &&
+                    saved != entryValue(sprite, entry, column))
+                    edits.append({sprite, entry, column, saved});
+            }
+        }
+        return !edits.isEmpty() && editNml(QStringLiteral("Revert sprite"), edits, sprite, nullptr);
+    }
     const SpriteRow *r = row(sprite);
     const SpriteRow *saved = savedRow(sprite);
     // Its damaged line never changed; the others are left to undo, so that no step treats a
@@ -332,11 +408,201 @@ const SpriteRow *NfoDocument::row(int sprite) const
 LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
                             const QString &tempFolder)
 {
+    if (isNmlPath(nfoPath)) {
+        LoadError failure;
+        openNml(nfoPath, bytes, tempFolder, &failure);
+        return failure;
+    }
+    m_nml.reset();
     QList<QByteArray> lines;
     QList<LineEnd> ends;
     splitLines(bytes, lines, ends);
     SpriteList list = readSprites(lines);
     return adopt(nfoPath, std::move(lines), std::move(ends), std::move(list), tempFolder);
+}
+
+bool NfoDocument::openNml(const QString &path, const QByteArray &bytes, const QString &tempFolder,
+                          LoadError *failure)
+{
+    auto source = std::make_unique<NmlSource>();
+    source->sheetFolder = QFileInfo(path).absolutePath();
+    source->read(bytes);
+    // Entries written without a rectangle take their sheet's size: measure it where the
+    // sheets really are.
+    const QString base = nml::sheetBaseFolder(path, source->model);
+    if (base != source->sheetFolder) {
+        source->sheetFolder = base;
+        source->read(bytes);
+    }
+    if (source->model.sprites.isEmpty()) {
+        if (failure)
+            *failure = {ErrorNoSpriteLines, noSpriteLinesText(path)};
+        return false;
+    }
+    m_nml = std::move(source);
+    QList<QByteArray> lines;
+    QList<LineEnd> ends;
+    splitLines(m_nml->nfoText(), lines, ends);
+    SpriteList list = readSprites(lines);
+    const LoadError loaded = adopt(path, std::move(lines), std::move(ends), std::move(list), tempFolder);
+    if (failure)
+        *failure = loaded;
+    return true;
+}
+
+const nml::NmlModel *NfoDocument::nmlModel() const
+{
+    return m_nml ? &m_nml->model : nullptr;
+}
+
+void NfoDocument::refuse(const QString &reason)
+{
+    m_lastRefusal = reason;
+    emit editRefused(reason);
+}
+
+bool NfoDocument::editNml(const QString &text, const QList<ValueEdit> &edits, int primary,
+                          QList<int> *skippedSprites)
+{
+    if (skippedSprites)
+        skippedSprites->clear();
+    const bool reshape = text == CropStepText || text == SnapStepText;
+    QList<nml::NmlValueEdit> wanted;
+    for (const ValueEdit &edit : edits) {
+        const NmlSource::EntryRef *ref = m_nml->ref(edit.sprite, edit.entry);
+        int index = nmlValueIndex(edit.column);
+        const SpriteEntry *e = entry(edit.sprite, edit.entry);
+        if (!ref || !e || index < 0)
+            continue;
+        // A mask's corner is its picture's; it has no size or offsets of its own.
+        if (ref->mask && index != nml::ValueX && index != nml::ValueY)
+            continue;
+        if (reshape) {
+            const QString why = reshapeRefusal(edit.sprite, edit.entry);
+            if (!why.isEmpty()) {
+                if (skippedSprites && !skippedSprites->contains(edit.sprite))
+                    skippedSprites->append(edit.sprite);
+                refuse(why);
+                continue;
+            }
+        }
+        const qint32 value = clampToRange(*e, edit.column, edit.value);
+        if (value == entryValue(edit.sprite, edit.entry, edit.column))
+            continue;
+        wanted.append({edit.sprite, ref->picture, index, value});
+    }
+    if (wanted.isEmpty())
+        return false;
+    const nml::NmlEditResult result = nml::editValues(m_nml->bytes, m_nml->model, wanted);
+    if (!result.ok) {
+        refuse(result.refusal);
+        return false;
+    }
+    const bool single = edits.size() == 1;
+    m_undoStack->push(new NmlBytesCommand(this, m_nml->bytes, result.bytes, text, primary,
+                                          single ? edits.first().entry : -1,
+                                          single ? edits.first().column : -1));
+    return true;
+}
+
+void NfoDocument::applyNmlBytes(const QByteArray &bytes, int primary)
+{
+    if (!m_nml || bytes == m_nml->bytes)
+        return;
+    m_nml->read(bytes);
+    QList<QByteArray> lines;
+    QList<LineEnd> ends;
+    splitLines(m_nml->nfoText(), lines, ends);
+    SpriteList list = readSprites(lines);
+    // A value edit changes digits only: the sprites and their sheets stay where they were.
+    if (list.rows.size() != m_rows.size() || lines.size() != m_lines.size()) {
+        adopt(m_nfoPath, std::move(lines), std::move(ends), std::move(list), m_tempFolder);
+        return;
+    }
+    QList<int> changed;
+    for (int sprite = 0; sprite < m_rows.size(); ++sprite) {
+        SpriteRow &now = m_rows[sprite];
+        const SpriteRow &fresh = list.rows[sprite];
+        bool differs = false;
+        for (qsizetype i = 0; i < now.entries.size() && i < fresh.entries.size(); ++i) {
+            const int at = fresh.entries[i].line;
+            if (lines[at] != m_lines[at])
+                differs = true;
+            const int sheet = now.entries[i].sheet;
+            now.entries[i] = fresh.entries[i];
+            now.entries[i].sheet = sheet;
+        }
+        if (differs)
+            changed.append(sprite);
+    }
+    m_lines = std::move(lines);
+    emit spritesRefreshed();
+    for (int sprite : std::as_const(changed)) {
+        if (primary >= 0 && sprite != primary)
+            continue;
+        for (int column : {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel})
+            emit valueChanged(sprite, column);
+    }
+}
+
+int NfoDocument::sourceLine(int sprite, int entry) const
+{
+    if (m_nml)
+        return nmlSourceLine(*m_nml, sprite, entry);
+    const SpriteEntry *e = this->entry(sprite, entry);
+    const SpriteRow *r = row(sprite);
+    return e ? e->line + 1 : r ? r->line + 1 : 0;
+}
+
+QString NfoDocument::lineText(int sprite, int entry) const
+{
+    if (m_nml) {
+        const QString origin = nmlPictureOrigin(*m_nml, sprite, entry);
+        const QString line = nmlLineText(*m_nml, sprite, entry);
+        return origin.isEmpty() ? line : line + QStringLiteral(" (") + origin + u')';
+    }
+    const SpriteEntry *e = this->entry(sprite, entry);
+    const SpriteRow *r = row(sprite);
+    const int line = e ? e->line : r ? r->line : -1;
+    if (line < 0 || line >= m_lines.size())
+        return {};
+    return QStringLiteral("Line %1: %2").arg(line + 1).arg(QString::fromLocal8Bit(m_lines.at(line)));
+}
+
+QString NfoDocument::valueOrigin(int sprite, int entry, int column) const
+{
+    const NmlSource::EntryRef *ref = m_nml ? m_nml->ref(sprite, entry) : nullptr;
+    const nml::NmlPicture *picture = ref ? m_nml->model.picture(sprite, ref->picture) : nullptr;
+    const int index = nmlValueIndex(column);
+    if (!picture || index < 0 || (ref->mask && index != nml::ValueX && index != nml::ValueY))
+        return {};
+    return nml::originText(picture->values[index]);
+}
+
+QString NfoDocument::reshapeRefusal(int sprite, int entry) const
+{
+    const NmlSource::EntryRef *ref = m_nml ? m_nml->ref(sprite, entry) : nullptr;
+    if (!ref || !m_nml->model.sharesValues(sprite, ref->picture))
+        return {};
+    const nml::NmlPicture *picture = m_nml->model.picture(sprite, ref->picture);
+    int most = 0;
+    for (const nml::SpriteValue &value : picture->values)
+        most = qMax(most, value.offset >= 0 ? value.sprites : 0);
+    return QStringLiteral("Sprite %1 takes its values from template %2, which makes %3 sprites: "
+                          "crop and snap would move them all.")
+        .arg(sprite)
+        .arg(QString::fromUtf8(picture->templateName))
+        .arg(most);
+}
+
+QString NfoDocument::preprocessorNote() const
+{
+    if (!m_nml || !m_nml->model.hasPreprocessorLines())
+        return {};
+    return QStringLiteral("The file holds %1 preprocessor (#) line(s), first at line %2: they are "
+                          "not expanded here, and nmlc does not expand them either.")
+        .arg(m_nml->model.hashLines.size())
+        .arg(m_nml->model.hashLines.first());
 }
 
 LoadError NfoDocument::adopt(const QString &nfoPath, QList<QByteArray> &&lines,
@@ -417,6 +683,14 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
         }
         return false;
     }
+    if (isNmlPath(nfoPath)) {
+        if (!openNml(nfoPath, read.bytes, tempFolder, failure))
+            return false;
+        m_diskStamp = read.stamp;
+        m_reportedStamp = {};
+        setModified(false);
+        return true;
+    }
     QList<QByteArray> lines;
     QList<LineEnd> ends;
     splitLines(read.bytes, lines, ends);
@@ -428,6 +702,7 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
             *failure = {ErrorNoSpriteLines, noSpriteLinesText(nfoPath)};
         return false;
     }
+    m_nml.reset();
     const LoadError loaded =
         adopt(nfoPath, std::move(lines), std::move(ends), std::move(list), tempFolder);
     m_diskStamp = read.stamp;
@@ -498,12 +773,15 @@ void NfoDocument::close()
     m_savedLines.clear();
     m_savedRows.clear();
     m_changedLines.clear();
+    m_nml.reset();
     m_lastSprite = 0;
     emit documentReset();
 }
 
 QByteArray NfoDocument::serialize() const
 {
+    if (m_nml)
+        return m_nml->bytes;
     LineEnd fallback = LineEnd::CrLf;
     for (LineEnd end : m_lineEnds) {
         if (end != LineEnd::None) {
@@ -585,8 +863,27 @@ QByteArray NfoDocument::cell(int sprite, int entry, int column) const
                                    : QByteArray::number(sprite);
     case ColEntries:
         return entriesText(*r);
+    case ColLine: {
+        const NmlSource::EntryRef *ref = m_nml ? m_nml->ref(sprite, entry) : nullptr;
+        const nml::NmlPicture *p = ref ? m_nml->model.picture(sprite, ref->picture) : nullptr;
+        const nml::NmlSprite *s = m_nml ? &m_nml->model.sprites[sprite] : nullptr;
+        if (!s)
+            return QByteArray::number(sourceLine(sprite, entry));
+        const qint32 line = p ? p->line : s->line;
+        const qint32 use = p ? p->useLine : s->useLine;
+        // A template's sprite: the use, then the template's entry.
+        return use > 0 ? QByteArray::number(use) + " (" + QByteArray::number(line) + ')'
+                       : QByteArray::number(line);
+    }
     default:
         break;
+    }
+    if (m_nml && r->kind == SpriteRow::Kind::Pseudo) {
+        if (column != ColPcxFile)
+            return {};
+        return m_nml->model.sprites[sprite].kind == nml::NmlSprite::Kind::Recolour
+                   ? QByteArrayLiteral("    [recolour sprite]")
+                   : QByteArrayLiteral("    [empty sprite]");
     }
     if (r->kind == SpriteRow::Kind::Pseudo)
         return column == ColPcxFile ? QByteArrayLiteral("    [pseudo sprite]") : QByteArray();
@@ -701,6 +998,9 @@ QString NfoDocument::entryName(int sprite, int entry) const
 
 QList<Column> NfoDocument::columns() const
 {
+    if (m_nml)
+        return {ColSprite, ColLine, ColPcxFile, ColDepth, ColXPos, ColYPos, ColXSize, ColYSize,
+                ColXRel, ColYRel, ColZoom, ColFlags, ColPcxNumber, ColEntries};
     if (isVersion32())
         return {ColSprite, ColPcxFile, ColDepth, ColXPos, ColYPos, ColXSize, ColYSize,
                 ColXRel, ColYRel, ColZoom, ColFlags, ColPcxNumber, ColEntries};
@@ -710,6 +1010,22 @@ QList<Column> NfoDocument::columns() const
 
 bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
 {
+    if (m_nml) {
+        const NmlSource::EntryRef *ref = m_nml->ref(sprite, entry);
+        const SpriteEntry *e = this->entry(sprite, entry);
+        const int index = nmlValueIndex(column);
+        if (!ref || !e || index < 0 || (ref->mask && index != nml::ValueX && index != nml::ValueY))
+            return false;
+        const nml::NmlEditResult result = nml::editValue(
+            m_nml->bytes, m_nml->model, sprite, ref->picture, index, clampToRange(*e, column, value));
+        if (!result.ok) {
+            refuse(result.refusal);
+            return false;
+        }
+        applyNmlBytes(result.bytes, sprite);
+        setModified(true);
+        return true;
+    }
     if (!this->entry(sprite, entry) || !isValueColumn(column))
         return false;
     SpriteEntry &e = m_rows[sprite].entries[entry];
@@ -823,6 +1139,21 @@ QStringList NfoDocument::sheetPathsAsWritten() const
 int NfoDocument::spriteAtLine(int lineNumber) const
 {
     int found = -1;
+    if (m_nml) {
+        // The sprite whose entry or template use is on the line, else the last one before it.
+        for (int sprite = 0; sprite < m_nml->model.sprites.size(); ++sprite) {
+            const nml::NmlSprite &s = m_nml->model.sprites[sprite];
+            if (s.line == lineNumber || s.useLine == lineNumber)
+                return sprite;
+            for (const nml::NmlPicture &p : s.pictures)
+                if (p.line == lineNumber || p.useLine == lineNumber)
+                    return sprite;
+            const int lead = s.useLine > 0 ? s.useLine : s.line;
+            if (lead <= lineNumber)
+                found = sprite;
+        }
+        return found;
+    }
     for (int sprite = 0; sprite < m_rows.size(); ++sprite) {
         const int own = m_rows[sprite].line;
         if (own >= 0 && own <= lineNumber - 1)

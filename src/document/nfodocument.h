@@ -14,6 +14,11 @@
 class QUndoStack;
 
 #include <array>
+#include <memory>
+
+namespace nml {
+struct NmlModel;
+}
 
 // The one open NFO document: the file's lines as bytes, the sprite rows parsed from them,
 // the list of sheets the real sprites use, and the unsaved-changes flag. Windows read it and
@@ -48,6 +53,7 @@ struct ValueEdit {
 
 class NfoDocument;
 struct SpriteList;
+struct NmlSource;
 
 class NfoDocument : public QObject
 {
@@ -56,8 +62,10 @@ class NfoDocument : public QObject
 
 public:
     explicit NfoDocument(QObject *parent = nullptr);
+    ~NfoDocument() override;
 
-    // Replaces the whole document with the file's bytes. tempFolder is the preview cache folder
+    // Replaces the whole document with the file's bytes: an NML source when the path ends in
+    // .nml or .pnml (see isNml()), else NFO lines. tempFolder is the preview cache folder
     // and ends with '/'. Always loads everything it can; returns the last failure met, if any.
     LoadError load(const QString &nfoPath, const QByteArray &bytes, const QString &tempFolder);
 
@@ -90,6 +98,39 @@ public:
     void close();
 
     bool isOpen() const { return !m_nfoPath.isEmpty(); }
+
+    // --- NML sources ------------------------------------------------------------------------
+    // An NML file is shown through the same rows and pictures: its sprites in the model's
+    // order, each picture (alternatives and masks included) an entry, recolour and empty
+    // entries as rows without pictures. lines() then holds the NFO lines nmlc would write for
+    // those sprites; serialize() and save() give the source. Value edits change only a
+    // literal's digits in the source (a template literal moves every sprite made from it) and
+    // computed values refuse them, with the reason in lastRefusal() and editRefused().
+    bool isNml() const { return m_nml != nullptr; }
+    const nml::NmlModel *nmlModel() const;
+    // The line a reader goes to for a picture, counted from 1: for NML the template's use or
+    // the entry, for NFO the picture's own line (the sprite's for a pseudo sprite); 0: none.
+    int sourceLine(int sprite, int entry) const;
+    // The status bar's text for a picture's line: "Line 5: TEXT"; for a template-made NML
+    // sprite the use and the template's entry, then where its values are written
+    // ("template tmpl_a: 32 sprites").
+    QString lineText(int sprite, int entry) const;
+    // Where one value is written ("template tmpl_a: 32 sprites", "written in the entry", or
+    // why it cannot be edited); empty for NFO files.
+    QString valueOrigin(int sprite, int entry, int column) const;
+    // Why crop and snap refuse this picture (its values come from a template that makes other
+    // sprites too); empty when they may change it.
+    QString reshapeRefusal(int sprite, int entry) const;
+    // Step names of the edits reshapeRefusal() holds back.
+    static const QString CropStepText;
+    static const QString SnapStepText;
+    // For an NML file with '#' lines: that they are not expanded; empty otherwise.
+    QString preprocessorNote() const;
+    // The reason the last refused NML edit gave.
+    const QString &lastRefusal() const { return m_lastRefusal; }
+    // Puts the NML source back to bytes, as an undo step does; primary is the sprite the step
+    // edited (-1: every changed sprite is announced by valueChanged).
+    void applyNmlBytes(const QByteArray &bytes, int primary);
     const QString &nfoPath() const { return m_nfoPath; }
 
     // The file's bytes as they will be saved: every line with its own line end; a last line
@@ -234,11 +275,21 @@ signals:
     // One value cell of a sprite changed (its line was rebuilt).
     void valueChanged(int sprite, int column);
     void modifiedChanged(bool modified);
+    // Cells of many sprites may have changed at once (an NML template literal moved them).
+    void spritesRefreshed();
+    // An edit was refused; reason says why ("computed from x + 9 in tmpl_a").
+    void editRefused(const QString &reason);
 
 private:
     QByteArray entriesText(const SpriteRow &row) const;
     // A line was written: the document is modified while any line differs from the saved file.
     void lineWritten(qint32 line);
+    bool openNml(const QString &path, const QByteArray &bytes, const QString &tempFolder,
+                 LoadError *failure);
+    bool editNml(const QString &text, const QList<ValueEdit> &edits, int primary,
+                 QList<int> *skippedSprites);
+    void refuse(const QString &reason);
+
     LoadError adopt(const QString &nfoPath, QList<QByteArray> &&lines, QList<LineEnd> &&ends,
                     SpriteList &&list, const QString &tempFolder);
 
@@ -265,6 +316,8 @@ private:
     QList<QByteArray> m_savedLines;
     QList<SpriteRow> m_savedRows;
     QSet<qint32> m_changedLines; // lines that differ from m_savedLines
+    std::unique_ptr<NmlSource> m_nml;
+    QString m_lastRefusal;
 };
 
 } // namespace nfo

@@ -25,6 +25,7 @@ enum Column : int {
     ColZoom,
     ColFlags,
     ColEntries,
+    ColLine,   // an NML sprite's line in its source
     ColumnCount
 };
 

@@ -16,6 +16,10 @@ SpriteTableModel::SpriteTableModel(const NfoDocument *document, QObject *parent)
         const QModelIndex cell = index(sprite, displayColumn(Column(column)));
         emit dataChanged(cell, cell, {Qt::DisplayRole});
     });
+    connect(document, &NfoDocument::spritesRefreshed, this, [this] {
+        if (rowCount() > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+    });
 }
 
 int SpriteTableModel::rowCount(const QModelIndex &parent) const

@@ -46,6 +46,7 @@ EditSession::EditSession(QObject *parent)
     : QObject(parent)
     , m_sheets(std::make_unique<imaging::SheetLoader>())
 {
+    connect(&m_document, &nfo::NfoDocument::editRefused, this, &EditSession::editRefused);
     connect(&m_document, &nfo::NfoDocument::valueChanged, this,
             [this](int sprite, int) { valueChanged(sprite); });
     m_sheetWatcher = new imaging::SheetWatcher(this);

@@ -3,6 +3,8 @@
 #include "appsettings.h"
 #include "handoff.h"
 
+#include "document/nfodocument.h"
+#include "document/nmlreader.h"
 #include "document/safefile.h"
 
 #include <QDir>
@@ -205,6 +207,43 @@ Plan planRun(const QString &nfoPath, const QStringList &listedSheets, const Sett
     return plan;
 }
 
+Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QString &preprocessorNote,
+                 const QString &program)
+{
+    Plan plan;
+    plan.program = program;
+    plan.compiles = true;
+    const QFileInfo source(nmlPath);
+    QString name = source.completeBaseName();
+    plan.grfPath = source.absolutePath() + u'/' + name + QStringLiteral(".grf");
+    if (!preprocessorNote.isEmpty()) {
+        plan.error = QStringLiteral("%1 cannot be compiled here. %2")
+                         .arg(source.fileName(), preprocessorNote);
+        return plan;
+    }
+    plan.workingFolder = sheetFolder.isEmpty() ? source.absolutePath() : sheetFolder;
+    const QDir working(plan.workingFolder);
+    const auto argument = [&working](const QString &path) {
+        const QString relative = working.relativeFilePath(path);
+        return relative.startsWith(QLatin1String("../")) ? path : relative;
+    };
+    // An argument that starts with '-' would read as an option.
+    const auto safe = [](const QString &path) {
+        return path.startsWith(u'-') ? QStringLiteral("./") + path : path;
+    };
+    plan.arguments = {QStringLiteral("--grf"), safe(argument(plan.grfPath)),
+                      safe(argument(source.absoluteFilePath()))};
+    return plan;
+}
+
+Plan planFor(const nfo::NfoDocument &document, const Settings &settings)
+{
+    if (const nml::NmlModel *model = document.nmlModel())
+        return planCompile(document.nfoPath(), nml::sheetBaseFolder(document.nfoPath(), *model),
+                           document.preprocessorNote());
+    return planRun(document.nfoPath(), document.sheetPathsAsWritten(), settings);
+}
+
 EncoderRun::EncoderRun(QObject *parent)
     : QObject(parent)
     , m_decoder(QStringDecoder::System)
@@ -318,14 +357,24 @@ void EncoderRun::processFinished(int exitCode, bool crashed)
         return;
     }
     const QFileInfo grf(m_plan.grfPath);
-    emit finished(Outcome::Succeeded, QStringLiteral("Encoded %1 (%2) in %3 s.")
-                                          .arg(m_plan.grfPath, sizeText(grf.size()), seconds));
+    emit finished(Outcome::Succeeded,
+                  QStringLiteral("%1 %2 (%3) in %4 s.")
+                      .arg(m_plan.compiles ? QStringLiteral("Compiled") : QStringLiteral("Encoded"),
+                           m_plan.grfPath, sizeText(grf.size()), seconds));
 }
 
 void EncoderRun::failedToStart()
 {
     m_elapsedMs = m_clock.elapsed();
     const QString reason = m_process->errorString();
+    if (m_plan.compiles) {
+        emit finished(Outcome::NotStarted,
+                      QStringLiteral("The compiler %1 could not be started: %2\n\nNML sources are "
+                                     "compiled by nmlc, which Debian's package \"nml\" brings "
+                                     "(sudo apt install nml).")
+                          .arg(m_plan.program, reason));
+        return;
+    }
     emit finished(Outcome::NotStarted,
                   QStringLiteral("The encoder %1 could not be started: %2\n\nThe encoder is "
                                  "grfcodec, which Debian's package \"grfcodec\" brings "

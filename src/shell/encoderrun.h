@@ -9,6 +9,10 @@
 
 class QProcess;
 
+namespace nfo {
+class NfoDocument;
+}
+
 // Building the GRF with grfcodec: where and how it runs, reading what it prints, and the
 // run itself.
 namespace encoder {
@@ -49,6 +53,7 @@ struct Plan {
     QString grfPath;     // absolute
     QString partialPath; // the file grfcodec writes before it replaces the GRF
     QString error;       // why nothing can run; empty when the plan holds
+    bool compiles = false; // nmlc compiling an NML source rather than grfcodec encoding
 
     bool isValid() const { return error.isEmpty(); }
 };
@@ -57,6 +62,14 @@ struct Plan {
 // named by the hand-off rule. Fails, naming them, when sheets resolve from different
 // folders or not at all.
 Plan planRun(const QString &nfoPath, const QStringList &listedSheets, const Settings &settings);
+
+// The plan for an NML source: "nmlc --grf NAME.grf FILE.nml" run from sheetFolder (where its
+// sheets resolve), the GRF beside the source. A source with '#' lines cannot be compiled:
+// nmlc does not expand them; preprocessorNote says so and becomes the error.
+Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QString &preprocessorNote,
+                 const QString &program = QStringLiteral("nmlc"));
+// The plan for the open document: planCompile for an NML source, planRun for NFO lines.
+Plan planFor(const nfo::NfoDocument &document, const Settings &settings);
 
 // One run of the encoder, without a shell. Its output streams out as it comes; the end is
 // reported once with the outcome.

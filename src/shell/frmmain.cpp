@@ -268,7 +268,7 @@ void frmMain::documentOpened()
     ui.txtSprite->setMaxLength(int(QString::number(qMax(0, last)).size()));
     ui.entryMenu->adaptTo(document());
 
-    ui.lblInfo->setText(m_session.summary());
+    ui.lblInfo->setText((m_session.summary() + u' ' + document().preprocessorNote()).trimmed());
 }
 
 void frmMain::reportLoadFailure(const nfo::LoadError &failure)

@@ -48,7 +48,7 @@ public:
     // offered for saving first.
     void CloseFileAfterFailure();
 
-    void EnableControls(bool on) { ui.enableControls(on, document().isOpen()); }
+    void EnableControls(bool on) { ui.enableControls(on, document()); }
     void EnableSpriteControls(bool on) { ui.enableSpriteControls(on); }
     // Shows the sprite the sprite scroll bar stands on. False when there is no such sprite.
     bool LoadSprite();

@@ -142,8 +142,7 @@ void frmMain::EncodeGrf()
     // A failed save has said why; the encoder would read the old file.
     if (document().isModified() && !SaveFile(false))
         return;
-    const encoder::Plan plan = encoder::planRun(NfoPath(), document().sheetPathsAsWritten(),
-                                                encoder::Settings::load());
+    const encoder::Plan plan = encoder::planFor(document(), encoder::Settings::load());
     if (!plan.isValid()) {
         showMessage(this, Prompts::Icon::Warning, plan.error);
         return;

@@ -9,6 +9,7 @@
 #include "viewer/widgetutil.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
@@ -162,8 +163,9 @@ int frmStart::run(QApplication &app, const QString &file)
 
 void OpenStartFile(frmMain &window, const QString &path)
 {
-    // Reported here rather than as a load error: a mistyped name is no fault of the file.
-    if (!FileExists(path)) {
+    // Reported here rather than as a load error: a mistyped name is no fault of the file. A
+    // folder, pipe or device goes on to the open, which says what it is.
+    if (!QFileInfo::exists(path)) {
         showMessage(&window, Prompts::Icon::Warning,
                     QStringLiteral("The file %1 does not exist.").arg(path));
         return;

@@ -5,6 +5,9 @@
 #include <array>
 
 class ChangedBar;
+namespace nfo {
+class NfoDocument;
+}
 class QColor;
 class ElidedLabel;
 class EntryMenu;
@@ -36,7 +39,9 @@ struct MainControls {
     void saveSettings() const;
 
     // Controls that need an open file; open says whether one is (the File menu follows it).
-    void enableControls(bool on, bool open);
+    // open: the document is open. File > Encode GRF becomes Compile GRF for an NML source,
+    // off (its tip says why) for one whose '#' lines nmlc would not expand.
+    void enableControls(bool on, const nfo::NfoDocument &document);
     // The arrows and the background choice, which need a real sprite.
     void enableSpriteControls(bool on);
     // The sprite number labels and the pseudo-sprite panel; viewing is the label of a real

@@ -5,6 +5,8 @@
 
 #include "changedbar.h"
 
+#include "document/nfodocument.h"
+
 #include "viewer/elidedlabel.h"
 #include "viewer/spritestatus.h"
 #include "viewer/spriteviewer.h"
@@ -21,8 +23,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-void MainControls::enableControls(bool on, bool open)
+void MainControls::enableControls(bool on, const nfo::NfoDocument &document)
 {
+    const bool open = document.isOpen();
     cmbScroll->setEnabled(on);
     fraBackground->setEnabled(on);
     hscSprites->setEnabled(on);
@@ -42,7 +45,12 @@ void MainControls::enableControls(bool on, bool open)
     mnuClose->setEnabled(open);
     mnuSave->setEnabled(open);
     mnuSaveAndEncode->setEnabled(open);
-    mnuEncodeGrf->setEnabled(open);
+    const bool nml = open && document.isNml();
+    const QString refusal = nml ? document.preprocessorNote() : QString();
+    mnuEncodeGrf->setText(nml ? QStringLiteral("Compile &GRF") : QStringLiteral("Encode &GRF"));
+    mnuEncodeGrf->setEnabled(open && refusal.isEmpty());
+    mnuEncodeGrf->setToolTip(refusal);
+    mnuEncodeGrf->setStatusTip(refusal);
 }
 
 void MainControls::enableSpriteControls(bool on)

@@ -22,8 +22,11 @@ QString NfoDropTarget::nfoFile(const QMimeData *data)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        if (QFileInfo(path).suffix().compare(QLatin1String("nfo"), Qt::CaseInsensitive) == 0)
-            return path;
+        const QString suffix = QFileInfo(path).suffix();
+        // NML sources open too, .pnml ones without their '#' lines expanded.
+        for (const char *known : {"nfo", "nml", "pnml"})
+            if (suffix.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+                return path;
     }
     return {};
 }

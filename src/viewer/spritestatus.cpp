@@ -60,9 +60,7 @@ void SpriteStatus::showSprite(const nfo::NfoDocument &document, int sprite, int 
         clear();
         return;
     }
-    set(m_line, QStringLiteral("Line %1: %2")
-                    .arg(line + 1)
-                    .arg(QString::fromLocal8Bit(document.lines().at(line))));
+    set(m_line, document.lineText(sprite, entry));
     if (!picture) {
         for (QLabel *label : {m_sheet, m_values, m_offsets})
             set(label, QString());

@@ -10,7 +10,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QWindow>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -106,23 +109,32 @@ private slots:
         QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), error);
     }
 
-    // The start with a file named: it opens, or a name that does not exist is reported in
-    // the window, which then waits without a document.
+    // The start with a file named: it opens, or the window says why not and waits without a
+    // document. A pipe or a folder is no missing file: it used to be called one.
     void startWithFile_data()
     {
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("existing file") << true;
-        QTest::newRow("missing file") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("existing file") << QStringLiteral("file") << QString();
+        QTest::newRow("missing file") << QStringLiteral("missing") << QStringLiteral(" does not exist.");
+        QTest::newRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("named pipe");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("folder");
     }
     void startWithFile()
     {
-        QFETCH(bool, exists);
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
         appsettings::clear();
         ScriptedPrompts prompts;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("start.nfo"));
-        if (exists)
+        if (kind == QStringLiteral("file"))
             fixture::nfoFile(file, 2);
+        else if (kind == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(file));
+        const bool exists = kind == QStringLiteral("file");
 
         QString title;
         QString nfoPath;
@@ -153,8 +165,12 @@ private slots:
         } else {
             QCOMPARE(prompts.shown.size(), 1);
             QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Warning);
-            QCOMPARE(prompts.shown[0].text,
-                     QStringLiteral("The file ") + file + QStringLiteral(" does not exist."));
+            QVERIFY2(prompts.shown[0].text.contains(said), qPrintable(prompts.shown[0].text));
+            if (kind == QStringLiteral("missing"))
+                QCOMPARE(prompts.shown[0].text,
+                         QStringLiteral("The file ") + file + QStringLiteral(" does not exist."));
+            else
+                QVERIFY(!prompts.shown[0].text.contains(QStringLiteral("does not exist")));
         }
     }
 };

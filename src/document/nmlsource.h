@@ -1,0 +1,55 @@
+#pragma once
+
+#include "nmlreader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// An NML file behind an NfoDocument. The document shows NML sprites through the same rows
+// and pictures as an NFO file: the model is written out as the version 32 lines nmlc would
+// write for its real sprites (one line per picture, numbered by the model), and those lines
+// are what the table, the viewer and the checks read. Edits never touch those lines: they
+// change the source's digits and the lines are made again from the source.
+namespace nfo {
+
+struct NmlSource {
+    // A picture of the document and the picture of the model it shows; mask: the mask line
+    // that follows a 32bpp picture with a mask file (its corner is the picture's).
+    struct EntryRef {
+        int picture = 0;
+        bool mask = false;
+    };
+
+    QByteArray bytes;              // the source as it will be saved
+    nml::NmlModel model;           // what readNml made of bytes
+    QString sheetFolder;           // where whole-image entries' sheets are measured
+    QList<QList<EntryRef>> refs;   // per sprite, per document picture
+    QList<qint32> lineStarts;      // where each line of bytes starts
+
+    // The text of a line (counted from 1), blanks around it left out.
+    QByteArray lineText(int line) const;
+
+    // Reads bytes and makes the lines anew.
+    void read(const QByteArray &source);
+    // The model as version 32 NFO lines, one sprite per model sprite, in order.
+    QByteArray nfoText() const;
+    const EntryRef *ref(int sprite, int entry) const;
+};
+
+// Whether the path names an NML source (.nml, or .pnml whose '#' lines stay unexpanded).
+bool isNmlPath(const QString &path);
+
+// The model value a document column edits; -1 for a column that holds none.
+int nmlValueIndex(int column);
+
+// What the status bar says of a sprite's place in the source: "Line 20: tmpl_pair(32, 16);
+// template tmpl_pair, line 12: [x + 16, y, 8, 4, -4, -2]".
+QString nmlLineText(const NmlSource &source, int sprite, int entry);
+// The line to go to for a sprite: the use of its template, or its entry. 0 for none.
+int nmlSourceLine(const NmlSource &source, int sprite, int entry);
+// Where the picture's values are written, each distinct origin once, "; " between them.
+QString nmlPictureOrigin(const NmlSource &source, int sprite, int entry);
+
+} // namespace nfo

@@ -1,0 +1,142 @@
+#include "testmain.h"
+#include "encoderfiles.h"
+#include "windowfixture.h"
+
+#include "shell/encoderpanel.h"
+#include "shell/frmmain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QToolButton>
+
+using namespace fixture;
+
+using encoderfiles::copyTree;
+
+namespace {
+
+const QString nmlFixtures = QStringLiteral(PIXTREL_SOURCE_DIR "/tests/document/fixtures/nml");
+
+QString nmlc() { return QStandardPaths::findExecutable(QStringLiteral("nmlc")); }
+
+// nmlc on the command line, as a user would run it in folder.
+QString runNmlc(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(nmlc(), arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return QString::fromUtf8(process.readAll()) + QStringLiteral(" (nmlc failed)");
+    return {};
+}
+
+} // namespace
+
+// File, "Compile GRF" for an NML source through the real window, with the real nmlc.
+class tst_CompileGrf : public QObject, private WindowFixture
+{
+    Q_OBJECT
+
+private:
+    EncoderPanel *panel() { return window->findChild<EncoderPanel *>(QStringLiteral("dockEncoder")); }
+    QAction *compileAction() { return child<QAction>("mnuEncodeGrf"); }
+    bool waitForEnd()
+    {
+        return QTest::qWaitFor([this] { return panel() && !panel()->isRunning(); }, 120000);
+    }
+    QString outcome() { return child<QLabel>("lblEncoderOutcome")->text(); }
+    QListWidget *messages() { return child<QListWidget>("lstEncoderMessages"); }
+
+private slots:
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    // An arrow press in the window, then Compile GRF: the source is saved with only the
+    // digits changed, and the GRF is the one nmlc makes from it on the command line.
+    void compilesAsTheCommandLineDoes()
+    {
+        if (nmlc().isEmpty())
+            QSKIP("nmlc is not installed");
+        QVERIFY(copyTree(nmlFixtures, path(QStringLiteral("app"))));
+        const QString source = path(QStringLiteral("app/literals.nml"));
+        const QByteArray original = readFile(source);
+        makeWindow().openPath(source);
+        QVERIFY(window->document().isNml());
+        QCOMPARE(compileAction()->text(), QStringLiteral("Compile &GRF"));
+        QVERIFY(compileAction()->isEnabled());
+
+        QTest::mouseClick(child<QToolButton>("cmdRel_1"), Qt::LeftButton);
+        QVERIFY(window->document().isModified());
+        const QByteArray edited = window->document().serialize();
+        QCOMPARE(edited.size(), original.size());
+        QVERIFY(edited != original);
+
+        compileAction()->trigger();
+        QVERIFY(waitForEnd());
+        QVERIFY2(prompts->shown.isEmpty(), qPrintable(prompts->texts().join(u'\n')));
+        QVERIFY(!window->document().isModified());
+        QCOMPARE(readFile(source), edited);
+        const QString grf = path(QStringLiteral("app/literals.grf"));
+        QVERIFY2(outcome().startsWith(QStringLiteral("Compiled ") + grf), qPrintable(outcome()));
+
+        QVERIFY(copyTree(nmlFixtures, path(QStringLiteral("shell"))));
+        QVERIFY(writeFile(path(QStringLiteral("shell/literals.nml")), edited));
+        const QString failure = runNmlc(path(QStringLiteral("shell")),
+                                        {QStringLiteral("--grf"), QStringLiteral("literals.grf"),
+                                         QStringLiteral("literals.nml")});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(readFile(grf), readFile(path(QStringLiteral("shell/literals.grf"))));
+    }
+
+    // nmlc's error names a line of the source: its entry leads to the sprite there.
+    void errorLeadsToItsLine()
+    {
+        if (nmlc().isEmpty())
+            QSKIP("nmlc is not installed");
+        QVERIFY(copyTree(nmlFixtures, path(QStringLiteral("app"))));
+        const QString source = path(QStringLiteral("app/template_uses.nml"));
+        QByteArray text = readFile(source);
+        // Line 18 is sprite 4's entry; a rectangle of five numbers is refused there.
+        QVERIFY(text.contains("[96, 0, 4, 4, 1, 1]"));
+        text.replace("[96, 0, 4, 4, 1, 1]", "[96, 0, 4, 4, 1]");
+        QVERIFY(writeFile(source, text));
+        makeWindow().openPath(source);
+        prompts->shown.clear();
+
+        compileAction()->trigger();
+        QVERIFY(waitForEnd());
+        QVERIFY(!QFile::exists(path(QStringLiteral("app/template_uses.grf"))));
+        QVERIFY2(messages()->count() >= 1, qPrintable(outcome()));
+        QListWidgetItem *item = messages()->item(0);
+        QVERIFY2(item->text().contains(QStringLiteral("line 18")), qPrintable(item->text()));
+        QCOMPARE(child<QScrollBar>("hscSprites")->value(), 0);
+        messages()->scrollToItem(item);
+        QTest::mouseClick(messages()->viewport(), Qt::LeftButton, {},
+                          messages()->visualItemRect(item).center());
+        QCOMPARE(child<QScrollBar>("hscSprites")->value(), 4);
+    }
+
+    // '#' lines: nmlc would not expand them, so Compile GRF is off and says why.
+    void preprocessorLinesDisableCompiling()
+    {
+        QVERIFY(copyTree(nmlFixtures, path(QStringLiteral("app"))));
+        const QString source = path(QStringLiteral("app/hash.pnml"));
+        QVERIFY(writeFile(source, "#include \"other.pnml\"\n"
+                                  "spriteset(set_hash, \"gfx/parts.png\") {\n"
+                                  "    [0, 0, 4, 4, 0, 0]\n"
+                                  "}\n"));
+        makeWindow().openPath(source);
+        QVERIFY(window->document().isOpen());
+        QVERIFY(!compileAction()->isEnabled());
+        QVERIFY(compileAction()->toolTip().contains(QStringLiteral("not expanded")));
+        QVERIFY(child<QLabel>("lblInfo")->text().contains(QStringLiteral("preprocessor")));
+    }
+};
+
+PIXTREL_TEST_MAIN(tst_CompileGrf)
+#include "tst_compilegrf.moc"
