@@ -52,17 +52,16 @@ void SpriteStatus::showSprite(const nfo::NfoDocument &document, int sprite, int 
     const nfo::SpriteRow *row = document.row(sprite);
     const nfo::SpriteEntry *picture = document.entry(sprite, entry);
     const int line = picture ? picture->line : row ? row->line : -1;
-    const auto set = [](QLabel *label, const QString &text) {
-        label->setText(text);
-        label->setToolTip(text);
-    };
+    // A line may run to megabytes: the label keeps a shortened text and tool tip, so nothing
+    // measures the whole of it.
+    const auto set = [](ElidedLabel *label, const QString &text) { label->setText(text); };
     if (line < 0 || line >= document.lineCount()) {
         clear();
         return;
     }
     set(m_line, document.lineText(sprite, entry));
     if (!picture) {
-        for (QLabel *label : {m_sheet, m_values, m_offsets})
+        for (ElidedLabel *label : {m_sheet, m_values, m_offsets})
             set(label, QString());
         return;
     }
@@ -92,7 +91,7 @@ void SpriteStatus::showPixel(const QString &text)
 
 void SpriteStatus::clear()
 {
-    for (QLabel *label : {m_line, m_sheet, m_values, m_offsets, m_pixel}) {
+    for (ElidedLabel *label : {m_line, m_sheet, m_values, m_offsets, m_pixel}) {
         label->clear();
         label->setToolTip(QString());
     }

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class QLabel;
+class ElidedLabel;
 
 // The status bar's account of where the shown sprite comes from: its line number and line as
 // written, the sheet it is cut from, each value with its change since the file was last
@@ -23,9 +23,9 @@ public:
     void clear();
 
 private:
-    QLabel *m_line = nullptr;
-    QLabel *m_sheet = nullptr;
-    QLabel *m_values = nullptr;  // the rectangle
-    QLabel *m_offsets = nullptr; // the in-game offsets
-    QLabel *m_pixel = nullptr;
+    ElidedLabel *m_line = nullptr;
+    ElidedLabel *m_sheet = nullptr;
+    ElidedLabel *m_values = nullptr;  // the rectangle
+    ElidedLabel *m_offsets = nullptr; // the in-game offsets
+    ElidedLabel *m_pixel = nullptr;
 };

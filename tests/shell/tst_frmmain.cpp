@@ -692,6 +692,12 @@ private slots:
         QVERIFY(text.startsWith(QStringLiteral("The sheet ")));
         QVERIFY(text.contains(QStringLiteral("aaaa")));
         QVERIFY2(text.contains(QStringLiteral("aaa/end.pcx cannot be shown.")), qPrintable(text.right(200)));
+        // No label holds the whole line or path, nor its tool tip: the status bar's line used to
+        // be laid out whole.
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            QVERIFY2(label->text().size() < 5000, qPrintable(label->objectName()));
+            QVERIFY2(label->toolTip().size() < 5000, qPrintable(label->objectName()));
+        }
     }
 };
 
