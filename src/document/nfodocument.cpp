@@ -674,7 +674,15 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
 {
     // What saves of editors that are gone left beside the file is of no use any more.
     removeStaleTemporaries(nfoPath);
-    FileRead read = readWholeFile(nfoPath, MaxFileSize, progress);
+    // Reading the bytes fills the first half of the progress, reading the lines the rest.
+    const auto part = [&progress](qint64 from, qint64 span) -> ReadProgress {
+        if (!progress)
+            return {};
+        return [&progress, from, span](qint64 done, qint64 total) {
+            return progress(from + done * span / qMax<qint64>(1, total), 1000);
+        };
+    };
+    FileRead read = readWholeFile(nfoPath, MaxFileSize, part(0, 500));
     if (!read.ok()) {
         if (failure) {
             static constexpr int codes[] = {0, ErrorFileNotFound, ErrorOpenFailed, ErrorTooLarge,
@@ -695,7 +703,12 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
     QList<LineEnd> ends;
     splitLines(read.bytes, lines, ends);
     read.bytes = {};
-    SpriteList list = readSprites(lines);
+    SpriteList list = readSprites(lines, part(500, 500));
+    if (list.cancelled) {
+        if (failure)
+            *failure = {ErrorCancelled, QStringLiteral("The reading was cancelled.")};
+        return false;
+    }
     // Text without a single sprite (a release note named .nfo, say) is no document to edit.
     if (list.rows.isEmpty()) {
         if (failure)

@@ -379,7 +379,7 @@ QByteArray rewriteLine(const QByteArray &line, const SpriteEntry &entry, int col
     return out;
 }
 
-SpriteList readSprites(const QList<QByteArray> &lines)
+SpriteList readSprites(const QList<QByteArray> &lines, const LineProgress &progress)
 {
     SpriteList out;
     const int lineCount = int(lines.size());
@@ -398,6 +398,11 @@ SpriteList readSprites(const QList<QByteArray> &lines)
     int lastReal = -1;       // the row that "|" lines add pictures to
 
     for (int i = 0; i < lineCount; ++i) {
+        // Millions of lines take seconds: say how far the reading came, and stop when asked.
+        if (progress && (i & 0xFFFF) == 0 && !progress(i, lineCount)) {
+            out.cancelled = true;
+            return out;
+        }
         const QByteArray &line = lines[i];
         const qsizetype pos = skipBlanks(line, 0);
         if (pos == line.size() || isCommentAt(line, pos))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "spriteentry.h"
 
 namespace nfo {
@@ -10,6 +12,7 @@ namespace nfo {
 // sprites. Every Info version is read: old-style real lines and version 32 lines alike.
 struct SpriteList {
     QList<SpriteRow> rows;
+    bool cancelled = false; // the reading was stopped half-way
     int infoVersion = 0;
     int pseudoCount = 0;       // pseudo sprites and includes
     int numberMismatches = 0;  // written sprite numbers that differ from the position
@@ -18,7 +21,9 @@ struct SpriteList {
     LoadError failure;         // the last failure met; everything is read regardless
 };
 
-SpriteList readSprites(const QList<QByteArray> &lines);
+// Says how many of the lines were read; false stops the reading (the list is then cancelled).
+using LineProgress = std::function<bool(qint64 done, qint64 total)>;
+SpriteList readSprites(const QList<QByteArray> &lines, const LineProgress &progress = {});
 
 // How a real-sprite line is read: by the word after its sheet (a depth word makes it a version 32
 // line; in a version 32 file so does any word that is no number), or in one form only.

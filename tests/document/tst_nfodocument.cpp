@@ -1,6 +1,8 @@
 #include "fulldisk.h"
 #include "testmain.h"
 
+#include <algorithm>
+
 #include "document/nfodocument.h"
 #include "document/spritetablemodel.h"
 
@@ -539,6 +541,40 @@ private slots:
     }
 
     // A release note named .nfo used to open as a document with "Total sprites: -1".
+    // Reading the lines of a large file takes as long as reading its bytes: the progress
+    // covers both, and a stop while the lines are read leaves nothing open.
+    void progressCoversReadingTheLines_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("stopped while the lines are read") << true;
+    }
+    void progressCoversReadingTheLines()
+    {
+        QFETCH(bool, stop);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.nfo"));
+        QByteArray bytes = "// (Info version 32)\n";
+        for (int i = 0; i < 200000; ++i)
+            bytes += QByteArray::number(i) + " sprites/a.png 8bpp 0 0 8 8 0 0 normal\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        NfoDocument doc;
+        QList<qint64> seen;
+        LoadError failure;
+        const bool opened = doc.open(path, QString(), &failure, [&](qint64 done, qint64 total) {
+            seen.append(done * 1000 / total);
+            return !(stop && seen.last() > 500);
+        });
+        QVERIFY(std::any_of(seen.begin(), seen.end(), [](qint64 v) { return v > 500 && v < 1000; }));
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QCOMPARE(opened, !stop);
+        QCOMPARE(doc.isOpen(), !stop);
+        if (stop)
+            QCOMPARE(failure.code, int(ErrorCancelled));
+    }
+
     void textWithoutSpritesIsNoDocument_data()
     {
         QTest::addColumn<QByteArray>("bytes");
