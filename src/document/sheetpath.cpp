@@ -18,6 +18,12 @@ bool isFile(const QByteArray &path)
     return !path.contains('\0') && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool exists(const QByteArray &path)
+{
+    struct stat st {};
+    return !path.contains('\0') && ::stat(path.constData(), &st) == 0;
+}
+
 QByteArray parentOf(const QByteArray &folder)
 {
     const qsizetype slash = folder.lastIndexOf('/');
@@ -112,6 +118,15 @@ QByteArray resolve(const QByteArray &nfoFolder, const QByteArray &listed, bool *
                 *caseFolded = true;
             return clean(folded);
         }
+        if (folder == "/" || folder.isEmpty())
+            break;
+    }
+    // No regular file anywhere: something else of that name (a pipe, a folder, a device) is
+    // still the sheet the line means, and reading it says what it is.
+    for (QByteArray folder = nfoFolder;; folder = parentOf(folder)) {
+        const QByteArray candidate = clean(folder + '/' + relative);
+        if (exists(candidate))
+            return candidate;
         if (folder == "/" || folder.isEmpty())
             break;
     }

@@ -17,6 +17,8 @@ using namespace fixture;
 using encoderfiles::copyTree;
 using encoderfiles::runGrfcodec;
 
+#include <sys/stat.h>
+
 namespace {
 
 
@@ -133,6 +135,42 @@ private slots:
 
     // The arrows edit the picture on view, one undo step each; only that number's characters
     // change.
+    // A sheet that is a pipe or a folder is named where it is and said to be no regular file:
+    // it used to be "The file does not exist." under a doubled path (sprites/sprites/...).
+    void sheetThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("named pipe, PNG") << QStringLiteral("fifo") << QStringLiteral("odd.png");
+        QTest::newRow("folder, PNG") << QStringLiteral("folder") << QStringLiteral("odd.png");
+        QTest::newRow("named pipe, PCX") << QStringLiteral("fifo") << QStringLiteral("odd.pcx");
+    }
+    void sheetThatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sheet);
+        QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("sprites")));
+        const QString odd = path(QStringLiteral("sprites/") + sheet);
+        if (kind == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(odd));
+        const QByteArray line = sheet.endsWith(QStringLiteral(".png"))
+                                    ? " sprites/odd.png 8bpp 0 0 8 8 0 0 normal\n"
+                                    : " sprites/odd.pcx 0 0 01 8 8 0 0\n";
+        QVERIFY(writeFile(path(QStringLiteral("sprites/odd.nfo")),
+                          (sheet.endsWith(QStringLiteral(".png")) ? QByteArray("// (Info version 32)\n")
+                                                                  : QByteArray()) +
+                              "    0" + line));
+        makeWindow().openPath(path(QStringLiteral("sprites/odd.nfo")));
+        QVERIFY(window->document().isOpen());
+        const QString message = viewer()->message() + prompts->texts().join(u' ');
+        QVERIFY2(message.contains(odd), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("sprites/sprites")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("does not exist")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("not a regular file")), qPrintable(message));
+    }
+
     void arrowsEditTheShownPicture()
     {
         openFixture();
