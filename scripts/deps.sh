@@ -22,7 +22,7 @@ pixtrel_need_packages() {
 
 PIXTREL_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
                         libbenchmark-dev)
-PIXTREL_TEST_PACKAGES=(clang grfcodec libclang-rt-14-dev imagemagick netpbm xvfb xauth fonts-dejavu-core)
+PIXTREL_TEST_PACKAGES=(clang grfcodec nml libclang-rt-14-dev imagemagick netpbm xvfb xauth fonts-dejavu-core)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) works out its dependencies; the validators
 # check its desktop entry and AppStream metadata, lintian the rest; xdg-mime (xdg-utils, which
 # answers through libfile-mimeinfo-perl without a desktop session) and gio (libglib2.0-bin)

@@ -1,0 +1,39 @@
+// Feeds the NML reader arbitrary bytes, then edits a value of every sprite it found. Checks
+// that an edit changes nothing outside the edited literal's place and that the edited source
+// reads back with the new value; nothing may read or write out of bounds.
+
+#include "document/nmledit.h"
+#include "document/nmlreader.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const nml::NmlModel model = nml::readNml(bytes);
+    (void)nml::listRows(model);
+    const qsizetype sprites = qMin<qsizetype>(model.sprites.size(), 64);
+    for (int sprite = 0; sprite < sprites; ++sprite) {
+        const nml::NmlPicture *picture = model.picture(sprite, 0);
+        if (!picture)
+            continue;
+        const nml::SpriteValue &x = picture->values[0];
+        if (!x.known)
+            continue;
+        const nml::NmlEditResult edit = nml::editValue(bytes, model, sprite, 0, 0, x.value + 1);
+        if (!edit.ok)
+            continue;
+        // Only the literal's own characters changed.
+        if (!edit.bytes.startsWith(bytes.left(x.offset)) ||
+            !edit.bytes.endsWith(bytes.mid(x.offset + x.length)))
+            std::abort();
+        const nml::NmlModel again = nml::readNml(edit.bytes);
+        const nml::NmlPicture *moved = again.picture(sprite, 0);
+        if (!moved || moved->values[0].value != x.value + 1)
+            std::abort();
+    }
+    return 0;
+}
