@@ -723,6 +723,8 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
     setModified(false);
     if (failure)
         *failure = loaded;
+    if (progress)
+        progress(1000, 1000);
     return true;
 }
 

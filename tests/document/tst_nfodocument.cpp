@@ -739,7 +739,8 @@ private slots:
         QList<qint64> seen;
         QVERIFY(!doc.open(path, temp, &failure, [&](qint64 done, qint64 total) {
             seen.append(done);
-            return total == bytes.size() && seen.size() < 2;
+            // The reading of the bytes and of the lines share one scale of a thousand steps.
+            return total == 1000 && seen.size() < 2;
         }));
         QCOMPARE(failure.code, int(ErrorCancelled));
         QCOMPARE(seen.size(), 2);
@@ -750,7 +751,7 @@ private slots:
             seen.append(done);
             return true;
         }));
-        QCOMPARE(seen.last(), qint64(bytes.size()));
+        QCOMPARE(seen.last(), qint64(1000));
         QCOMPARE(doc.lineCount(), bytes.count('\n'));
     }
 
