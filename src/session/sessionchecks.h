@@ -33,6 +33,7 @@ public:
     const QList<checks::Problem> &problems() const { return m_problems; }
     // The worst problem of a sprite; none when it has none.
     std::optional<checks::Severity> worstOf(int sprite) const;
+    const QHash<int, checks::Severity> &worstBySprite() const { return m_worst; }
 
     struct Counts {
         int errors = 0;

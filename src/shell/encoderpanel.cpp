@@ -1,5 +1,7 @@
 #include "encoderpanel.h"
 
+#include "document/nfodocument.h"
+
 #include <QAction>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -107,7 +109,9 @@ void EncoderPanel::showMessages()
 {
     lstMessages->clear();
     const QList<encoder::Message> messages = encoder::parseOutput(m_run->output());
-    for (const encoder::Message &message : messages) {
+    for (encoder::Message message : messages) {
+        if (m_document)
+            message.sprite = encoder::spriteOf(message, *m_document);
         QString text = message.text;
         const QString spriteName = QStringLiteral("Sprite %1").arg(message.sprite);
         if (message.sprite >= 0 && !text.startsWith(spriteName + u' '))

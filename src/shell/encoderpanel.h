@@ -31,9 +31,13 @@ public:
     // Shows the panel and starts the run; ignored while one is going.
     void run(const encoder::Plan &plan);
     bool isRunning() const { return m_run->isRunning(); }
+    // The document whose sprites the messages lead to (see encoder::spriteOf); without one,
+    // only the sprites and lines they name.
+    void setDocument(const nfo::NfoDocument *document) { m_document = document; }
     encoder::EncoderRun &encoderRun() { return *m_run; }
 
 signals:
+    // A sprite of the document set, or any the message names without one.
     void spriteRequested(int sprite);
     void lineRequested(int line);
     // The run ended; the summary is the panel's outcome line.
@@ -51,4 +55,5 @@ private:
     QPushButton *cmdCancel;
     QLabel *lblOutcome;
     QListWidget *lstMessages;
+    const nfo::NfoDocument *m_document = nullptr;
 };

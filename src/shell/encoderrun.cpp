@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "handoff.h"
 
+#include "document/nfodocument.h"
 #include "document/safefile.h"
 
 #include <QDir>
@@ -42,6 +43,11 @@ QList<Message> parseOutput(const QString &output)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression warning(QStringLiteral("\\bwarning\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
+    // "SHEET: Error: Sprite y extends beyond end of the spritesheet.", and on the next line
+    // "Spritesheet has 48 lines, sprite wants 40..51".
+    static const QRegularExpression outside(
+        QStringLiteral("^(.+?): Error: (Sprite ([xy]) extends beyond .*)$"));
+    static const QRegularExpression wants(QStringLiteral("\\bsprite wants (\\d+)\\.\\.(\\d+)"));
 
     QList<Message> messages;
     // Progress is written with carriage returns; every piece between them is a line.
@@ -60,8 +66,19 @@ QList<Message> parseOutput(const QString &output)
             messages.last().text += u' ' + line.mid(1).trimmed();
             continue;
         }
+        if (const auto w = wants.match(line);
+            w.hasMatch() && !messages.isEmpty() && !messages.last().sheet.isEmpty()) {
+            messages.last().text += u' ' + line;
+            messages.last().wantFrom = w.captured(1).toLongLong();
+            messages.last().wantTo = w.captured(2).toLongLong();
+            continue;
+        }
         Message message;
-        if (const auto m = located.match(line); m.hasMatch()) {
+        if (const auto o = outside.match(line); o.hasMatch()) {
+            message.sheet = o.captured(1);
+            message.axis = o.captured(3).at(0);
+            message.text = o.captured(1) + QStringLiteral(": ") + o.captured(2);
+        } else if (const auto m = located.match(line); m.hasMatch()) {
             message.severity = m.captured(3) == QLatin1String("Warning") ? Severity::Warning
                                                                           : Severity::Error;
             message.text = m.captured(4);
@@ -86,6 +103,36 @@ QList<Message> parseOutput(const QString &output)
         messages.append(message);
     }
     return messages;
+}
+
+int spriteOf(const Message &message, const nfo::NfoDocument &document)
+{
+    if (!document.isOpen())
+        return -1;
+    if (message.sprite >= 0)
+        return message.sprite <= document.lastSprite() ? message.sprite : -1;
+    if (!message.sheet.isEmpty() && message.wantFrom >= 0) {
+        const bool alongY = message.axis == u'y';
+        const QString wanted = QDir::cleanPath(message.sheet);
+        for (int sprite = 0; sprite < document.rowCount(); ++sprite) {
+            const nfo::SpriteRow &row = document.rows()[sprite];
+            for (int i = 0; i < row.entries.size(); ++i) {
+                const nfo::SpriteEntry &entry = row.entries[i];
+                const QString listed =
+                    QString::fromLocal8Bit(entry.path(document.lines().value(entry.line)));
+                if (entry.mask || QDir::cleanPath(listed) != wanted)
+                    continue;
+                const qint64 start = document.entryValue(sprite, i, alongY ? nfo::ColYPos : nfo::ColXPos);
+                const qint64 size = document.entryValue(sprite, i, alongY ? nfo::ColYSize : nfo::ColXSize);
+                // The encoder names the first pixel and the last one.
+                if (start == message.wantFrom && start + size - 1 == message.wantTo)
+                    return sprite;
+            }
+        }
+    }
+    if (message.line > 0)
+        return document.spriteAtLine(message.line);
+    return -1;
 }
 
 Settings Settings::load()

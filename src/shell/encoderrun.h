@@ -8,6 +8,9 @@
 #include <QStringList>
 
 class QProcess;
+namespace nfo {
+class NfoDocument;
+}
 
 // Building the GRF with grfcodec: where and how it runs, reading what it prints, and the
 // run itself.
@@ -21,6 +24,12 @@ struct Message {
     int line = -1;
     QString text;
     Severity severity = Severity::Error;
+    // A rectangle that leaves its sheet: the sheet as written, the axis ('x' or 'y') and the
+    // pixels the sprite wants along it; empty sheet where the message names none.
+    QString sheet;
+    QChar axis;
+    qint64 wantFrom = -1;
+    qint64 wantTo = -1;
 
     friend bool operator==(const Message &, const Message &) = default;
 };
@@ -29,6 +38,11 @@ struct Message {
 // "FILE:N: Warning: ...", "Error: ..." followed by "\tWhile reading sprite:N",
 // "Warning: Sprite N ...", and any other line that reports a failure.
 QList<Message> parseOutput(const QString &output);
+
+// The sprite a message leads to in the document: the one it names, else the first whose
+// rectangle on the named sheet covers exactly the pixels it wants, else the sprite of the line
+// it names; -1 for none.
+int spriteOf(const Message &message, const nfo::NfoDocument &document);
 
 // The encoder options, kept in section "PIXTREL".
 struct Settings {
