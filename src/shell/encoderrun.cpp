@@ -44,10 +44,10 @@ QList<Message> parseOutput(const QString &output)
     static const QRegularExpression warning(QStringLiteral("\\bwarning\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     // "SHEET: Error: Sprite y extends beyond end of the spritesheet.", and on the next line
-    // "Spritesheet has 48 lines, sprite wants 40..51".
+    // "Spritesheet has 48 lines, sprite wants 40..51": one message, its sheet named first.
     static const QRegularExpression outside(
-        QStringLiteral("^(.+?): Error: (Sprite ([xy]) extends beyond .*)$"));
-    static const QRegularExpression wants(QStringLiteral("\\bsprite wants (\\d+)\\.\\.(\\d+)"));
+        QStringLiteral("^(.+?): Error: (Sprite [xy] extends beyond .*)$"));
+    static const QRegularExpression wants(QStringLiteral("\\bsprite wants \\d+\\.\\.\\d+"));
 
     QList<Message> messages;
     // Progress is written with carriage returns; every piece between them is a line.
@@ -66,17 +66,14 @@ QList<Message> parseOutput(const QString &output)
             messages.last().text += u' ' + line.mid(1).trimmed();
             continue;
         }
-        if (const auto w = wants.match(line);
-            w.hasMatch() && !messages.isEmpty() && !messages.last().sheet.isEmpty()) {
+        if (wants.match(line).hasMatch() && !messages.isEmpty() &&
+            messages.last().text.contains(QLatin1String(" extends beyond ")) &&
+            !messages.last().text.contains(QLatin1String("sprite wants"))) {
             messages.last().text += u' ' + line;
-            messages.last().wantFrom = w.captured(1).toLongLong();
-            messages.last().wantTo = w.captured(2).toLongLong();
             continue;
         }
         Message message;
         if (const auto o = outside.match(line); o.hasMatch()) {
-            message.sheet = o.captured(1);
-            message.axis = o.captured(3).at(0);
             message.text = o.captured(1) + QStringLiteral(": ") + o.captured(2);
         } else if (const auto m = located.match(line); m.hasMatch()) {
             message.severity = m.captured(3) == QLatin1String("Warning") ? Severity::Warning
@@ -111,9 +108,13 @@ int spriteOf(const Message &message, const nfo::NfoDocument &document)
         return -1;
     if (message.sprite >= 0)
         return message.sprite <= document.lastSprite() ? message.sprite : -1;
-    if (!message.sheet.isEmpty() && message.wantFrom >= 0) {
-        const bool alongY = message.axis == u'y';
-        const QString wanted = QDir::cleanPath(message.sheet);
+    static const QRegularExpression range(QStringLiteral(
+        "^(.+?): Sprite ([xy]) extends beyond .*\\bsprite wants (\\d+)\\.\\.(\\d+)"));
+    if (const auto r = range.match(message.text); r.hasMatch()) {
+        const bool alongY = r.captured(2) == u'y';
+        const QString wanted = QDir::cleanPath(r.captured(1));
+        const qint64 from = r.captured(3).toLongLong();
+        const qint64 to = r.captured(4).toLongLong();
         for (int sprite = 0; sprite < document.rowCount(); ++sprite) {
             const nfo::SpriteRow &row = document.rows()[sprite];
             for (int i = 0; i < row.entries.size(); ++i) {
@@ -125,7 +126,7 @@ int spriteOf(const Message &message, const nfo::NfoDocument &document)
                 const qint64 start = document.entryValue(sprite, i, alongY ? nfo::ColYPos : nfo::ColXPos);
                 const qint64 size = document.entryValue(sprite, i, alongY ? nfo::ColYSize : nfo::ColXSize);
                 // The encoder names the first pixel and the last one.
-                if (start == message.wantFrom && start + size - 1 == message.wantTo)
+                if (start == from && start + size - 1 == to)
                     return sprite;
             }
         }

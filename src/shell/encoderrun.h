@@ -24,12 +24,6 @@ struct Message {
     int line = -1;
     QString text;
     Severity severity = Severity::Error;
-    // A rectangle that leaves its sheet: the sheet as written, the axis ('x' or 'y') and the
-    // pixels the sprite wants along it; empty sheet where the message names none.
-    QString sheet;
-    QChar axis;
-    qint64 wantFrom = -1;
-    qint64 wantTo = -1;
 
     friend bool operator==(const Message &, const Message &) = default;
 };
@@ -39,9 +33,10 @@ struct Message {
 // "Warning: Sprite N ...", and any other line that reports a failure.
 QList<Message> parseOutput(const QString &output);
 
-// The sprite a message leads to in the document: the one it names, else the first whose
-// rectangle on the named sheet covers exactly the pixels it wants, else the sprite of the line
-// it names; -1 for none.
+// The sprite a message leads to in the document: the one it names, else for a rectangle that
+// leaves its sheet ("SHEET: Sprite y extends beyond ... sprite wants A..B") the first sprite
+// whose rectangle on that sheet covers exactly those pixels, else the sprite of the line it
+// names; -1 for none.
 int spriteOf(const Message &message, const nfo::NfoDocument &document);
 
 // The encoder options, kept in section "PIXTREL".

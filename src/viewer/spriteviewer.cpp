@@ -107,6 +107,8 @@ void SpriteViewer::followSession(EditSession *session)
     connect(session, &EditSession::pictureReady, this, [this](const SpritePicture &picture) {
         setPicture(picture);
         setSpriteShown(true);
+        if (!underMouse())
+            emit pixelHovered(overhangNote());
     });
     connect(session, &EditSession::sheetProblem, this, [this](const QString &message) {
         if (!message.isEmpty())
@@ -114,6 +116,11 @@ void SpriteViewer::followSession(EditSession *session)
         setMessage(message);
     });
     connect(session, &EditSession::referenceChanged, this, &SpriteViewer::setReference);
+    // A pseudo sprite has no rectangle to leave its sheet.
+    connect(session, &EditSession::spriteShown, this, [this](int, int entry) {
+        if (entry < 0 && !underMouse())
+            emit pixelHovered(QString());
+    });
 }
 
 void SpriteViewer::setAxis(int row, int column)
@@ -182,8 +189,6 @@ void SpriteViewer::setPicture(const SpritePicture &picture)
     if (zoomChanged && m_tileGrid)
         invalidateBase(true);
     update();
-    if (!underMouse())
-        emit pixelHovered(overhangNote());
 }
 
 void SpriteViewer::setPictureOffset(QPoint offset)

@@ -122,8 +122,8 @@ public:
 
 signals:
     void magnificationChanged(int factor);
-    // The description of the pixel under the mouse; when it leaves the surface, or a new
-    // picture comes, the overhang note (empty for none).
+    // The description of the pixel under the mouse; when it leaves the surface, or the
+    // session shows a new picture, the overhang note (empty for none).
     void pixelHovered(const QString &text);
 
 protected:
