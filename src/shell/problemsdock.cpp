@@ -75,9 +75,23 @@ ProblemsDock *ProblemsDock::install(QMainWindow *window, EditSession &session, Q
 
 bool ProblemsDock::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() != QEvent::ChildPolished)
+        return QDockWidget::eventFilter(watched, event);
     // A table window is made on first use: once it is built, it gets the marks.
-    if (event->type() == QEvent::ChildPolished)
-        QTimer::singleShot(0, this, &ProblemsDock::markTables);
+    QTimer::singleShot(0, this, &ProblemsDock::markTables);
+    // The encoder's panel too: it shares this panel's place as a tab, not half its width.
+    auto *window = qobject_cast<QMainWindow *>(watched);
+    auto *other = qobject_cast<QDockWidget *>(static_cast<QChildEvent *>(event)->child());
+    if (window && other && other != this && !m_tabbed &&
+        other->objectName() == QLatin1String("dockEncoder")) {
+        m_tabbed = true;
+        QTimer::singleShot(0, other, [this, window, other] {
+            if (window->dockWidgetArea(other) == window->dockWidgetArea(this)) {
+                window->tabifyDockWidget(this, other);
+                other->raise();
+            }
+        });
+    }
     return QDockWidget::eventFilter(watched, event);
 }
 

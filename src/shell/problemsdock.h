@@ -47,4 +47,5 @@ private:
     EditSession &m_session;
     QLabel *lblCounts;
     QListWidget *lstProblems;
+    bool m_tabbed = false;
 };

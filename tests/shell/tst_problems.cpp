@@ -261,6 +261,8 @@ private slots:
         QVERIFY2(range->text().startsWith(QStringLiteral("Sprite 4: sprites/parts00.png: Sprite y extends")),
                  qPrintable(range->text()));
         QVERIFY(range->text().endsWith(QStringLiteral("sprite wants 40..51")));
+        // The two panels share their place as tabs.
+        QTRY_VERIFY(window->tabifiedDockWidgets(dock()).contains(panel()));
         child<QScrollBar>("hscSprites")->setValue(0);
         click(messages, range);
         QCOMPARE(child<QScrollBar>("hscSprites")->value(), 4);
