@@ -148,6 +148,28 @@ private slots:
         QVERIFY(!hasProblem(checks, Kind::OutsideSheet, 3));
     }
 
+    // An edit made while the sheet check runs is not undone by that check's older result.
+    void editDuringTheSheetCheck()
+    {
+        const QString nfo = open("    2 sheet.png 8bpp 0 2992 16 12 0 0 normal\n");
+        QVERIFY(!nfo.isEmpty());
+        // A sheet large enough that decoding it takes a while.
+        QImage big = planted::drawSheet().copy(0, 0, 3000, 3000);
+        big.fill(1);
+        QVERIFY(big.save(QFileInfo(nfo).path() + QStringLiteral("/sheet.png")));
+        m_session->showSprite(1);
+        QCoreApplication::processEvents(); // the check starts with its copy of the pictures
+        SessionChecks &checks = m_session->checks();
+        QVERIFY(checks.isCheckingSheets());
+        QVERIFY(m_session->document().editValue(2, nfo::ColYPos, 2988));
+        QVERIFY(!hasProblem(checks, Kind::OutsideSheet, 2));
+        QVERIFY(QTest::qWaitFor([&checks] { return !checks.isCheckingSheets(); }, 20000));
+        QVERIFY(!hasProblem(checks, Kind::OutsideSheet, 2));
+        // The undo is checked again too.
+        m_session->document().undoStack()->undo();
+        QVERIFY(hasProblem(checks, Kind::OutsideSheet, 2));
+    }
+
     // A sprite on a sheet that is not on view is checked on the check thread.
     void editOnAnotherSheet()
     {
