@@ -69,7 +69,8 @@ QString SessionChecks::countsText(const Counts &counts)
     QStringList parts;
     const auto add = [&parts](int count, const char *one, const char *many) {
         if (count > 0)
-            parts.append(QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many)));
+            parts.append(
+                QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many)));
     };
     add(counts.errors, "error", "errors");
     add(counts.warnings, "warning", "warnings");
@@ -127,10 +128,9 @@ void SessionChecks::spriteEdited(int sprite)
     const QString shownFile = document.pcxPaths().value(m_session.loadedSheet());
     QList<SheetPictures> elsewhere;
     for (const SheetPictures &group : groups) {
-        const imaging::Sheet *held =
-            !shownFile.isEmpty() && group.file == shownFile
-                ? m_session.sheetAtHand(m_session.loadedSheet())
-                : nullptr;
+        const imaging::Sheet *held = !shownFile.isEmpty() && group.file == shownFile
+                                         ? m_session.sheetAtHand(m_session.loadedSheet())
+                                         : nullptr;
         if (held)
             m_sheetProblems += checks::checkPictures(group, *held);
         else
@@ -197,11 +197,12 @@ void SessionChecks::startNext()
     m_stop = false;
     const quint64 epoch = m_epoch;
     const quint64 clock = m_clock;
-    m_worker = std::thread([this, sheets = m_current.sheets, detail = m_current.detail, epoch, clock] {
-        const QList<Problem> found = checks::checkSheets(sheets, detail, &m_stop);
-        if (!m_stop.load())
-            emit sheetsChecked(epoch, clock, found);
-    });
+    m_worker =
+        std::thread([this, sheets = m_current.sheets, detail = m_current.detail, epoch, clock] {
+            const QList<Problem> found = checks::checkSheets(sheets, detail, &m_stop);
+            if (!m_stop.load())
+                emit sheetsChecked(epoch, clock, found);
+        });
 }
 
 void SessionChecks::stopWorker()

@@ -2,6 +2,7 @@
 
 #include "document/nfodocument.h"
 
+#include <QAbstractSlider>
 #include <QAction>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -78,6 +79,12 @@ EncoderPanel::EncoderPanel(QWidget *parent)
     connect(m_run, &encoder::EncoderRun::finished, this, &EncoderPanel::finish);
     connect(lstMessages, &QListWidget::itemClicked, this, &EncoderPanel::itemChosen);
     connect(lstMessages, &QListWidget::itemActivated, this, &EncoderPanel::itemChosen);
+}
+
+void EncoderPanel::leadTo(const nfo::NfoDocument *document, QAbstractSlider *sprites)
+{
+    m_document = document;
+    connect(this, &EncoderPanel::spriteRequested, sprites, &QAbstractSlider::setValue);
 }
 
 void EncoderPanel::run(const encoder::Plan &plan)

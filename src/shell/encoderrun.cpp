@@ -123,8 +123,10 @@ int spriteOf(const Message &message, const nfo::NfoDocument &document)
                     QString::fromLocal8Bit(entry.path(document.lines().value(entry.line)));
                 if (entry.mask || QDir::cleanPath(listed) != wanted)
                     continue;
-                const qint64 start = document.entryValue(sprite, i, alongY ? nfo::ColYPos : nfo::ColXPos);
-                const qint64 size = document.entryValue(sprite, i, alongY ? nfo::ColYSize : nfo::ColXSize);
+                const qint64 start =
+                    document.entryValue(sprite, i, alongY ? nfo::ColYPos : nfo::ColXPos);
+                const qint64 size =
+                    document.entryValue(sprite, i, alongY ? nfo::ColYSize : nfo::ColXSize);
                 // The encoder names the first pixel and the last one.
                 if (start == from && start + size - 1 == to)
                     return sprite;

@@ -114,8 +114,7 @@ EncoderPanel *frmMain::encoderPanel()
         m_encoderPanel = new EncoderPanel(this);
         addDockWidget(Qt::BottomDockWidgetArea, m_encoderPanel);
         m_encoderPanel->hide();
-        m_encoderPanel->setDocument(&document());
-        connect(m_encoderPanel, &EncoderPanel::spriteRequested, ui.hscSprites, &QScrollBar::setValue);
+        m_encoderPanel->leadTo(&document(), ui.hscSprites);
         connect(m_encoderPanel, &EncoderPanel::runFinished, this,
                 [this](encoder::EncoderRun::Outcome outcome, const QString &summary) {
                     if (outcome == encoder::EncoderRun::Outcome::NotStarted)

@@ -61,13 +61,14 @@ ProblemsDock *ProblemsDock::install(QMainWindow *window, EditSession &session, Q
     show->setObjectName(QStringLiteral("mnuShowProblems"));
     menu->addSeparator();
     menu->addAction(show);
-    connect(dock, &ProblemsDock::pictureRequested, window, [&session, entries, sprites](int sprite, int entry) {
-        if (!session.isOpen() || sprite < 0 || sprite > session.document().lastSprite())
-            return;
-        // The choice first: a sprite already on view is shown again by its change.
-        entries->choosePicture(session.document(), sprite, entry);
-        sprites->setValue(sprite);
-    });
+    connect(dock, &ProblemsDock::pictureRequested, window,
+            [&session, entries, sprites](int sprite, int entry) {
+                if (!session.isOpen() || sprite < 0 || sprite > session.document().lastSprite())
+                    return;
+                // The choice first: a sprite already on view is shown again by its change.
+                entries->choosePicture(session.document(), sprite, entry);
+                sprites->setValue(sprite);
+            });
     connect(&session.checks(), &SessionChecks::problemsChanged, dock, &ProblemsDock::markTables);
     window->installEventFilter(dock);
     return dock;
@@ -125,7 +126,8 @@ void ProblemsDock::refill()
         if (named && problem.kind != checks::Kind::Numbering)
             where += QStringLiteral(" (%1)").arg(document.entryName(problem.sprite, problem.entry));
         auto *item = new QListWidgetItem(
-            QStringLiteral("%1, line %2: %3").arg(where).arg(problem.line).arg(problem.text), lstProblems);
+            QStringLiteral("%1, line %2: %3").arg(where).arg(problem.line).arg(problem.text),
+            lstProblems);
         item->setIcon(icons[int(problem.severity)]);
         item->setData(SpriteRole, problem.sprite);
         item->setData(EntryRole, problem.entry);

@@ -506,7 +506,8 @@ QString SpriteViewer::describePixel(QPoint surfacePos) const
     QString text = QStringLiteral("Sheet %1, %2").arg(sheetX).arg(sheetY);
     const QImage &image = m_picture.sheet.image;
     if (sheetX < 0 || sheetY < 0 || sheetX >= image.width() || sheetY >= image.height())
-        return text + QStringLiteral(": outside the sheet (%1)").arg(checks::overhangText(offSheet()));
+        return text +
+               QStringLiteral(": outside the sheet (%1)").arg(checks::overhangText(offSheet()));
     const QPoint at{int(sheetX), int(sheetY)};
     const QRgb colour = image.pixel(at);
     const QString rgb =

@@ -33,7 +33,8 @@ QList<Problem> ofKind(const SessionChecks &checks, Kind kind)
 bool hasProblem(const SessionChecks &checks, Kind kind, int sprite)
 {
     const QList<Problem> found = ofKind(checks, kind);
-    return std::any_of(found.begin(), found.end(), [sprite](const Problem &p) { return p.sprite == sprite; });
+    return std::any_of(found.begin(), found.end(),
+                       [sprite](const Problem &p) { return p.sprite == sprite; });
 }
 
 } // namespace
@@ -208,7 +209,8 @@ private slots:
         const QList<Problem> unread = ofKind(m_session->checks(), Kind::SheetUnread);
         QCOMPARE(unread.size(), 1);
         QCOMPARE(unread.first().sprite, 2);
-        QVERIFY2(unread.first().text.contains(QStringLiteral("gone.png")), qPrintable(unread.first().text));
+        QVERIFY2(unread.first().text.contains(QStringLiteral("gone.png")),
+                 qPrintable(unread.first().text));
     }
 
     // Before encoding the whole file is checked at once, whether or not the sheets were.

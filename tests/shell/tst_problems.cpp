@@ -1,5 +1,5 @@
-#include "testmain.h"
 #include "encoderfiles.h"
+#include "testmain.h"
 #include "windowfixture.h"
 
 #include "document/spritetablemodel.h"
@@ -23,7 +23,8 @@ using encoderfiles::copyTree;
 
 namespace {
 
-const QString encoderFixture = QStringLiteral(PIXTREL_SOURCE_DIR "/tests/document/fixtures/encoder/v32");
+const QString encoderFixture =
+    QStringLiteral(PIXTREL_SOURCE_DIR "/tests/document/fixtures/encoder/v32");
 
 // The encoder's own fixture with planted faults on its 208 x 48 sheet: sprite 3 leaves it by
 // 4 px at the right, sprite 4 by 4 px at the bottom, a new sprite 5 by 4 px at the left and
@@ -59,7 +60,10 @@ private:
     QListWidget *problems() { return child<QListWidget>("lstProblems"); }
     QString counts() { return child<QLabel>("lblProblemCounts")->text(); }
     SessionChecks &checks() { return window->session().checks(); }
-    EncoderPanel *panel() { return window->findChild<EncoderPanel *>(QStringLiteral("dockEncoder")); }
+    EncoderPanel *panel()
+    {
+        return window->findChild<EncoderPanel *>(QStringLiteral("dockEncoder"));
+    }
 
     // Opens the planted copy and waits for its sheets to be checked.
     enum class Faults { None, ForTheEncoder, All };
@@ -75,13 +79,15 @@ private:
         prompts->shown.clear();
         return window->document().isOpen() &&
                QTest::qWaitFor([this] { return !checks().isCheckingSheets(); }, 10000) &&
-               QTest::qWaitFor([this] { return !counts().contains(QStringLiteral("checking")); }, 5000);
+               QTest::qWaitFor([this] { return !counts().contains(QStringLiteral("checking")); },
+                               5000);
     }
 
     void click(QListWidget *list, QListWidgetItem *item)
     {
         list->scrollToItem(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(item).center());
     }
 
     QListWidgetItem *itemWith(QListWidget *list, const QString &text)
@@ -114,8 +120,9 @@ private slots:
         QCOMPARE(counts(), SessionChecks::countsText(found));
         QVERIFY2(counts().startsWith(QStringLiteral("3 errors, 1 warning")), qPrintable(counts()));
         QCOMPARE(problems()->count(), checks().problems().size());
-        QVERIFY(itemWith(problems(), QStringLiteral("Sprite 4 (normal 8bpp), line 14: rectangle 178,40 16x12 "
-                                                    "leaves the sheet 208x48 by 4 px at the bottom")));
+        QVERIFY(itemWith(problems(),
+                         QStringLiteral("Sprite 4 (normal 8bpp), line 14: rectangle 178,40 16x12 "
+                                        "leaves the sheet 208x48 by 4 px at the bottom")));
 
         child<QScrollBar>("hscSprites")->setValue(4);
         // Three steps leave it 1 px past the bottom, the fourth brings it onto the sheet.
@@ -124,7 +131,8 @@ private slots:
         QCOMPARE(window->document().entryValue(4, 0, nfo::ColYPos), 37);
         QTRY_VERIFY(itemWith(problems(), QStringLiteral("by 1 px at the bottom")));
         QTest::mouseClick(child<QToolButton>("cmdPos_2"), Qt::LeftButton);
-        QTRY_VERIFY2(counts().startsWith(QStringLiteral("2 errors, 1 warning")), qPrintable(counts()));
+        QTRY_VERIFY2(counts().startsWith(QStringLiteral("2 errors, 1 warning")),
+                     qPrintable(counts()));
         QVERIFY(!itemWith(problems(), QStringLiteral("Sprite 4 (")));
     }
 
@@ -135,7 +143,8 @@ private slots:
         child<QAction>("mnuShowProblems")->trigger();
         QListWidgetItem *zoom = itemWith(problems(), QStringLiteral("does not fit its zoom level"));
         QVERIFY(zoom);
-        QVERIFY2(zoom->text().startsWith(QStringLiteral("Sprite 1 (zi2 8bpp), line 9:")), qPrintable(zoom->text()));
+        QVERIFY2(zoom->text().startsWith(QStringLiteral("Sprite 1 (zi2 8bpp), line 9:")),
+                 qPrintable(zoom->text()));
         click(problems(), zoom);
         QCOMPARE(child<QScrollBar>("hscSprites")->value(), 1);
         QCOMPARE(window->shownEntry(), 1);
@@ -156,10 +165,13 @@ private slots:
         QTest::addColumn<int>("sprite");
         QTest::addColumn<QMargins>("outside");
         QTest::addColumn<QString>("status");
-        QTest::newRow("past the right") << 3 << QMargins(0, 0, 4, 0) << "Leaves its sheet by 4 px at the right";
-        QTest::newRow("past the bottom") << 4 << QMargins(0, 0, 0, 4) << "Leaves its sheet by 4 px at the bottom";
+        QTest::newRow("past the right")
+            << 3 << QMargins(0, 0, 4, 0) << "Leaves its sheet by 4 px at the right";
+        QTest::newRow("past the bottom")
+            << 4 << QMargins(0, 0, 0, 4) << "Leaves its sheet by 4 px at the bottom";
         QTest::newRow("past the left and the top")
-            << 5 << QMargins(4, 2, 0, 0) << "Leaves its sheet by 4 px at the left and 2 px at the top";
+            << 5 << QMargins(4, 2, 0, 0)
+            << "Leaves its sheet by 4 px at the left and 2 px at the top";
     }
     void viewerMarksTheOffSheetPart()
     {
@@ -175,18 +187,20 @@ private slots:
         const nfo::NfoDocument &document = window->document();
         const auto value = [&](int column) { return document.entryValue(sprite, 0, column); };
         const QRect rectangle(viewer->axisColumn() + value(nfo::ColXRel) * m,
-                              viewer->axisRow() + value(nfo::ColYRel) * m,
-                              value(nfo::ColXSize) * m, value(nfo::ColYSize) * m);
+                              viewer->axisRow() + value(nfo::ColYRel) * m, value(nfo::ColXSize) * m,
+                              value(nfo::ColYSize) * m);
         const QRect onSheet = rectangle.marginsRemoved(outside * m);
         int marked = 0;
         for (int y = rectangle.top(); y <= rectangle.bottom(); ++y) {
             for (int x = rectangle.left(); x <= rectangle.right(); ++x) {
                 const bool mark = isMark(surface.pixel(x, y));
-                QVERIFY2(mark != onSheet.contains(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                QVERIFY2(mark != onSheet.contains(x, y),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
                 marked += mark ? 1 : 0;
             }
         }
-        QCOMPARE(marked, rectangle.width() * rectangle.height() - onSheet.width() * onSheet.height());
+        QCOMPARE(marked,
+                 rectangle.width() * rectangle.height() - onSheet.width() * onSheet.height());
         // Hatched: both colours are there.
         const QRegion off = QRegion(rectangle).subtracted(onSheet);
         int dark = 0;
@@ -238,8 +252,9 @@ private slots:
         prompts->answers = {Prompts::No};
         child<QAction>("mnuEncodeGrf")->trigger();
         QCOMPARE(prompts->shown.size(), 1);
-        QCOMPARE(prompts->shown[0].text, QStringLiteral("3 problems would make the encoder fail or write "
-                                                        "wrong sprites. Encode anyway?"));
+        QCOMPARE(prompts->shown[0].text,
+                 QStringLiteral("3 problems would make the encoder fail or write "
+                                "wrong sprites. Encode anyway?"));
         QCOMPARE(prompts->shown[0].defaultButton, Prompts::No);
         QCOMPARE(prompts->shown[0].buttons, Prompts::Buttons(Prompts::Yes | Prompts::No));
         QVERIFY(!panel() || !panel()->isRunning());
@@ -258,7 +273,8 @@ private slots:
         auto *messages = child<QListWidget>("lstEncoderMessages");
         QListWidgetItem *range = itemWith(messages, QStringLiteral("extends beyond"));
         QVERIFY2(range, qPrintable(child<QPlainTextEdit>("txtEncoderOutput")->toPlainText()));
-        QVERIFY2(range->text().startsWith(QStringLiteral("Sprite 4: sprites/parts00.png: Sprite y extends")),
+        QVERIFY2(range->text().startsWith(
+                     QStringLiteral("Sprite 4: sprites/parts00.png: Sprite y extends")),
                  qPrintable(range->text()));
         QVERIFY(range->text().endsWith(QStringLiteral("sprite wants 40..51")));
         // The two panels share their place as tabs.
@@ -272,8 +288,10 @@ private slots:
     void lineMessageLeadsToItsSprite()
     {
         const QString standIn = path(QStringLiteral("line-encoder"));
-        QVERIFY(writeFile(standIn, "#!/bin/sh\necho 'Error: Unexpected end of file at line 14.'\nexit 1\n"));
-        QVERIFY(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(writeFile(standIn,
+                          "#!/bin/sh\necho 'Error: Unexpected end of file at line 14.'\nexit 1\n"));
+        QVERIFY(
+            QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         appsettings::write(appsettings::section(), QStringLiteral("EncoderProgram"), standIn);
         QVERIFY(openPlanted(Faults::None));
         child<QAction>("mnuEncodeGrf")->trigger();
@@ -281,7 +299,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return panel() && !panel()->isRunning(); }, 60000));
         auto *messages = child<QListWidget>("lstEncoderMessages");
         QCOMPARE(messages->count(), 1);
-        QCOMPARE(messages->item(0)->text(), QStringLiteral("Sprite 4: Unexpected end of file at line 14."));
+        QCOMPARE(messages->item(0)->text(),
+                 QStringLiteral("Sprite 4: Unexpected end of file at line 14."));
         click(messages, messages->item(0));
         QCOMPARE(child<QScrollBar>("hscSprites")->value(), 4);
     }
