@@ -179,7 +179,8 @@ QList<Problem> SessionChecks::checkBeforeEncoding()
 
 void SessionChecks::queue(Job job)
 {
-    // The pictures are copied now: the result is matched against this moment's edits.
+    // The pictures were copied now: the result is matched against the edits made since.
+    job.clock = m_clock;
     m_queue.append(std::move(job));
     if (!m_running)
         startNext();
@@ -192,16 +193,15 @@ void SessionChecks::startNext()
     if (m_worker.joinable())
         m_worker.join();
     m_current = m_queue.takeFirst();
-    m_currentClock = m_clock;
     m_running = true;
     m_stop = false;
     const quint64 epoch = m_epoch;
-    const quint64 clock = m_clock;
+    const quint64 clock = m_current.clock;
     m_worker =
         std::thread([this, sheets = m_current.sheets, detail = m_current.detail, epoch, clock] {
             const QList<Problem> found = checks::checkSheets(sheets, detail, &m_stop);
             if (!m_stop.load())
-                emit sheetsChecked(epoch, clock, found);
+                emit sheetsChecked(epoch, clock, found, QPrivateSignal());
         });
 }
 

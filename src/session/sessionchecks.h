@@ -57,13 +57,15 @@ public:
 signals:
     // The list changed; sent once for many changes in a row.
     void problemsChanged();
-    // A sheet check's result, from its thread.
-    void sheetsChecked(quint64 epoch, quint64 clock, const QList<checks::Problem> &found);
+    // A sheet check's result, from its thread to this object's.
+    void sheetsChecked(quint64 epoch, quint64 clock, const QList<checks::Problem> &found,
+                       QPrivateSignal);
 
 private:
     struct Job {
         QList<checks::SheetPictures> sheets;
         checks::SheetDetail detail = checks::SheetDetail::Pixels;
+        quint64 clock = 0; // the edit clock when the pictures were copied
     };
 
     void documentReset();
@@ -93,7 +95,6 @@ private:
 
     QList<Job> m_queue;
     Job m_current;
-    quint64 m_currentClock = 0;
     std::thread m_worker;
     std::atomic_bool m_stop = false;
     bool m_running = false;
