@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <span>
 #include <tuple>
 
 namespace checks {
@@ -41,20 +40,6 @@ using nfo::NfoDocument;
 using nfo::SpriteEntry;
 using nfo::SpriteRow;
 
-bool isInteger(QByteArrayView text)
-{
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        ++i;
-    if (i == text.size())
-        return false;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    }
-    return true;
-}
-
 bool isHex(QByteArrayView text)
 {
     if (text.isEmpty())
@@ -64,41 +49,12 @@ bool isHex(QByteArrayView text)
     });
 }
 
-// Why the editor does not understand a picture's line; empty when it does. Kept apart from the
-// other checks: the reader will come to mark such lines itself, and this then asks it.
-QString damageOf(const NfoDocument &document, const SpriteEntry &entry)
+// Why the editor does not understand a picture's line, as the reader marked it; empty when it
+// does.
+QString damageOf(const NfoDocument &document, int sprite, int entry)
 {
-    static constexpr nfo::Column maskValues[] = {nfo::ColXPos, nfo::ColYPos};
-    static constexpr nfo::Column version32Values[] = {nfo::ColXPos,  nfo::ColYPos, nfo::ColXSize,
-                                                      nfo::ColYSize, nfo::ColXRel, nfo::ColYRel,
-                                                      nfo::ColZoom};
-    static constexpr nfo::Column oldValues[] = {nfo::ColXPos,  nfo::ColYPos, nfo::ColComp,
-                                                nfo::ColYSize, nfo::ColXSize, nfo::ColXRel,
-                                                nfo::ColYRel};
-    const std::span<const nfo::Column> values = entry.mask      ? std::span<const nfo::Column>(maskValues)
-                                                : entry.inPlace ? std::span<const nfo::Column>(version32Values)
-                                                                : std::span<const nfo::Column>(oldValues);
-    const QByteArray &line = document.lines().value(entry.line);
-    for (nfo::Column column : values) {
-        if (!entry.hasField(column))
-            return QStringLiteral("line not understood: too few values after the sheet file");
-        const QByteArrayView text = entry.field(line, column);
-        if (column == nfo::ColZoom) {
-            bool known = false;
-            for (int z = 0; z < nfo::ZoomCount; ++z)
-                known = known || text.compare(nfo::zoomName(nfo::Zoom(z)), Qt::CaseInsensitive) == 0;
-            if (!known)
-                return QStringLiteral("line not understood: '%1' is no zoom level")
-                    .arg(QString::fromLatin1(text));
-            continue;
-        }
-        if (text.isEmpty())
-            return QStringLiteral("line not understood: a value is missing (two spaces in a row)");
-        if (column == nfo::ColComp ? !isHex(text) : !isInteger(text))
-            return QStringLiteral("line not understood: '%1' is not a number")
-                .arg(QString::fromLatin1(text));
-    }
-    return {};
+    const QString detail = document.damageDetail(sprite, entry);
+    return detail.isEmpty() ? QString() : QStringLiteral("line not understood: ") + detail;
 }
 
 // A value of a picture as NfoDocument::entryValue reads it (a mask takes its size from the
@@ -174,7 +130,7 @@ int normalPicture(const NfoDocument &document, const SpriteRow &row, int depth)
     int found = -1;
     for (int i = 0; i < row.entries.size(); ++i) {
         const SpriteEntry &e = row.entries[i];
-        if (e.mask || e.zoom != nfo::Zoom::Normal || !damageOf(document, e).isEmpty())
+        if (e.mask || e.zoom != nfo::Zoom::Normal || e.isDamaged())
             continue;
         if (e.depth == depth)
             return i;
@@ -192,7 +148,7 @@ void checkRow(const NfoDocument &document, int sprite, QList<Problem> &out)
     for (int i = 0; i < row->entries.size(); ++i) {
         const SpriteEntry &entry = row->entries[i];
         const int line = document.sourceLine(sprite, i);
-        if (const QString damage = damageOf(document, entry); !damage.isEmpty()) {
+        if (const QString damage = damageOf(document, sprite, i); !damage.isEmpty()) {
             out.append(problemAt(Severity::Error, Kind::Damaged, sprite, i, line, damage));
             continue;
         }
@@ -298,7 +254,7 @@ void addPictures(const NfoDocument &document, int sprite, QList<SheetPictures> &
         const QString file = document.pcxPaths().value(entry.sheet);
         if (file.isEmpty() || (!onlyFile.isNull() && file != onlyFile))
             continue;
-        if (!damageOf(document, entry).isEmpty())
+        if (entry.isDamaged())
             continue; // its values cannot be trusted; reported as not understood
         Picture picture;
         picture.sprite = sprite;

@@ -1078,6 +1078,17 @@ bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
 
 QString NfoDocument::damageReason(int sprite, int entry) const
 {
+    const QString why = damageDetail(sprite, entry);
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("Line %1 was not understood: %2. It is kept as it is and cannot be "
+                          "edited here.")
+        .arg(this->entry(sprite, entry)->line + 1)
+        .arg(why);
+}
+
+QString NfoDocument::damageDetail(int sprite, int entry) const
+{
     const SpriteEntry *e = this->entry(sprite, entry);
     if (!e || !e->isDamaged())
         return {};
@@ -1113,10 +1124,7 @@ QString NfoDocument::damageReason(int sprite, int entry) const
     case Damage::None:
         return {};
     }
-    return QStringLiteral("Line %1 was not understood: %2. It is kept as it is and cannot be "
-                          "edited here.")
-        .arg(e->line + 1)
-        .arg(why);
+    return why;
 }
 
 QString NfoDocument::spriteDamageReason(int sprite) const

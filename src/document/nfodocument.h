@@ -163,6 +163,8 @@ public:
         return e && e->isDamaged();
     }
     QString damageReason(int sprite, int entry) const;
+    // The same reason in a few words, without the line: "its depth "8bpq" is none of ...".
+    QString damageDetail(int sprite, int entry) const;
     // The reason of the sprite's first damaged picture; empty when it has none.
     QString spriteDamageReason(int sprite) const;
     // Sprites with at least one damaged picture.

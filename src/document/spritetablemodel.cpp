@@ -2,6 +2,10 @@
 
 #include "nfodocument.h"
 
+#include <QColor>
+
+#include <utility>
+
 namespace nfo {
 
 SpriteTableModel::SpriteTableModel(const NfoDocument *document, QObject *parent)
@@ -10,6 +14,7 @@ SpriteTableModel::SpriteTableModel(const NfoDocument *document, QObject *parent)
 {
     connect(document, &NfoDocument::documentReset, this, [this] {
         beginResetModel();
+        m_marks.clear();
         endResetModel();
     });
     connect(document, &NfoDocument::valueChanged, this, [this](int sprite, int column) {
@@ -54,6 +59,42 @@ void SpriteTableModel::setEntryChoice(const EntryChoice &choice)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
+namespace {
+
+// Light enough to read the values through.
+QColor markColour(checks::Severity severity, bool strong)
+{
+    switch (severity) {
+    case checks::Severity::Error:
+        return strong ? QColor(210, 30, 30) : QColor(255, 205, 205);
+    case checks::Severity::Warning:
+        return strong ? QColor(230, 160, 0) : QColor(255, 238, 185);
+    case checks::Severity::Note:
+        break;
+    }
+    return strong ? QColor(60, 120, 220) : QColor(225, 235, 255);
+}
+
+} // namespace
+
+void SpriteTableModel::setProblemMarks(const QHash<int, checks::Severity> &worst)
+{
+    const QHash<int, checks::Severity> before = std::exchange(m_marks, worst);
+    if (columnCount() == 0)
+        return;
+    const auto redraw = [this](int sprite) {
+        if (sprite >= 0 && sprite < rowCount())
+            emit dataChanged(index(sprite, 0), index(sprite, columnCount() - 1),
+                             {Qt::BackgroundRole, Qt::DecorationRole, ProblemRole});
+    };
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (m_marks.value(it.key(), checks::Severity(0xff)) != it.value())
+            redraw(it.key());
+    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it)
+        if (!before.contains(it.key()))
+            redraw(it.key());
+}
+
 QVariant SpriteTableModel::data(const QModelIndex &index, int role) const
 {
     const Column column = columnAt(index.column());
@@ -75,6 +116,19 @@ QVariant SpriteTableModel::data(const QModelIndex &index, int role) const
         return column == ColPcxFile || column == ColEntries
                    ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                    : QVariant(Qt::AlignCenter);
+    case ProblemRole:
+    case Qt::BackgroundRole:
+    case Qt::DecorationRole: {
+        const auto mark = m_marks.constFind(index.row());
+        if (mark == m_marks.constEnd())
+            return {};
+        if (role == ProblemRole)
+            return int(*mark);
+        // The sprite number carries a swatch; the other cells a tint.
+        if ((role == Qt::DecorationRole) != (column == ColSprite))
+            return {};
+        return markColour(*mark, role == Qt::DecorationRole);
+    }
     default:
         return {};
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "checks.h"
 #include "nfodocument.h"
+
+#include <QHash>
 
 #include <QAbstractTableModel>
 
@@ -17,6 +20,9 @@ class SpriteTableModel : public QAbstractTableModel
 public:
     explicit SpriteTableModel(const NfoDocument *document, QObject *parent = nullptr);
 
+    // The worst problem of a row's sprite, as an int of checks::Severity; none without one.
+    static constexpr int ProblemRole = Qt::UserRole + 20;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -29,10 +35,14 @@ public:
     // The column of the table that shows a document column; -1 when it is not shown.
     int displayColumn(Column column) const;
     Column columnAt(int section) const;
+    // The worst problem of each sprite that has any: its row is tinted by it and its number
+    // marked. Only rows whose mark changed are redrawn.
+    void setProblemMarks(const QHash<int, checks::Severity> &worst);
 
 private:
     const NfoDocument *m_document;
     EntryChoice m_choice;
+    QHash<int, checks::Severity> m_marks;
 };
 
 } // namespace nfo

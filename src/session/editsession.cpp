@@ -1,6 +1,7 @@
 #include "editsession.h"
 
 #include "changewatcher.h"
+#include "sessionchecks.h"
 #include "sheetrefresh.h"
 
 #include "document/fileexists.h"
@@ -55,6 +56,7 @@ EditSession::EditSession(QObject *parent)
             &EditSession::reloadSheets);
     m_changeWatcher = new ChangeWatcher(this);
     connect(m_changeWatcher, &ChangeWatcher::checkNeeded, this, &EditSession::diskCheckNeeded);
+    m_checks = std::make_unique<SessionChecks>(*this);
 }
 
 EditSession::~EditSession() = default;
@@ -378,6 +380,7 @@ void EditSession::reloadSheets(const QStringList &changed)
         if (path == shownPath)
             shownChanged = true;
     }
+    m_checks->sheetsChanged(changed);
     // The mask over the shown picture may come from another sheet, so any change redraws;
     // only the shown sheet is read again.
     if (shownChanged)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class ChangeWatcher;
+class SessionChecks;
 class PreviewFolder;
 class cPCXread;
 namespace imaging {
@@ -75,6 +76,9 @@ public:
     void dropPreviewsNotIn(const QStringList &previewsBefore);
     // Asks the watch on the file to look again soon (the window was activated).
     void pokeDiskWatch();
+
+    // The problems of the open file, kept up to date.
+    SessionChecks &checks() { return *m_checks; }
 
     // The sprite on view and its picture.
     int currentSprite() const { return m_currentSprite; }
@@ -198,4 +202,5 @@ private:
     bool m_converting = false;
     bool m_diskBusy = false;
     bool m_holdView = false;
+    std::unique_ptr<SessionChecks> m_checks; // after the document: goes before it
 };

@@ -1,5 +1,8 @@
 #include "encoderpanel.h"
 
+#include "document/nfodocument.h"
+
+#include <QAbstractSlider>
 #include <QAction>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -78,6 +81,12 @@ EncoderPanel::EncoderPanel(QWidget *parent)
     connect(lstMessages, &QListWidget::itemActivated, this, &EncoderPanel::itemChosen);
 }
 
+void EncoderPanel::leadTo(const nfo::NfoDocument *document, QAbstractSlider *sprites)
+{
+    m_document = document;
+    connect(this, &EncoderPanel::spriteRequested, sprites, &QAbstractSlider::setValue);
+}
+
 void EncoderPanel::run(const encoder::Plan &plan)
 {
     if (m_run->isRunning())
@@ -107,7 +116,9 @@ void EncoderPanel::showMessages()
 {
     lstMessages->clear();
     const QList<encoder::Message> messages = encoder::parseOutput(m_run->output());
-    for (const encoder::Message &message : messages) {
+    for (encoder::Message message : messages) {
+        if (m_document)
+            message.sprite = encoder::spriteOf(message, *m_document);
         QString text = message.text;
         const QString spriteName = QStringLiteral("Sprite %1").arg(message.sprite);
         if (message.sprite >= 0 && !text.startsWith(spriteName + u' '))

@@ -4,6 +4,7 @@
 
 #include <QDockWidget>
 
+class QAbstractSlider;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -31,9 +32,13 @@ public:
     // Shows the panel and starts the run; ignored while one is going.
     void run(const encoder::Plan &plan);
     bool isRunning() const { return m_run->isRunning(); }
+    // The document whose sprites the messages lead to (see encoder::spriteOf), and the sprite
+    // bar a click on one moves; without them, only the sprites and lines they name are sent.
+    void leadTo(const nfo::NfoDocument *document, QAbstractSlider *sprites);
     encoder::EncoderRun &encoderRun() { return *m_run; }
 
 signals:
+    // A sprite of the document set, or any the message names without one.
     void spriteRequested(int sprite);
     void lineRequested(int line);
     // The run ended; the summary is the panel's outcome line.
@@ -51,4 +56,5 @@ private:
     QPushButton *cmdCancel;
     QLabel *lblOutcome;
     QListWidget *lstMessages;
+    const nfo::NfoDocument *m_document = nullptr;
 };

@@ -44,6 +44,11 @@ QList<Message> parseOutput(const QString &output)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression warning(QStringLiteral("\\bwarning\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
+    // "SHEET: Error: Sprite y extends beyond end of the spritesheet.", and on the next line
+    // "Spritesheet has 48 lines, sprite wants 40..51": one message, its sheet named first.
+    static const QRegularExpression outside(
+        QStringLiteral("^(.+?): Error: (Sprite [xy] extends beyond .*)$"));
+    static const QRegularExpression wants(QStringLiteral("\\bsprite wants \\d+\\.\\.\\d+"));
 
     QList<Message> messages;
     // Progress is written with carriage returns; every piece between them is a line.
@@ -62,8 +67,16 @@ QList<Message> parseOutput(const QString &output)
             messages.last().text += u' ' + line.mid(1).trimmed();
             continue;
         }
+        if (wants.match(line).hasMatch() && !messages.isEmpty() &&
+            messages.last().text.contains(QLatin1String(" extends beyond ")) &&
+            !messages.last().text.contains(QLatin1String("sprite wants"))) {
+            messages.last().text += u' ' + line;
+            continue;
+        }
         Message message;
-        if (const auto m = located.match(line); m.hasMatch()) {
+        if (const auto o = outside.match(line); o.hasMatch()) {
+            message.text = o.captured(1) + QStringLiteral(": ") + o.captured(2);
+        } else if (const auto m = located.match(line); m.hasMatch()) {
             message.severity = m.captured(3) == QLatin1String("Warning") ? Severity::Warning
                                                                           : Severity::Error;
             message.text = m.captured(4);
@@ -88,6 +101,42 @@ QList<Message> parseOutput(const QString &output)
         messages.append(message);
     }
     return messages;
+}
+
+int spriteOf(const Message &message, const nfo::NfoDocument &document)
+{
+    if (!document.isOpen())
+        return -1;
+    if (message.sprite >= 0)
+        return message.sprite <= document.lastSprite() ? message.sprite : -1;
+    static const QRegularExpression range(QStringLiteral(
+        "^(.+?): Sprite ([xy]) extends beyond .*\\bsprite wants (\\d+)\\.\\.(\\d+)"));
+    if (const auto r = range.match(message.text); r.hasMatch()) {
+        const bool alongY = r.captured(2) == u'y';
+        const QString wanted = QDir::cleanPath(r.captured(1));
+        const qint64 from = r.captured(3).toLongLong();
+        const qint64 to = r.captured(4).toLongLong();
+        for (int sprite = 0; sprite < document.rowCount(); ++sprite) {
+            const nfo::SpriteRow &row = document.rows()[sprite];
+            for (int i = 0; i < row.entries.size(); ++i) {
+                const nfo::SpriteEntry &entry = row.entries[i];
+                const QString listed =
+                    QString::fromLocal8Bit(entry.path(document.lines().value(entry.line)));
+                if (entry.mask || QDir::cleanPath(listed) != wanted)
+                    continue;
+                const qint64 start =
+                    document.entryValue(sprite, i, alongY ? nfo::ColYPos : nfo::ColXPos);
+                const qint64 size =
+                    document.entryValue(sprite, i, alongY ? nfo::ColYSize : nfo::ColXSize);
+                // The encoder names the first pixel and the last one.
+                if (start == from && start + size - 1 == to)
+                    return sprite;
+            }
+        }
+    }
+    if (message.line > 0)
+        return document.spriteAtLine(message.line);
+    return -1;
 }
 
 Settings Settings::load()

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 class QProcess;
+namespace nfo {
+class NfoDocument;
+}
 
 namespace nfo {
 class NfoDocument;
@@ -33,6 +36,12 @@ struct Message {
 // "FILE:N: Warning: ...", "Error: ..." followed by "\tWhile reading sprite:N",
 // "Warning: Sprite N ...", and any other line that reports a failure.
 QList<Message> parseOutput(const QString &output);
+
+// The sprite a message leads to in the document: the one it names, else for a rectangle that
+// leaves its sheet ("SHEET: Sprite y extends beyond ... sprite wants A..B") the first sprite
+// whose rectangle on that sheet covers exactly those pixels, else the sprite of the line it
+// names; -1 for none.
+int spriteOf(const Message &message, const nfo::NfoDocument &document);
 
 // The encoder options, kept in section "PIXTREL".
 struct Settings {

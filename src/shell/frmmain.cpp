@@ -9,6 +9,7 @@
 #include "moddialog.h"
 #include "modmain.h"
 #include "nfodroptarget.h"
+#include "problemsdock.h"
 #include "prompts.h"
 #include "recentfiles.h"
 #include "saveprompts.h"
@@ -96,6 +97,7 @@ void frmMain::connectSession()
         m_session.setPinnedSprite(ui.viewMenu->pinnedSprite());
     });
     connect(ui.viewMenu, &ViewMenu::onionSkinToggled, &m_session, &EditSession::setOnionSkin);
+    ProblemsDock::install(this, m_session, ui.entryMenu->menu(), ui.entryMenu, ui.hscSprites);
 }
 
 QString frmMain::convert(const ConversionJob &job, QStringList *warnings)

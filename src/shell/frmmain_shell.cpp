@@ -8,6 +8,7 @@
 #include "frmgrid.h"
 #include "handoff.h"
 #include "modmain.h"
+#include "problemsdock.h"
 #include "prompts.h"
 
 #include <QAction>
@@ -113,13 +114,7 @@ EncoderPanel *frmMain::encoderPanel()
         m_encoderPanel = new EncoderPanel(this);
         addDockWidget(Qt::BottomDockWidgetArea, m_encoderPanel);
         m_encoderPanel->hide();
-        const auto show = [this](int sprite) {
-            if (document().isOpen() && sprite >= 0 && sprite <= document().lastSprite())
-                ui.hscSprites->setValue(sprite);
-        };
-        connect(m_encoderPanel, &EncoderPanel::spriteRequested, this, show);
-        connect(m_encoderPanel, &EncoderPanel::lineRequested, this,
-                [this, show](int line) { show(document().spriteAtLine(line)); });
+        m_encoderPanel->leadTo(&document(), ui.hscSprites);
         connect(m_encoderPanel, &EncoderPanel::runFinished, this,
                 [this](encoder::EncoderRun::Outcome outcome, const QString &summary) {
                     if (outcome == encoder::EncoderRun::Outcome::NotStarted)
@@ -141,6 +136,8 @@ void frmMain::EncodeGrf()
     }
     // A failed save has said why; the encoder would read the old file.
     if (document().isModified() && !SaveFile(false))
+        return;
+    if (!findChild<ProblemsDock *>()->confirmEncoding())
         return;
     const encoder::Plan plan = encoder::planFor(document(), encoder::Settings::load());
     if (!plan.isValid()) {

@@ -110,3 +110,27 @@ void EntryMenu::adaptTo(const nfo::NfoDocument &document)
     if (open)
         rebuildEntries(version32 ? 1 : document.maxEntries());
 }
+
+void EntryMenu::choosePicture(const nfo::NfoDocument &document, int sprite, int entry)
+{
+    const nfo::SpriteRow *row = document.row(sprite);
+    if (!row || entry < 0 || entry >= row->entries.size())
+        return;
+    const nfo::EntryChoice before = m_choice;
+    const bool maskBefore = showMask();
+    if (document.isVersion32()) {
+        const bool mask = row->entries[entry].mask && entry > 0;
+        const nfo::SpriteEntry &picture = row->entries[mask ? entry - 1 : entry];
+        m_choice.zoom = picture.zoom;
+        m_choice.depth = picture.depth == 32 ? 32 : 8;
+        if (mask)
+            m_showMask->setChecked(true);
+        m_zoomMenu->actions().value(int(m_choice.zoom))->setChecked(true);
+        m_depthMenu->actions().value(m_choice.depth == 32 ? 1 : 0)->setChecked(true);
+    } else if (QAction *action = m_entryGroup->actions().value(entry)) {
+        m_choice.index = entry;
+        action->setChecked(true);
+    }
+    if (!(m_choice == before) || showMask() != maskBefore)
+        emit changed();
+}

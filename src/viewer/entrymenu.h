@@ -25,6 +25,9 @@ public:
     // Enables what the open document's layout offers; nothing without a document.
     void adaptTo(const nfo::NfoDocument &document);
     QMenu *menu() const { return m_menu; }
+    // Chooses what brings that picture of the sprite on view (its zoom and depth, or its
+    // place; a mask's picture with the mask shown) and says so when that changed the choice.
+    void choosePicture(const nfo::NfoDocument &document, int sprite, int entry);
 
 signals:
     void changed();

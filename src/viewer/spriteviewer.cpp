@@ -1,5 +1,6 @@
 #include "spriteviewer.h"
 
+#include "document/checks.h"
 #include "document/numbers.h"
 #include "session/editsession.h"
 
@@ -105,6 +106,8 @@ void SpriteViewer::followSession(EditSession *session)
     connect(session, &EditSession::pictureReady, this, [this](const SpritePicture &picture) {
         setPicture(picture);
         setSpriteShown(true);
+        if (!underMouse())
+            emit pixelHovered(overhangNote());
     });
     connect(session, &EditSession::sheetProblem, this, [this](const QString &message) {
         if (!message.isEmpty())
@@ -112,6 +115,11 @@ void SpriteViewer::followSession(EditSession *session)
         setMessage(message);
     });
     connect(session, &EditSession::referenceChanged, this, &SpriteViewer::setReference);
+    // A pseudo sprite has no rectangle to leave its sheet.
+    connect(session, &EditSession::spriteShown, this, [this](int, int entry) {
+        if (entry < 0 && !underMouse())
+            emit pixelHovered(QString());
+    });
 }
 
 void SpriteViewer::setAxis(int row, int column)
@@ -426,6 +434,7 @@ void SpriteViewer::paintSurface(QPainter &painter) const
             mask.cutOffset = QPoint();
             paintPicture(painter, mask, area);
         }
+        paintOffSheet(painter);
     }
     if (!m_message.isEmpty()) {
         const QRect box = QRect(QPoint(), area).adjusted(4, 4, -4, -4);
@@ -434,6 +443,50 @@ void SpriteViewer::paintSurface(QPainter &painter) const
         painter.drawText(box.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWrapAnywhere,
                          m_message);
     }
+}
+
+QMargins SpriteViewer::offSheet() const
+{
+    const QSize sheet = m_picture.sheet.image.size();
+    if (!m_picture.hasSize() || sheet.isEmpty())
+        return {};
+    return checks::overhang(m_picture.sheetPos.x(), m_picture.sheetPos.y(), m_picture.size.width(),
+                            m_picture.size.height(), sheet);
+}
+
+QString SpriteViewer::overhangNote() const
+{
+    const QMargins outside = offSheet();
+    if (outside.isNull() || !m_spriteShown)
+        return {};
+    return QStringLiteral("Leaves its sheet by ") + checks::overhangText(outside);
+}
+
+void SpriteViewer::paintOffSheet(QPainter &painter) const
+{
+    if (offSheet().isNull())
+        return;
+    // The rectangle and the sheet in surface pixels; what of the one the other lacks is marked
+    // in hatched red, never left to look transparent.
+    const qint64 m = m_magnification;
+    const qint64 left = m_axisColumn + qint64(m_picture.offset.x()) * m;
+    const qint64 top = m_axisRow + qint64(m_picture.offset.y()) * m;
+    const auto bounded = [](qint64 v) { return int(qBound(qint64(-1) << 20, v, qint64(1) << 20)); };
+    const QRect rectangle(QPoint(bounded(left), bounded(top)),
+                          QPoint(bounded(left + m_picture.size.width() * m - 1),
+                                 bounded(top + m_picture.size.height() * m - 1)));
+    const QSize sheet = m_picture.sheet.image.size();
+    const qint64 sheetLeft = left - qint64(m_picture.sheetPos.x()) * m;
+    const qint64 sheetTop = top - qint64(m_picture.sheetPos.y()) * m;
+    const QRect onSheet(QPoint(bounded(sheetLeft), bounded(sheetTop)),
+                        QPoint(bounded(sheetLeft + sheet.width() * m - 1),
+                               bounded(sheetTop + sheet.height() * m - 1)));
+    const QRegion off = QRegion(rectangle).subtracted(QRegion(onSheet));
+    painter.save();
+    painter.setClipRegion(off, Qt::IntersectClip);
+    painter.fillRect(rectangle, QColor(150, 0, 0));
+    painter.fillRect(rectangle, QBrush(QColor(255, 80, 80), Qt::BDiagPattern));
+    painter.restore();
 }
 
 QString SpriteViewer::describePixel(QPoint surfacePos) const
@@ -452,7 +505,8 @@ QString SpriteViewer::describePixel(QPoint surfacePos) const
     QString text = QStringLiteral("Sheet %1, %2").arg(sheetX).arg(sheetY);
     const QImage &image = m_picture.sheet.image;
     if (sheetX < 0 || sheetY < 0 || sheetX >= image.width() || sheetY >= image.height())
-        return text + QStringLiteral(": outside the sheet");
+        return text +
+               QStringLiteral(": outside the sheet (%1)").arg(checks::overhangText(offSheet()));
     const QPoint at{int(sheetX), int(sheetY)};
     const QRgb colour = image.pixel(at);
     const QString rgb =
@@ -486,6 +540,6 @@ void SpriteViewer::mouseMoveEvent(QMouseEvent *event)
 
 void SpriteViewer::leaveEvent(QEvent *event)
 {
-    emit pixelHovered(QString());
+    emit pixelHovered(overhangNote());
     QFrame::leaveEvent(event);
 }

@@ -110,6 +110,9 @@ public:
     // What lies under a surface position: the sheet pixel of the shown picture, or where the
     // position lies from the origin. Empty where nothing is shown.
     QString describePixel(QPoint surfacePos) const;
+    // How far the shown rectangle leaves its sheet, for the status line: "Leaves its sheet by
+    // 4 px at the bottom"; empty when it lies on the sheet.
+    QString overhangNote() const;
 
     // The drawing area exactly as it is painted, at the given device pixel ratio.
     QImage grabSurface(qreal devicePixelRatio = 1.0) const;
@@ -119,7 +122,8 @@ public:
 
 signals:
     void magnificationChanged(int factor);
-    // The description of the pixel under the mouse; empty when it leaves the surface.
+    // The description of the pixel under the mouse; when it leaves the surface, or the
+    // session shows a new picture, the overhang note (empty for none).
     void pixelHovered(const QString &text);
 
 protected:
@@ -132,6 +136,10 @@ protected:
 private:
     void paintSurface(QPainter &painter) const;
     void paintPicture(QPainter &painter, const SpritePicture &picture, QSize area) const;
+    // Marks the part of the shown rectangle that lies off its sheet.
+    void paintOffSheet(QPainter &painter) const;
+    // How far the shown rectangle reaches past each edge of its sheet.
+    QMargins offSheet() const;
     void rebuildBackground();
     // Paint the base again; with grid, the tile grid too.
     void invalidateBase(bool grid = false);

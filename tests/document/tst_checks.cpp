@@ -128,15 +128,15 @@ private slots:
         v32("sheet that is no picture", "    2 broken.png 8bpp 0 0 16 12 0 0 normal\n",
             Kind::SheetUnread, Severity::Error, 2, 0, 6, "sheet broken.png cannot be read: ");
         v32("damaged: a value that is no number", "    2 sheet.png 8bpp 0 1O 16 12 0 0 normal\n",
-            Kind::Damaged, Severity::Error, 2, 0, 6, "line not understood: '1O' is not a number");
+            Kind::Damaged, Severity::Error, 2, 0, 6, "line not understood: its YPOS value \"1O\" is not a whole number");
         v32("damaged: too few values", "    2 sheet.png 8bpp 0 0 16\n", Kind::Damaged,
-            Severity::Error, 2, 0, 6, "line not understood: too few values after the sheet file");
+            Severity::Error, 2, 0, 6, "line not understood: the line ends before its YSIZE value");
         v32("damaged: a zoom level the encoder does not know",
             "    2 sheet.png 8bpp 0 0 16 12 0 0 zi3\n", Kind::Damaged, Severity::Error, 2, 0, 6,
-            "line not understood: 'zi3' is no zoom level");
+            "line not understood: its zoom \"zi3\" is none of normal, zi4, zi2, zo2, zo4 and zo8");
         v32("damaged | line", "    2 sheet.png 8bpp 0 0 16 12 0 0 normal\n    | sheet.png 8bpp 16 0\n",
             Kind::Damaged, Severity::Error, 2, 1, 7,
-            "line not understood: too few values after the sheet file");
+            "line not understood: the line ends before its XSIZE value");
         v32("zero width", "    2 sheet.png 8bpp 0 0 0 12 0 0 normal\n", Kind::BadSize,
             Severity::Error, 2, 0, 6, "size 0x12: width must be at least 1");
         v32("negative height", "    2 sheet.png 8bpp 0 0 16 -4 0 0 normal\n", Kind::BadSize,
@@ -185,7 +185,7 @@ private slots:
            "rectangle 0,40 16x12 leaves the sheet 64x48 by 4 px at the bottom", QMargins(0, 0, 0, 4));
         v6("version 6: two spaces shift the values", "    2 sheet.pcx 0  0 01 12 16 0 0\n",
            Kind::Damaged, Severity::Error, 2, 0, 6,
-           "line not understood: a value is missing (two spaces in a row)");
+           "line not understood: its YPOS value is empty");
         v6("version 6: transparent margins on a PCX sheet", "    2 sheet.pcx 0 24 01 12 16 0 0\n",
            Kind::CropMargins, Severity::Note, 2, 0, 6,
            "transparent margins of 2 px at the left, 2 px at the top, 2 px at the right and "

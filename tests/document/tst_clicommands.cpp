@@ -62,7 +62,7 @@ const QString FaultReport = QStringLiteral(
     "planted.nfo:11: warning: sprite 6: written number 7 is 1 more than its position (sprite 6)\n"
     "planted.nfo:11: note: sprite 6: transparent margins of 2 px at the left, 2 px at the top, "
     "2 px at the right and 2 px at the bottom: crop to content would make it 12x8\n"
-    "planted.nfo:12: error: sprite 7: line not understood: '1O' is not a number\n"
+    "planted.nfo:12: error: sprite 7: line not understood: its YPOS value \"1O\" is not a whole number\n"
     "planted.nfo:13: error: sprite 8: size 0x12: width must be at least 1\n");
 
 // Every file below folder with its size and time, to show that nothing was added or touched.

@@ -122,7 +122,10 @@ private slots:
         QVERIFY(window->document().isOpen());
         prompts->shown.clear();
 
+        // The checks see the line the encoder will fail on; encoding anyway shows how.
+        prompts->answers = {Prompts::Yes};
         encode();
+        QCOMPARE(prompts->shown.size(), 1);
         QVERIFY(waitForEnd());
         QCOMPARE(messages()->count(), 1);
         QListWidgetItem *item = messages()->item(0);

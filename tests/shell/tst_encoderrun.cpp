@@ -108,6 +108,14 @@ private slots:
             << QList<Message>{{-1, -1,
                                QStringLiteral("Can't read sprites/missing.png: No such file or directory"),
                                Severity::Error}};
+        QTest::newRow("a rectangle past the sheet's bottom: the sheet and the pixels wanted")
+            << QStringLiteral("\nsprites/parts00.png: Error: Sprite y extends beyond end of the "
+                              "spritesheet.\nSpritesheet has 48 lines, sprite wants 40..51\n.\n")
+            << QList<Message>{{-1, -1,
+                               QStringLiteral("sprites/parts00.png: Sprite y extends beyond end of "
+                                              "the spritesheet. Spritesheet has 48 lines, sprite "
+                                              "wants 40..51"),
+                               Severity::Error}};
         QTest::newRow("a line named, no sprite")
             << QStringLiteral("Error: Unexpected end of file at line 12.\n")
             << QList<Message>{{-1, 12, QStringLiteral("Unexpected end of file at line 12."),

@@ -167,11 +167,12 @@ private slots:
         for (int x : {64, 64 + 11, 64 + 11 + 63})
             QCOMPARE(moved.pixel(x, 151), viewer()->background().pixel(x, 151));
 
-        // Only the part inside the sheet is drawn: sheet x 180..199, y 30..39, at the axis.
+        // Only the part inside the sheet is cut (sheet x 180..199, y 30..39, at the axis); the
+        // rest is marked in hatched red, never left to look transparent.
         showSprite(2);
         const QImage beyond = surface();
-        const QRgb blueBack = viewer()->background().pixel(95 + 25, 160 + 15);
-        QCOMPARE(beyond.pixel(95 + 25, 160 + 15), blueBack);
+        const QRgb outside = beyond.pixel(95 + 25, 160 + 15);
+        QVERIFY(outside == qRgb(150, 0, 0) || outside == qRgb(255, 80, 80));
         QCOMPARE(beyond.pixel(95 + 19, 160 + 9), viewer()->background().pixel(95 + 19, 160 + 9));
 
         // Values at the edges of the 32-bit range end nothing.
