@@ -38,7 +38,8 @@ void MainControls::enableControls(bool on, bool open)
     if (!on)
         picPseudo->hide();
 
-    mnuOpen->setEnabled(!open);
+    // Another file may be opened at any time; its prompt deals with unsaved changes.
+    mnuOpen->setEnabled(true);
     mnuClose->setEnabled(open);
     mnuSave->setEnabled(open);
     mnuSaveAndEncode->setEnabled(open);
