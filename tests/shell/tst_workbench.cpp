@@ -414,6 +414,20 @@ private slots:
         QVERIFY(dynamic_cast<ElidedLabel *>(child<QLabel>("lblInfo")));
     }
 
+    // The status lines above the viewer take the room a wider window gives them.
+    void statusLinesFollowTheWidth()
+    {
+        makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *info = child<QLabel>("lblInfo");
+        auto *file = child<QLabel>("lblFile");
+        const int infoWidth = info->width();
+        const int fileWidth = file->width();
+        window->resize(window->width() + 200, window->height());
+        QTRY_COMPARE(info->width(), infoWidth + 200);
+        QCOMPARE(file->width(), fileWidth + 200);
+    }
+
     // A pixel of the sheet's transparent colour reads "transparent", at any magnification.
     void pixelText_data()
     {
