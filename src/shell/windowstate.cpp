@@ -39,4 +39,16 @@ void save(const QMainWindow *window)
     writeBytes(stateKey, window->saveState());
 }
 
+bool hasSaved()
+{
+    return appsettings::contains(appsettings::section(), geometryKey);
+}
+
+QSize firstStartSize(QSize minimum, QSize available)
+{
+    const QSize roomy = minimum * 3 / 2;
+    const QSize most = available * 9 / 10;
+    return roomy.boundedTo(most).expandedTo(minimum);
+}
+
 } // namespace windowstate

@@ -10,6 +10,7 @@
 #include "shell/encoderpanel.h"
 #include "shell/filecommands.h"
 #include "shell/prompts.h"
+#include "shell/windowstate.h"
 #include "viewer/elidedlabel.h"
 #include "viewer/spritestatus.h"
 #include "viewer/spriteviewer.h"
@@ -101,6 +102,31 @@ private slots:
             QTRY_COMPARE(window->size(), size);
         // The Encoder panel, made later, takes the place the state kept for it.
         QCOMPARE(window->dockWidgetArea(window->encoderPanel()), Qt::BottomDockWidgetArea);
+    }
+
+    // The first start gives the viewer room beyond the smallest size the panels need.
+    void firstStartSize_data()
+    {
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a large screen") << QSize(505, 516) << QSize(1600, 975) << QSize(758, 774);
+        QTest::newRow("at scale 2") << QSize(1010, 1032) << QSize(3840, 2100)
+                                    << QSize(1515, 1548);
+        QTest::newRow("a low screen") << QSize(505, 516) << QSize(1366, 700) << QSize(758, 630);
+        QTest::newRow("smaller than the panels")
+            << QSize(505, 516) << QSize(480, 500) << QSize(505, 516);
+    }
+    void firstStartSize()
+    {
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, available);
+        QFETCH(QSize, size);
+        QCOMPARE(windowstate::firstStartSize(minimum, available), size);
+        makeWindow();
+        QVERIFY(!windowstate::hasSaved());
+        QVERIFY(window->close());
+        QVERIFY(windowstate::hasSaved());
     }
 
     // Every dock carries a name, so that the window's state can keep its place.
