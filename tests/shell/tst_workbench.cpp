@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QDockWidget>
 #include <QLabel>
 #include <QPushButton>
@@ -478,6 +479,25 @@ private slots:
         const QPoint origin(viewer->axisColumn(), viewer->axisRow());
         const QPoint at = origin + (QPoint(-10, -5) + inSprite) * magnification;
         QCOMPARE(viewer->describePixel(at), text);
+    }
+
+    // With the mouse resting over the surface, a change of magnification reads the pixel now
+    // under it at once.
+    void pixelTextFollowsZoom()
+    {
+        openThree();
+        auto *viewer = window->findChild<SpriteViewer *>();
+        const QPoint origin(viewer->axisColumn(), viewer->axisRow());
+        const QPoint at = origin + QPoint(-10 + 6, -5 + 2) * 2; // at 2x the block's corner
+        viewer->setAttribute(Qt::WA_UnderMouse, true);
+        QCursor::setPos(viewer->mapToGlobal(at + viewer->contentsRect().topLeft()));
+        QTRY_COMPARE(viewer->mapFromGlobal(QCursor::pos()), at + viewer->contentsRect().topLeft());
+        viewer->setMagnification(2);
+        QCOMPARE(statusText("lblStatusPixel"),
+                 QStringLiteral("Sheet 66, 8: palette index 1 (255, 0, 0)"));
+        viewer->setMagnification(1); // the same spot now lies above the sprite
+        QCOMPARE(statusText("lblStatusPixel"),
+                 QStringLiteral("Outside the sprite: -8, -6 from the origin"));
     }
 
     // Message boxes sit over the window they speak for, or over the screen before it shows.
