@@ -19,10 +19,15 @@ public:
 
     // Tiles the picture over the viewer's background; the list shows "Terrain types" again.
     void tile(const QImage &picture);
-    // The first terrain tile, as a newly opened file shows it.
+    // Stops watching the list as the file closes; the choice stays for the next file.
     void reset();
+    // Shows the background chosen last (in this run or the one before): a terrain tile, a
+    // colour of the list or the custom picture; the first terrain tile without a choice.
+    void restore();
     // The viewer's background colour where nothing is tiled.
     QColor colour() const { return m_colour; }
+    // The custom picture dialog's filter: PNG, BMP, GIF, JPEG, PCX, and any file.
+    static QString pictureFilter();
 
 signals:
     void changed();
@@ -33,10 +38,14 @@ protected:
 private:
     void listPolled();
     void chooseCustom();
+    // Keeps the choice ("terrain N", "colour N" or "custom") for reloads and the next start.
+    void remember(const QString &choice);
+    void showColour(int index);
 
     MainControls &ui;
     QWidget *m_window;
     QColor m_colour{0x80, 0x80, 0x80};
     QImage m_customPicture; // the last custom background picture
     int m_lastIndex = 0;
+    QString m_choice;
 };

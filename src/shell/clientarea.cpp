@@ -35,6 +35,9 @@ void ClientArea::anchorControls()
         int anchors;
     } anchors[] = {
         {"fraStatus", A::GrowWide},
+        // The status lines take the frame's width, so a long summary shows whole when it can.
+        {"lblFile", A::GrowWide},
+        {"lblInfo", A::GrowWide},
         {"picIco", A::MoveRight},
         {"fraSprite", A::GrowWide | A::GrowTall},
         {"picTiledBack", A::GrowWide | A::GrowTall},
@@ -60,6 +63,5 @@ void ClientArea::anchorControls()
         {"hscSprites", A::MoveRight | A::GrowTall},
     };
     for (const auto &anchor : anchors)
-        m_layout.add(findChild<QWidget *>(QLatin1String(anchor.name), Qt::FindDirectChildrenOnly),
-                     anchor.anchors);
+        m_layout.add(findChild<QWidget *>(QLatin1String(anchor.name)), anchor.anchors);
 }

@@ -3,11 +3,12 @@
 #include "document/nfodocument.h"
 #include "document/spritetablemodel.h"
 
+#include "viewer/elidedlabel.h"
 #include "viewer/widgetutil.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -51,28 +53,103 @@ public:
     }
 };
 
+// The table's keys: while it has the focus its navigation keys move its selection (the
+// window's shortcuts wait), the viewer follows the current row, Enter shows the current row's
+// sprite and Escape hides the table.
+class GridTable : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    std::function<void(int)> rowChosen;
+    std::function<void()> escapePressed;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && isTableKey(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        return QTableView::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int before = currentIndex().row();
+        switch (event->key()) {
+        case Qt::Key_Escape:
+            if (escapePressed)
+                escapePressed();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (rowChosen && currentIndex().isValid())
+                rowChosen(currentIndex().row());
+            return;
+        default:
+            break;
+        }
+        QTableView::keyPressEvent(event);
+        const int after = currentIndex().row();
+        if (after != before && after >= 0) {
+            // Following by keys scrolls just enough to keep the row in sight.
+            scrollTo(currentIndex());
+            if (rowChosen)
+                rowChosen(after);
+        }
+    }
+
+private:
+    static bool isTableKey(const QKeyEvent *key)
+    {
+        if (key->matches(QKeySequence::SelectAll))
+            return true;
+        const Qt::KeyboardModifiers mods =
+            key->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
+        if (mods != Qt::NoModifier)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 } // namespace
 
-frmGrid::frmGrid(const nfo::NfoDocument *document, QWidget *mainWindow)
-    : QDialog(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+frmGrid::frmGrid(const nfo::NfoDocument *document, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmGrid"));
     setWindowTitle(QStringLiteral("Grid"));
-    setModal(false);
-    // A window of its own does not take its parent's font; use the program's.
     const QFont font = programFont();
     setFont(font);
 
-    Label1 = makeLabel(this, "Label1",
-                       QStringLiteral("The grid is for reference only. To modify values, use the "
-                                      "buttons in the Sprite Viewer in the main window."),
-                       QRect(px(120), px(120), px(8175), px(255)));
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Double click on the grid to view sprite."),
-                       QRect(px(120), px(360), px(8175), px(255)));
+    const auto label = [this](const char *name, const QString &text) {
+        auto *made = new ElidedLabel(text, Qt::ElideRight, this);
+        made->setObjectName(QLatin1String(name));
+        return made;
+    };
+    Label1 = label("Label1", QStringLiteral("The grid is for reference only. To modify values, use "
+                                            "the buttons in the Sprite Viewer in the main window."));
+    Label2 = label("Label2", QStringLiteral("Double click on the grid to view sprite."));
 
     m_model = new GridModel(document, this);
-    Grid1 = new QTableView(this);
+    Grid1 = new GridTable(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setModel(m_model);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -106,10 +183,12 @@ frmGrid::frmGrid(const nfo::NfoDocument *document, QWidget *mainWindow)
         if (index.isValid())
             emit spritePicked(index.row());
     });
+    auto *keys = static_cast<GridTable *>(Grid1);
+    keys->rowChosen = [this](int row) { emit spritePicked(row); };
+    keys->escapePressed = [this] { cmdHide_Click(); };
 
     cmdHide = new QPushButton(QStringLiteral("Hide"), this);
     cmdHide->setObjectName(QStringLiteral("cmdHide"));
-    cmdHide->setDefault(true);
     connect(cmdHide, &QPushButton::clicked, this, &frmGrid::cmdHide_Click);
 
     chkAutoPosition = new QCheckBox(QStringLiteral("Attach to main window"), this);
@@ -117,8 +196,14 @@ frmGrid::frmGrid(const nfo::NfoDocument *document, QWidget *mainWindow)
     chkAutoPosition->setChecked(true);
     connect(chkAutoPosition, &QCheckBox::toggled, this, &frmGrid::attachToggled);
 
-    setFixedSize(ClientWidth, ClientHeight);
-    placeBeside();
+    // A narrow side dock still shows the buttons and a few rows.
+    setMinimumSize(px(4320), px(3000));
+    resize(ClientWidth, ClientHeight);
+}
+
+QSize frmGrid::sizeHint() const
+{
+    return {ClientWidth, ClientHeight};
 }
 
 frmGrid::~frmGrid() = default;
@@ -133,25 +218,25 @@ void frmGrid::applyColumnWidths()
 
 void frmGrid::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
+    QWidget::resizeEvent(event);
     const int h = height();
-    Grid1->setGeometry(px(120), GridTop, px(8175), qMax(0, h - GridTop - GridBottomMargin));
+    const int w = qMax(0, width() - 2 * px(120));
+    Label1->setGeometry(px(120), px(120), w, px(255));
+    Label2->setGeometry(px(120), px(360), w, px(255));
+    Grid1->setGeometry(px(120), GridTop, w, qMax(0, h - GridTop - GridBottomMargin));
     cmdHide->setGeometry(px(120), h - ButtonsFromBottom, px(1335), px(375));
     chkAutoPosition->setGeometry(px(1560), h - ButtonsFromBottom, px(2655), px(375));
-}
-
-void frmGrid::placeBeside()
-{
-    const QWidget *main = parentWidget();
-    if (!main)
-        return;
-    const QRect outer = main->frameGeometry();
-    move(outer.x() + outer.width(), outer.y());
 }
 
 bool frmGrid::isAttached() const
 {
     return chkAutoPosition->isChecked();
+}
+
+void frmGrid::setAttached(bool attached)
+{
+    const QSignalBlocker quiet(chkAutoPosition);
+    chkAutoPosition->setChecked(attached);
 }
 
 QList<int> frmGrid::selectedSprites() const
@@ -195,59 +280,15 @@ void frmGrid::scrollToFollowed()
 
 void frmGrid::cmdHide_Click()
 {
-    hide();
+    // The dock that holds the table hides; a table on its own hides itself.
+    if (!parentWidget())
+        hide();
     emit hiddenByUser();
-}
-
-void frmGrid::reject()
-{
-    cmdHide_Click();
-}
-
-void frmGrid::closeEvent(QCloseEvent *event)
-{
-    // The window and its table outlive every close; closing only hides it.
-    event->ignore();
-    cmdHide_Click();
 }
 
 void frmGrid::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    Form_Activate();
+    QWidget::showEvent(event);
     if (m_scrollPending)
         scrollToFollowed();
-}
-
-void frmGrid::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
-    QDialog::changeEvent(event);
-}
-
-void frmGrid::Form_Activate()
-{
-    const QWidget *main = parentWidget();
-    if (!main)
-        return;
-    // Shown at start-up before the main window itself: match it once that one is up.
-    if (!main->isVisible()) {
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible() && parentWidget()->isVisible())
-                Form_Activate();
-        });
-        return;
-    }
-    if (main->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
-    setOuterHeight(main->frameGeometry().height());
-}
-
-void frmGrid::setOuterHeight(int outerHeight)
-{
-    const int frame = frameGeometry().height() - height();
-    const int client = outerHeight - frame;
-    if (client > 0 && client != height())
-        setFixedSize(ClientWidth, client);
 }

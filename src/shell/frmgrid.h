@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include <QWidget>
 
 class QCheckBox;
 class QLabel;
@@ -12,52 +12,48 @@ class NfoDocument;
 class SpriteTableModel;
 } // namespace nfo
 
-// The sprite table window: every sprite of the open document in a read-only table, a double
-// click picks a sprite for the main window. It sits beside the window it is made for (its
-// parent) and is hidden rather than closed, so it lives as long as that window.
-class frmGrid : public QDialog
+// The sprite table: every sprite of the open document in a read-only table, a double click
+// (or Enter) picks a sprite for the main window, and keys move the selection, which the
+// viewer follows. It lives in the main window's "Grid" dock and is hidden rather than closed.
+class frmGrid : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmGrid)
 
 public:
     nfo::SpriteTableModel *model() const { return m_model; }
-    explicit frmGrid(const nfo::NfoDocument *document, QWidget *mainWindow);
+    explicit frmGrid(const nfo::NfoDocument *document, QWidget *parent = nullptr);
     ~frmGrid() override;
 
-    // Places the window with its left edge on the main window's right edge, tops equal.
-    void placeBeside();
-    // Whether "Attach to main window" is checked.
+    QSize sizeHint() const override;
+    // Whether "Attach to main window" is checked: the table is docked rather than floating.
     bool isAttached() const;
+    // Marks "Attach to main window" without announcing it.
+    void setAttached(bool attached);
     // The sprites whose rows are selected, in ascending order.
     QList<int> selectedSprites() const;
-    // Escape presses "Hide", the cancel button.
-    void reject() override;
 
 public slots:
     // Selects the sprite's row and scrolls so that it sits twelve rows below the first
     // visible row, as the main window shows another sprite.
     void followSprite(int sprite);
-    // Hides the window as "Hide" does.
+    // Hides the table as "Hide" does.
     void cmdHide_Click();
 
 signals:
-    // The user double-clicked the row of this sprite.
+    // The user double-clicked the row of this sprite, pressed Enter on it, or moved the
+    // table's current row to it with the keys.
     void spritePicked(int sprite);
-    // The user hid the window ("Hide", Enter, Escape or its close box).
+    // The user hid the table ("Hide" or Escape).
     void hiddenByUser();
     // "Attach to main window" was checked or cleared.
     void attachToggled(bool attached);
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void Form_Activate();
-    void setOuterHeight(int height);
     void applyColumnWidths();
     void scrollToFollowed();
 

@@ -4,6 +4,7 @@
 #include "backgroundchooser.h"
 #include "changedbar.h"
 #include "encoderpanel.h"
+#include "filecommands.h"
 #include "frmconvert.h"
 #include "frmgrid.h"
 #include "moddialog.h"
@@ -13,6 +14,8 @@
 #include "prompts.h"
 #include "recentfiles.h"
 #include "saveprompts.h"
+#include "viewchoices.h"
+#include "windowstate.h"
 
 #include "document/spritetablemodel.h"
 #include "viewer/elidedlabel.h"
@@ -128,6 +131,8 @@ void frmMain::loadSettings()
 
     if (const QString stored = ui.loadSettings(); !stored.isEmpty())
         failure = {6, stored};
+    windowstate::restore(this);
+    new ViewChoices(ui, this);
     if (appsettings::readFlag(section(), QStringLiteral("ShowGrid"), false))
         mnuShowGrid_Click();
 
@@ -151,6 +156,7 @@ void frmMain::loadSettings()
 void frmMain::unloadSettings()
 {
     ui.saveSettings();
+    windowstate::save(this);
     if (!appsettings::sync())
         qWarning("Pixtrel: the settings could not be written.");
 }
@@ -181,9 +187,6 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
     CloseFile();
     unloadSettings();
-    // The table window refuses to go and only hides; it ends with the main window.
-    if (m_grid)
-        m_grid->close();
     m_unloaded = true;
     event->accept();
     QCoreApplication::quit();
@@ -191,11 +194,10 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 void frmMain::mnuOpen_Click()
 {
-    const QString path = ShowOpenDialog(this, QStringLiteral("NFO Files|*.nfo"),
-                                        QStringLiteral("Load NFO File"), m_openFolder);
-    if (path.isEmpty())
-        return;
-    openPath(path);
+    const QString path =
+        ShowOpenDialog(this, spriteFileFilter(), QStringLiteral("Load NFO File"), m_openFolder);
+    if (!path.isEmpty())
+        switchToFile(path);
 }
 
 void frmMain::openPath(const QString &path)
@@ -255,7 +257,7 @@ void frmMain::OpenNFO()
 
     if (!document().isOpen())
         return;
-    TileBackground(ui.picBack[0]->pixmap().toImage());
+    m_backgrounds->restore(); // the background chosen last, also after a reload
     EnableControls(true);
     if (failure.isError())
         reportLoadFailure(failure);
@@ -295,10 +297,7 @@ bool frmMain::SaveFile(bool confirm)
         return false;
     }
     ui.changedBar->hide();
-    if (confirm)
-        showMessage(this, Prompts::Icon::Information,
-                    QStringLiteral("The file ") + shorttext::shownPath(NfoPath()) +
-                        QStringLiteral(" was saved successfully."));
+    FileCommands::announceSaved(this, ui.status, NfoPath(), confirm);
     return true;
 }
 
@@ -334,7 +333,7 @@ bool frmMain::PromptForSave()
         if (answer == Prompts::Cancel)
             return false;
         // A save that failed keeps the document open rather than losing its changes.
-        if (answer == Prompts::Yes && !SaveFile())
+        if (answer == Prompts::Yes && !SaveFile(false))
             return false;
     }
     document().setModified(false);

@@ -42,6 +42,8 @@ public:
     bool SaveFile(bool confirm = true);
     // Asks about unsaved changes. True when the caller may go on and close.
     bool PromptForSave();
+    // Reads the open file again, dropping unsaved edits, and stays on the same sprite.
+    void reloadFromDisk();
     // Empties the document and returns the window to its welcome state.
     void CloseFile();
     // Closes the document after a failure that was already reported; unsaved changes are
@@ -122,7 +124,6 @@ private:
 
     void mnuOpen_Click();
     void mnuShowGrid_Click();
-    void tmrAttach_Timer();
     void mnuSaveAndEncode_Click();
     // The title names the open file and shows whether it has unsaved changes.
     void updateCaption();
@@ -135,8 +136,6 @@ private:
     // Looks whether another program changed the open file: reloads it when it has no unsaved
     // edits, shows the changed bar when it has.
     void checkDisk();
-    // Reads the open file again, dropping unsaved edits, and stays on the same sprite.
-    void reloadFromDisk();
 
     EditSession m_session;
     MainControls ui;

@@ -4,6 +4,7 @@
 #include "frmmain.h"
 
 #include "backgroundchooser.h"
+#include "filecommands.h"
 #include "frmabout.h"
 #include "frmgrid.h"
 #include "spritetools.h"
@@ -41,7 +42,6 @@ void frmMain::connectControls()
     connect(ui.mnuLaunchCorvane, &QAction::triggered, this, &frmMain::LaunchCorvane);
     connect(ui.mnuEncodeGrf, &QAction::triggered, this, &frmMain::EncodeGrf);
     connect(ui.mnuAbout, &QAction::triggered, this, [this] { frmAbout(this).exec(); });
-    connect(ui.tmrAttach, &QTimer::timeout, this, &frmMain::tmrAttach_Timer);
     connect(ui.mnuConvertOnLoad, &QAction::toggled, &m_session, &EditSession::setConvertOnLoad);
     connect(ui.mnuShowAxis, &QAction::triggered, this, [this] { SetAxisMode(); });
     connect(ui.mnuShowFrame, &QAction::triggered, this, [this] { SetFrameMode(); });
@@ -80,6 +80,7 @@ void frmMain::connectControls()
         m_keyStep = 0;
     });
     new SpriteTools(this, ui.mnuEdit);
+    new FileCommands(*this, ui);
 }
 
 QList<int> frmMain::selectedSprites() const

@@ -10,27 +10,19 @@
 #include "modmain.h"
 #include "problemsdock.h"
 #include "prompts.h"
+#include "spritetabledock.h"
 
 #include <QAction>
 #include <QScrollBar>
-#include <QTimer>
 
 frmGrid *frmMain::grid()
 {
     if (!m_grid) {
-        m_grid = new frmGrid(&document(), this);
+        m_grid = new frmGrid(&document());
+        connect(new SpriteTableDock(m_grid, this), &SpriteTableDock::closedByUser, this,
+                [this] { ui.mnuShowGrid->setChecked(false); });
         connect(this, &frmMain::spriteSelected, m_grid, &frmGrid::followSprite);
         connect(m_grid, &frmGrid::spritePicked, this, &frmMain::showSpriteFromGrid);
-        connect(m_grid, &frmGrid::hiddenByUser, this, [this] {
-            ui.tmrAttach->stop();
-            ui.mnuShowGrid->setChecked(false);
-        });
-        connect(m_grid, &frmGrid::attachToggled, this, [this](bool attached) {
-            if (attached)
-                ui.tmrAttach->start();
-            else
-                ui.tmrAttach->stop();
-        });
     }
     return m_grid;
 }
@@ -46,28 +38,14 @@ void frmMain::showSpriteFromGrid(int sprite)
 
 void frmMain::mnuShowGrid_Click()
 {
-    if (ui.mnuShowGrid->isChecked()) {
-        ui.tmrAttach->stop();
-        ui.mnuShowGrid->setChecked(false);
-        if (m_grid)
-            m_grid->hide();
-    } else {
-        ui.mnuShowGrid->setChecked(true);
-        frmGrid *window = grid();
-        window->show();
-        window->raise();
-        if (window->isAttached())
-            ui.tmrAttach->start();
-    }
+    const bool show = !ui.mnuShowGrid->isChecked();
+    ui.mnuShowGrid->setChecked(show);
+    if (show || m_grid)
+        grid()->parentWidget()->setVisible(show);
+    if (show)
+        grid()->parentWidget()->raise();
     if (document().isOpen())
         ui.picTiledBack->setSpriteShown(true);
-}
-
-void frmMain::tmrAttach_Timer()
-{
-    // A minimized main window has no edge to follow; the table stays where it was.
-    if (m_grid && !isMinimized())
-        m_grid->placeBeside();
 }
 
 void frmMain::mnuSaveAndEncode_Click()
@@ -112,7 +90,8 @@ EncoderPanel *frmMain::encoderPanel()
 {
     if (!m_encoderPanel) {
         m_encoderPanel = new EncoderPanel(this);
-        addDockWidget(Qt::BottomDockWidgetArea, m_encoderPanel);
+        if (!restoreDockWidget(m_encoderPanel)) // where the saved window state had it
+            addDockWidget(Qt::BottomDockWidgetArea, m_encoderPanel);
         m_encoderPanel->hide();
         m_encoderPanel->leadTo(&document(), ui.hscSprites);
         connect(m_encoderPanel, &EncoderPanel::runFinished, this,

@@ -4,6 +4,7 @@
 #include "frmmain.h"
 #include "modmain.h"
 #include "prompts.h"
+#include "windowstate.h"
 
 #include "viewer/elidedlabel.h"
 #include "viewer/widgetutil.h"
@@ -16,6 +17,7 @@
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 
 namespace {
@@ -142,6 +144,10 @@ std::unique_ptr<frmMain> frmStart::Start(const QList<QByteArray> &readableFormat
             return nullptr;
     }
     auto window = std::make_unique<frmMain>();
+    // A first start gives the viewer room; later starts come back as the window was left.
+    if (!windowstate::hasSaved() && window->screen())
+        window->resize(windowstate::firstStartSize(window->minimumSizeHint(),
+                                                   window->screen()->availableSize()));
     window->show();
     return window;
 }

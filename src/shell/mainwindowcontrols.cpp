@@ -95,9 +95,11 @@ void MainControls::buildControls(QMainWindow *window)
     lblFile = new ElidedLabel(QStringLiteral("No file loaded."), Qt::ElideMiddle, fraStatus);
     lblFile->setObjectName(QStringLiteral("lblFile"));
     lblFile->setGeometry(twipsRect(120, 240, 6015, 255));
-    lblInfo = makeLabel(fraStatus, "lblInfo",
-                        QStringLiteral("Open an NFO file to edit from the File menu."),
-                        twipsRect(120, 480, 6015, 255));
+    // Long summaries end in "..." rather than being cut mid-word.
+    lblInfo = new ElidedLabel(QStringLiteral("Open an NFO file to edit from the File menu."),
+                              Qt::ElideRight, fraStatus);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setGeometry(twipsRect(120, 480, 6015, 255));
     picIco = new QLabel(client);
     picIco->setObjectName(QStringLiteral("picIco"));
     picIco->setGeometry(twipsRect(6360, 360, 495, 495));
@@ -255,9 +257,6 @@ void MainControls::buildControls(QMainWindow *window)
     QObject::connect(hscSprites, &QScrollBar::valueChanged, hscSprites2, &QScrollBar::setValue);
     QObject::connect(hscSprites2, &QScrollBar::valueChanged, hscSprites, &QScrollBar::setValue);
 
-    tmrAttach = new QTimer(window);
-    tmrAttach->setObjectName(QStringLiteral("tmrAttach"));
-    tmrAttach->setInterval(100);
     tmrBackground = new QTimer(window);
     tmrBackground->setObjectName(QStringLiteral("tmrBackground"));
     tmrBackground->setInterval(100);

@@ -82,7 +82,6 @@ struct MainControls {
     QLabel *picJump = nullptr;
     QScrollBar *hscSprites = nullptr;
     QScrollBar *hscSprites2 = nullptr;
-    QTimer *tmrAttach = nullptr;
     QTimer *tmrBackground = nullptr;
     ChangedBar *changedBar = nullptr;
     SpriteStatus *status = nullptr;

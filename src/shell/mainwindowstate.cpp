@@ -41,7 +41,8 @@ void MainControls::enableControls(bool on, const nfo::NfoDocument &document)
     if (!on)
         picPseudo->hide();
 
-    mnuOpen->setEnabled(!open);
+    // Another file may be opened at any time; its prompt deals with unsaved changes.
+    mnuOpen->setEnabled(true);
     mnuClose->setEnabled(open);
     mnuSave->setEnabled(open);
     mnuSaveAndEncode->setEnabled(open);

@@ -23,3 +23,9 @@ QString ShowOpenDialog(QWidget *owner, const QString &filter, const QString &tit
 {
     return Prompts::current().openFile(owner, dialogFilter(filter), title, initialFolder);
 }
+
+QString spriteFileFilter()
+{
+    return QStringLiteral("Sprite files|*.nfo;*.NFO;*.nml;*.pnml|NFO files|*.nfo;*.NFO|"
+                          "NML files|*.nml;*.pnml|All files|*");
+}

@@ -12,3 +12,6 @@ QString ShowOpenDialog(QWidget *owner, const QString &filter, const QString &tit
 // "NFO Files|*.nfo" becomes "NFO Files (*.nfo)"; several pairs are joined by ";;" and the
 // ';' between patterns becomes a blank.
 QString dialogFilter(const QString &barFilter);
+
+// The open dialog's filter for sprite files: NFO and NML together, each alone, and any file.
+QString spriteFileFilter();

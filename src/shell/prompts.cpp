@@ -2,7 +2,9 @@
 
 #include "viewer/shorttext.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QScreen>
 #include <QMessageBox>
 
 namespace {
@@ -14,7 +16,10 @@ protected:
     Button ask(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
                Button defaultButton) override
     {
-        QMessageBox box(parent);
+        // Every box sits over the window it speaks for, also one asked before that window
+        // is shown.
+        QWidget *owner = parent ? parent->window() : QApplication::activeWindow();
+        QMessageBox box(owner);
         box.setWindowTitle(QStringLiteral("Pixtrel"));
         box.setText(text);
         box.setTextFormat(Qt::PlainText);
@@ -58,6 +63,8 @@ protected:
         case NoButton:
             break;
         }
+        box.adjustSize();
+        box.move(messagePlace(owner, box.size()));
         switch (box.exec()) {
         case QMessageBox::Yes:
             return Yes;
@@ -78,6 +85,12 @@ public:
                      const QString &folder) override
     {
         return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    }
+
+    QString saveFile(QWidget *parent, const QString &filter, const QString &title,
+                     const QString &path) override
+    {
+        return QFileDialog::getSaveFileName(parent, title, path, filter);
     }
 };
 
@@ -100,6 +113,21 @@ Prompts &Prompts::current()
 void Prompts::install(Prompts *prompts)
 {
     installed = prompts;
+}
+
+QString Prompts::saveFile(QWidget *, const QString &, const QString &, const QString &)
+{
+    return {};
+}
+
+QPoint messagePlace(const QWidget *owner, QSize box)
+{
+    QRect over;
+    if (owner && owner->isVisible() && !owner->isMinimized())
+        over = owner->frameGeometry();
+    else if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        over = screen->availableGeometry();
+    return over.center() - QPoint(box.width() / 2, box.height() / 2);
 }
 
 void showMessage(QWidget *parent, Prompts::Icon icon, const QString &text)

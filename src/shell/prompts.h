@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFlags>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -25,6 +27,10 @@ public:
     // chosen file, or an empty text when cancelled.
     virtual QString openFile(QWidget *parent, const QString &filter, const QString &title,
                              const QString &folder) = 0;
+    // Shows the save-file dialog starting at path (which asks before replacing a file).
+    // Returns the chosen file, or an empty text when cancelled.
+    virtual QString saveFile(QWidget *parent, const QString &filter, const QString &title,
+                             const QString &path);
 
     // The prompts in use: the real dialogs unless a test installed its own.
     static Prompts &current();
@@ -38,6 +44,10 @@ protected:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Prompts::Buttons)
+
+// Where a message box of the given size goes: centred over the owner's window while it is on
+// screen, else over the screen's free area.
+QPoint messagePlace(const QWidget *owner, QSize box);
 
 // Shorthand for a message with an OK button.
 void showMessage(QWidget *parent, Prompts::Icon icon, const QString &text);

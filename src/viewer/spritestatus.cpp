@@ -3,6 +3,7 @@
 #include "viewer/elidedlabel.h"
 
 #include <QGridLayout>
+#include <QTimer>
 
 namespace {
 
@@ -35,6 +36,13 @@ SpriteStatus::SpriteStatus(QWidget *parent)
     m_values = label("lblStatusValues", Qt::ElideRight);
     m_offsets = label("lblStatusOffsets", Qt::ElideRight);
     m_pixel = label("lblStatusPixel", Qt::ElideRight);
+    m_view = label("lblStatusView", Qt::ElideRight);
+    m_notice = label("lblStatusNotice", Qt::ElideMiddle);
+    m_view->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_notice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    connect(m_noticeTimer, &QTimer::timeout, m_notice, &QLabel::clear);
     // The offsets share a row with the pixel under the mouse, so that every value fits the
     // window at its smallest.
     m_offsets->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -43,12 +51,28 @@ SpriteStatus::SpriteStatus(QWidget *parent)
     layout->addWidget(m_values, 2, 0, 1, 2);
     layout->addWidget(m_offsets, 3, 0);
     layout->addWidget(m_pixel, 3, 1);
-    layout->setColumnStretch(1, 1);
+    // The view's state and the notices keep to the right, beside the line and the sheet.
+    layout->addWidget(m_view, 0, 2);
+    layout->addWidget(m_notice, 1, 2);
+    layout->setColumnStretch(1, 3);
+    layout->setColumnStretch(2, 1);
     layout->setHorizontalSpacing(16);
 }
 
 void SpriteStatus::showSprite(const nfo::NfoDocument &document, int sprite, int entry)
 {
+    if (m_document != &document) {
+        if (m_document)
+            disconnect(m_document, nullptr, this, nullptr);
+        m_document = &document;
+        // A save makes the saved values the ones counted from.
+        connect(&document, &nfo::NfoDocument::modifiedChanged, this, [this](bool modified) {
+            if (!modified)
+                refresh();
+        });
+    }
+    m_sprite = sprite;
+    m_entry = entry;
     const nfo::SpriteRow *row = document.row(sprite);
     const nfo::SpriteEntry *picture = document.entry(sprite, entry);
     const int line = picture ? picture->line : row ? row->line : -1;
@@ -89,8 +113,42 @@ void SpriteStatus::showPixel(const QString &text)
     m_pixel->setText(text);
 }
 
+void SpriteStatus::refresh()
+{
+    if (m_document && m_sprite >= 0)
+        showSprite(*m_document, m_sprite, m_entry);
+}
+
+QString SpriteStatus::viewStateText(int magnification, int pinned, bool onionSkin, bool grid)
+{
+    QStringList parts{QStringLiteral("%1x").arg(magnification)};
+    if (pinned >= 0)
+        parts.append(QStringLiteral("Pinned #%1").arg(pinned));
+    if (onionSkin)
+        parts.append(QStringLiteral("Onion skin"));
+    if (grid)
+        parts.append(QStringLiteral("Grid"));
+    return parts.join(QStringLiteral("  "));
+}
+
+void SpriteStatus::showViewState(int magnification, int pinned, bool onionSkin, bool grid)
+{
+    const QString text = viewStateText(magnification, pinned, onionSkin, grid);
+    m_view->setText(text);
+    m_view->setToolTip(text);
+}
+
+void SpriteStatus::showNotice(const QString &text, int milliseconds)
+{
+    m_notice->setText(text);
+    m_notice->setToolTip(text);
+    m_noticeTimer->start(milliseconds);
+}
+
 void SpriteStatus::clear()
 {
+    m_sprite = -1;
+    m_entry = -1;
     for (ElidedLabel *label : {m_line, m_sheet, m_values, m_offsets, m_pixel}) {
         label->clear();
         label->setToolTip(QString());

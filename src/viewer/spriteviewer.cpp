@@ -4,6 +4,7 @@
 #include "document/numbers.h"
 #include "session/editsession.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -222,6 +223,9 @@ void SpriteViewer::setMagnification(int factor)
     m_magnification = factor;
     invalidateBase(m_tileGrid);
     emit magnificationChanged(factor);
+    // The reading under the mouse follows the new magnification at once.
+    if (underMouse())
+        emit pixelHovered(describePixel(mapFromGlobal(QCursor::pos()) - contentsRect().topLeft()));
 }
 
 void SpriteViewer::magnifyMore()
@@ -509,6 +513,13 @@ QString SpriteViewer::describePixel(QPoint surfacePos) const
                QStringLiteral(": outside the sheet (%1)").arg(checks::overhangText(offSheet()));
     const QPoint at{int(sheetX), int(sheetY)};
     const QRgb colour = image.pixel(at);
+    using imaging::Transparency;
+    const Transparency clear = m_picture.sheet.transparency;
+    if ((clear == Transparency::BlueKey && colour == imaging::PureBlue) ||
+        (clear == Transparency::PaletteIndexZero && image.format() == QImage::Format_Indexed8 &&
+         image.pixelIndex(at) == 0) ||
+        (clear == Transparency::Alpha && qAlpha(colour) == 0))
+        return text + QStringLiteral(": transparent");
     const QString rgb =
         QStringLiteral("%1, %2, %3").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
     if (image.format() == QImage::Format_Indexed8)

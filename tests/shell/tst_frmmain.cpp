@@ -127,7 +127,8 @@ private slots:
         QVERIFY(child<QLabel>("picWelcome")->isVisible());
         QVERIFY(menu("mnuOpen")->isEnabled());
         QVERIFY(menu("mnuLaunchCorvane")->isEnabled());
-        for (const char *name : {"mnuClose", "mnuSave", "mnuSaveAndEncode", "mnuAxis", "mnuGrid"})
+        for (const char *name : {"mnuClose", "mnuSave", "mnuSaveAs", "mnuReload", "mnuSaveAndEncode", "mnuAxis",
+                                 "mnuGrid"})
             QVERIFY2(!menu(name)->isEnabled(), name);
         QVERIFY(!child<QScrollBar>("hscSprites")->isEnabled());
         QVERIFY(!child<QScrollBar>("hscSprites2")->isVisible());
@@ -239,8 +240,10 @@ private slots:
 
         QCOMPARE(prompts->dialogs.size(), 1);
         QCOMPARE(prompts->dialogs[0],
-                 (QStringList{QStringLiteral("NFO Files (*.nfo)"), QStringLiteral("Load NFO File"),
-                              ProgramFolder()}));
+                 (QStringList{QStringLiteral("Sprite files (*.nfo *.NFO *.nml *.pnml);;"
+                                             "NFO files (*.nfo *.NFO);;"
+                                             "NML files (*.nml *.pnml);;All files (*)"),
+                              QStringLiteral("Load NFO File"), ProgramFolder()}));
         QCOMPARE(setting(QStringLiteral("LastFolder")), dir->filePath(QStringLiteral("Mixed/")));
         QCOMPARE(window->OpenFolder(), dir->filePath(QStringLiteral("Mixed/")));
 
@@ -253,9 +256,9 @@ private slots:
         QCOMPARE(window->document().rowCount() + 1, 35); // the header row and one per sprite
         QVERIFY(prompts->shown.isEmpty());
 
-        // File-open state, on the pseudo sprite 0.
-        QVERIFY(!menu("mnuOpen")->isEnabled());
-        for (const char *name : {"mnuClose", "mnuSave", "mnuSaveAndEncode", "mnuAxis", "mnuGrid"})
+        // File-open state, on the pseudo sprite 0; Open stays enabled.
+        for (const char *name : {"mnuOpen", "mnuClose", "mnuSave", "mnuSaveAs", "mnuReload",
+                                 "mnuSaveAndEncode", "mnuAxis", "mnuGrid"})
             QVERIFY2(menu(name)->isEnabled(), name);
         QVERIFY(!child<QLabel>("picWelcome")->isVisible());
         QVERIFY(child<QLabel>("picPseudo")->isVisible());
@@ -339,14 +342,24 @@ private slots:
         QCOMPARE(readFile(path), bytes);
 
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        // A success is told in the status bar, never by a box in the edit loop.
         menu("mnuSave")->trigger();
-        menu("mnuSave")->trigger(); // saving twice says so twice
+        QCOMPARE(prompts->shown.size(), 1);
+        QCOMPARE(child<QLabel>("lblStatusNotice")->text(),
+                 QStringLiteral("Saved save.nfo, 28 bytes"));
+        QVERIFY(!window->document().isModified());
+        QCOMPARE(readFile(path), QByteArray("    0 a.pcx 7 2 01 3 4 5 6\r\n"));
+
+        // With "Confirm saves with a message" the box comes back, and saving twice says so
+        // twice; the choice is kept.
+        menu("mnuConfirmSaves")->trigger();
+        QCOMPARE(setting(QStringLiteral("ConfirmSaves")), QStringLiteral("1"));
+        menu("mnuSave")->trigger();
+        menu("mnuSave")->trigger();
         QCOMPARE(prompts->shown.size(), 3);
         QCOMPARE(prompts->shown[2].icon, Prompts::Icon::Information);
         QCOMPARE(prompts->shown[2].text,
                  QStringLiteral("The file ") + path + QStringLiteral(" was saved successfully."));
-        QVERIFY(!window->document().isModified());
-        QCOMPARE(readFile(path), QByteArray("    0 a.pcx 7 2 01 3 4 5 6\r\n"));
     }
 
     void closePrompt_data()
@@ -368,6 +381,7 @@ private slots:
         const QString path = nfoFile(QStringLiteral("prompt.nfo"), bytes);
         window->openPath(path);
         window->document().setValue(0, nfo::ColYRel, -3);
+        menu("mnuConfirmSaves")->setChecked(true);
         prompts->shown.clear();
         prompts->answers = {Prompts::Button(answer)};
 
@@ -376,11 +390,12 @@ private slots:
         QCOMPARE(prompts->shown[0].text,
                  QStringLiteral("Save changes to ") + path + QStringLiteral(" before proceeding?"));
         QCOMPARE(prompts->shown[0].buttons, Prompts::Yes | Prompts::No | Prompts::Cancel);
-        QCOMPARE(prompts->shown.size(), written ? 2 : 1);
+        // Saving on the way out shows no success box, even when saves are confirmed.
+        QCOMPARE(prompts->shown.size(), 1);
         QCOMPARE(window->document().isOpen(), !closed);
         QCOMPARE(window->document().isModified(), !closed);
         QCOMPARE(readFile(path) != bytes, written);
-        QCOMPARE(menu("mnuOpen")->isEnabled(), closed);
+        QVERIFY(menu("mnuOpen")->isEnabled());
     }
 
     void closeRestoresWelcomeAndDeletesPreviews()
@@ -587,13 +602,13 @@ private slots:
 
         prompts->answers = {Prompts::Yes};
         menu("mnuSave")->trigger();
-        QCOMPARE(prompts->shown.size(), 3);
-        QCOMPARE(prompts->shown[2].icon, Prompts::Icon::Information);
+        QCOMPARE(prompts->shown.size(), 2);
         QCOMPARE(readFile(path), edits);
-        // The document's own save is no change by another program.
+        QVERIFY(!window->document().isModified());
+        // The document's own save is no change by another program: no question again.
         menu("mnuSave")->trigger();
-        QCOMPARE(prompts->shown.size(), 4);
-        QCOMPARE(prompts->shown[3].icon, Prompts::Icon::Information);
+        QCOMPARE(prompts->shown.size(), 2);
+        QVERIFY(child<QLabel>("lblStatusNotice")->text().startsWith(QStringLiteral("Saved ")));
     }
 
     // Before a save, a file another program deleted is not made again without a question;

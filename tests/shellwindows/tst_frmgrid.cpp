@@ -4,6 +4,7 @@
 
 #include "document/nfodocument.h"
 #include "shell/appsettings.h"
+#include "shell/encoderpanel.h"
 #include "shell/frmgrid.h"
 #include "shell/frmmain.h"
 
@@ -16,7 +17,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QDockWidget>
 
 #include <memory>
 
@@ -26,7 +27,7 @@ class tst_frmGrid : public QObject, private WindowFixture
 
 private:
     QAction *mnuShowGrid() { return child<QAction>("mnuShowGrid"); }
-    QTimer *tmrAttach() { return child<QTimer>("tmrAttach"); }
+    QDockWidget *dock() { return window->findChild<QDockWidget *>(QStringLiteral("dockGrid")); }
     QScrollBar *hscSprites() { return child<QScrollBar>("hscSprites"); }
     frmGrid *grid() { return window->findChild<frmGrid *>(); }
     QTableView *Grid1() { return grid()->findChild<QTableView *>(QStringLiteral("Grid1")); }
@@ -61,11 +62,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(grid()));
     }
 
-    QPoint besideMain() const
-    {
-        const QRect outer = window->frameGeometry();
-        return QPoint(outer.x() + outer.width(), outer.y());
-    }
+    QCheckBox *attach() { return grid()->findChild<QCheckBox *>(QStringLiteral("chkAutoPosition")); }
 
 private slots:
     void init() { setUp(); }
@@ -79,11 +76,19 @@ private slots:
         QVERIFY(grid());
         QVERIFY(!grid()->isVisible());
         QVERIFY(!mnuShowGrid()->isChecked());
-        QVERIFY(grid()->isWindow());
-        QCOMPARE(grid()->windowFlags() & Qt::Tool, Qt::Tool);
+        // The table lives in a dock of the main window, docked on its right side.
+        QVERIFY(!grid()->isWindow());
+        QVERIFY(dock());
+        QCOMPARE(grid()->parentWidget(), dock());
+        QCOMPARE(dock()->widget(), grid());
+        QVERIFY(!dock()->isVisible());
+        QVERIFY(!dock()->isFloating());
+        QCOMPARE(window->dockWidgetArea(dock()), Qt::RightDockWidgetArea);
+        QCOMPARE(dock()->windowTitle(), QStringLiteral("Grid"));
         QCOMPARE(grid()->windowTitle(), QStringLiteral("Grid"));
-        // Placed beside the main window as it was made.
-        QCOMPARE(grid()->pos(), besideMain());
+        QCOMPARE(dock()->allowedAreas(),
+                 Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+        QVERIFY(attach()->isChecked());
 
         QTableView *table = Grid1();
         QAbstractItemModel *model = table->model();
@@ -176,7 +181,6 @@ private slots:
     {
         QTest::addColumn<QString>("way");
         QTest::newRow("Hide") << QStringLiteral("Hide");
-        QTest::newRow("Enter") << QStringLiteral("Enter");
         QTest::newRow("Escape") << QStringLiteral("Escape");
         QTest::newRow("close box") << QStringLiteral("close");
         QTest::newRow("menu entry") << QStringLiteral("menu");
@@ -188,25 +192,22 @@ private slots:
         hscSprites()->setValue(30);
         showGrid();
         QVERIFY(mnuShowGrid()->isChecked());
-        QVERIFY(tmrAttach()->isActive());
         frmGrid *before = grid();
         QAbstractItemModel *model = Grid1()->model();
 
         if (way == u"Hide")
             QTest::mouseClick(grid()->findChild<QPushButton *>(QStringLiteral("cmdHide")),
                               Qt::LeftButton);
-        else if (way == u"Enter")
-            QTest::keyClick(Grid1(), Qt::Key_Return);
         else if (way == u"Escape")
             QTest::keyClick(Grid1(), Qt::Key_Escape);
         else if (way == u"close")
-            QVERIFY(!grid()->close());
+            QVERIFY(dock()->close());
         else
             mnuShowGrid()->trigger();
 
         QVERIFY(!grid()->isVisible());
+        QVERIFY(!dock()->isVisible());
         QVERIFY(!mnuShowGrid()->isChecked());
-        QVERIFY(!tmrAttach()->isActive());
         QCOMPARE(window->CurrentSprite(), 30);
 
         showGrid();
@@ -217,61 +218,110 @@ private slots:
         QVERIFY(mnuShowGrid()->isChecked());
     }
 
+    // "Attach to main window" says whether the table is docked; floating the dock by other
+    // means clears it.
     void attachment()
     {
         open(20);
         showGrid();
-        window->move(120, 40);
-        QTRY_COMPARE(grid()->pos(), besideMain());
+        QVERIFY(attach()->isChecked());
+        QTest::mouseClick(attach(), Qt::LeftButton);
+        QVERIFY(!attach()->isChecked());
+        QVERIFY(dock()->isFloating());
+        QVERIFY(grid()->isVisible());
 
-        auto *attach = grid()->findChild<QCheckBox *>(QStringLiteral("chkAutoPosition"));
-        QVERIFY(attach->isChecked());
-        QTest::mouseClick(attach, Qt::LeftButton);
-        QVERIFY(!attach->isChecked());
-        QVERIFY(!tmrAttach()->isActive());
-        grid()->move(5, 300);
-        window->move(60, 20);
-        QCoreApplication::processEvents();
-        QCOMPARE(grid()->pos(), QPoint(5, 300));
+        QTest::mouseClick(attach(), Qt::LeftButton);
+        QVERIFY(attach()->isChecked());
+        QVERIFY(!dock()->isFloating());
+        QCOMPARE(window->dockWidgetArea(dock()), Qt::RightDockWidgetArea);
 
-        QTest::mouseClick(attach, Qt::LeftButton);
-        QVERIFY(tmrAttach()->isActive());
-        QTRY_COMPARE(grid()->pos(), besideMain());
+        dock()->setFloating(true);
+        QVERIFY(!attach()->isChecked());
+        dock()->setFloating(false);
+        QVERIFY(attach()->isChecked());
     }
 
-    void heightOnActivation_data()
+    // The dock goes to the left, the bottom or tabbed with the Encoder panel; wherever it is,
+    // the table fills it and its buttons keep to its bottom.
+    void dockPlaces_data()
     {
-        QTest::addColumn<Qt::WindowState>("state");
-        QTest::addColumn<bool>("matched");
-        QTest::newRow("normal") << Qt::WindowNoState << true;
-        QTest::newRow("maximized") << Qt::WindowMaximized << false;
-        QTest::newRow("minimized") << Qt::WindowMinimized << false;
+        QTest::addColumn<QString>("place");
+        QTest::newRow("right") << QStringLiteral("right");
+        QTest::newRow("left") << QStringLiteral("left");
+        QTest::newRow("bottom") << QStringLiteral("bottom");
+        QTest::newRow("tabbed with the Encoder panel") << QStringLiteral("tabbed");
     }
-    void heightOnActivation()
+    void dockPlaces()
     {
-        QFETCH(Qt::WindowState, state);
-        QFETCH(bool, matched);
+        QFETCH(QString, place);
         open(20);
-        grid()->setFixedSize(grid()->width(), 300);
-        window->setWindowState(state);
         showGrid();
-        if (matched) {
-            QTRY_COMPARE(grid()->frameGeometry().height(), window->frameGeometry().height());
-            // Activated again later, it takes the main window's height again.
-            grid()->setFixedSize(grid()->width(), 300);
-            window->activateWindow();
-            QTRY_VERIFY(window->isActiveWindow());
-            grid()->activateWindow();
-            QTRY_VERIFY(grid()->isActiveWindow());
-            QTRY_COMPARE(grid()->frameGeometry().height(), window->frameGeometry().height());
-        } else {
-            grid()->activateWindow();
-            QCoreApplication::processEvents();
-            QCOMPARE(grid()->height(), 300);
+        QDockWidget *encoder = window->encoderPanel();
+        if (place == u"left") {
+            window->addDockWidget(Qt::LeftDockWidgetArea, dock());
+        } else if (place == u"bottom") {
+            window->addDockWidget(Qt::BottomDockWidgetArea, dock());
+        } else if (place == u"tabbed") {
+            encoder->show();
+            window->tabifyDockWidget(encoder, dock());
+            dock()->raise();
         }
-        // The buttons keep to the bottom of whatever height the window has.
+        dock()->show();
+        QTRY_VERIFY(grid()->isVisible());
+        QVERIFY(!dock()->isFloating());
+        QVERIFY(attach()->isChecked());
+        if (place == u"tabbed")
+            QCOMPARE(window->tabifiedDockWidgets(dock()), QList<QDockWidget *>{encoder});
+        else
+            QCOMPARE(window->dockWidgetArea(dock()), place == u"left"     ? Qt::LeftDockWidgetArea
+                                                     : place == u"bottom" ? Qt::BottomDockWidgetArea
+                                                                          : Qt::RightDockWidgetArea);
         auto *hide = grid()->findChild<QPushButton *>(QStringLiteral("cmdHide"));
-        QCOMPARE(grid()->height() - hide->geometry().top(), 38);
+        QTRY_COMPARE(grid()->height() - hide->geometry().top(), 38);
+        QVERIFY(Grid1()->geometry().bottom() < hide->geometry().top());
+        QVERIFY(Grid1()->geometry().right() < grid()->width());
+    }
+
+    // While the table has the focus its keys move its selection and the viewer follows; Shift
+    // and Ctrl+A select rows for edits of many sprites; the window's shortcuts for the same keys
+    // wait.
+    void keyboardSelection()
+    {
+        open(60);
+        hscSprites()->setValue(20);
+        showGrid();
+        auto *pageDown = new QAction(window.get());
+        pageDown->setShortcut(QKeySequence(Qt::Key_PageDown));
+        window->addAction(pageDown);
+        QSignalSpy stolen(pageDown, &QAction::triggered);
+        window->activateWindow();
+        Grid1()->setFocus();
+        QTRY_VERIFY(Grid1()->hasFocus());
+
+        QTest::keyClick(Grid1(), Qt::Key_Down);
+        QCOMPARE(window->CurrentSprite(), 21);
+        QCOMPARE(selectedRows(), QList<int>{21});
+        QTest::keyClick(Grid1(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(Grid1(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(window->CurrentSprite(), 23);
+        QCOMPARE(window->selectedSprites(), (QList<int>{21, 22, 23}));
+        QTest::keyClick(Grid1(), Qt::Key_PageDown);
+        QCOMPARE(stolen.count(), 0);
+        QVERIFY(window->CurrentSprite() > 23);
+        QCOMPARE(window->CurrentSprite(), Grid1()->currentIndex().row());
+        QTest::keyClick(Grid1(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(window->CurrentSprite(), 0);
+
+        QTest::keyClick(Grid1(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(window->selectedSprites().size(), 60);
+        // Enter shows the current row's sprite and leaves the table and its selection.
+        Grid1()->selectionModel()->setCurrentIndex(
+            Grid1()->model()->index(40, 1),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(Grid1(), Qt::Key_Return);
+        QCOMPARE(window->CurrentSprite(), 40);
+        QVERIFY(grid()->isVisible());
+        QCOMPARE(selectedRows(), QList<int>{40});
     }
 
     void shownStateRemembered()
@@ -282,11 +332,17 @@ private slots:
         QVERIFY(grid());
         QVERIFY(grid()->isVisible());
         QVERIFY(mnuShowGrid()->isChecked());
-        QVERIFY(tmrAttach()->isActive());
+        QVERIFY(dock()->isVisible());
+        // The dock's place goes with the window's state to the next start.
+        window->addDockWidget(Qt::LeftDockWidgetArea, dock());
         QVERIFY(window->close());
         QCOMPARE(appsettings::read(QStringLiteral("PIXTREL"), QStringLiteral("ShowGrid")),
                  QStringLiteral("1"));
         QVERIFY(!grid()->isVisible());
+        makeWindow();
+        QVERIFY(dock()->isVisible());
+        QCOMPARE(window->dockWidgetArea(dock()), Qt::LeftDockWidgetArea);
+        QVERIFY(window->close());
 
         appsettings::write(QStringLiteral("PIXTREL"), QStringLiteral("ShowGrid"),
                            QStringLiteral("0"));

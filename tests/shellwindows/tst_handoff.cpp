@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -130,8 +132,12 @@ private slots:
         QVERIFY(folder.endsWith(u'/'));
 
         menu("mnuSaveAndEncode")->trigger();
-        QCOMPARE(prompts->texts(), QStringList{QStringLiteral("The file ") + path(nfo) +
-                                               QStringLiteral(" was saved successfully.")});
+        // The save says so in the status bar; no box stands between it and the hand-off.
+        QVERIFY(prompts->texts().isEmpty());
+        QVERIFY(window->findChild<QLabel *>(QStringLiteral("lblStatusNotice"))
+                    ->text()
+                    .startsWith(QStringLiteral("Saved ") + QFileInfo(nfo).fileName() +
+                                u','));
         QVERIFY(!window->document().isModified());
         QVERIFY(fixture::readFile(path(nfo)).contains(" s.pcx 5 0 01 "));
 

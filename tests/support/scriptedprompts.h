@@ -35,6 +35,13 @@ public:
         return files.isEmpty() ? QString() : files.takeFirst();
     }
 
+    QString saveFile(QWidget *, const QString &filter, const QString &title,
+                     const QString &path) override
+    {
+        dialogs.append(QStringList{filter, title, path});
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
+
     QStringList texts() const
     {
         QStringList list;

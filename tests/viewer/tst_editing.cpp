@@ -377,7 +377,9 @@ private slots:
 
         prompts->files = {picture};
         QTest::mouseClick(child<QPushButton>("cmdCustom"), Qt::LeftButton);
-        QCOMPARE(prompts->dialogs[0][0], QStringLiteral("Image files (bmp; gif; jpg) (*.bmp *.gif *.jpg)"));
+        // Every picture kind the background reads, and any file.
+        QVERIFY(prompts->dialogs[0][0].startsWith(QStringLiteral("Pictures (*.png ")));
+        QVERIFY(prompts->dialogs[0][0].endsWith(QStringLiteral(";;All files (*)")));
         QCOMPARE(prompts->dialogs[0][1], QStringLiteral("Load custom (64x32 pixels) background"));
         const QImage shot = surface();
         QCOMPARE(shot.pixel(5, 5), qRgb(10, 120, 10));

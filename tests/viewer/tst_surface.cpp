@@ -316,7 +316,7 @@ private slots:
         showSprite(0);
         QCOMPARE(status("lblStatusOffsets"), QStringLiteral("XREL -28 (+0)  YREL -9 (+0)"));
 
-        // The pixel under the mouse, in sheet coordinates; its transparent corner is index 0.
+        // The pixel under the mouse, in sheet coordinates; its corner is transparent.
         trigger("mnuMagnify_2");
         const auto hover = [this](QPoint surfacePos) {
             const QPointF at = surfacePos + viewer()->contentsRect().topLeft();
@@ -326,8 +326,7 @@ private slots:
             return status("lblStatusPixel");
         };
         const QPoint corner(95 - 28 * 2, 160 - 9 * 2);
-        QCOMPARE(hover(corner + QPoint(1, 1)),
-                 QStringLiteral("Sheet 4, 2: palette index 0 (0, 0, 255)"));
+        QCOMPARE(hover(corner + QPoint(1, 1)), QStringLiteral("Sheet 4, 2: transparent"));
         const QRgb colour = patternSheet().color(1 + 2 + 8);
         QCOMPARE(hover(corner + QPoint(5, 3)),
                  QStringLiteral("Sheet 6, 3: palette index 11 (%1, %2, %3)")
