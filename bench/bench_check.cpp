@@ -7,6 +7,7 @@
 //       hyperfine 'build/default/pixtrel --check DIR/sprites/big.nfo')
 
 #include "document/clicommands.h"
+#include "palettesheet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,12 +39,7 @@ constexpr int Lines = 16000;
 // leaves sprites once cropped; one cell in 50 keeps a 3 px margin, which gives a note.
 QImage makeSheet(int seed)
 {
-    QImage sheet(SheetWidth, SheetHeight, QImage::Format_Indexed8);
-    QList<QRgb> colours;
-    for (int i = 0; i < 256; ++i)
-        colours.append(qRgb((i * 37 + seed) % 256, (i * 91) % 256, (i * 53) % 256));
-    colours[0] = qRgb(0, 0, 255);
-    sheet.setColorTable(colours);
+    QImage sheet = paletteSheet(SheetWidth, SheetHeight, seed);
     sheet.fill(0);
     for (int cell = 0; cell < Cells; ++cell) {
         const int left = (cell % Columns) * CellWidth;

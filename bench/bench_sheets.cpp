@@ -8,6 +8,7 @@
 //   ./build/default/bench/bench_sheets --read-sheet=sheet.png   (reads it as the editor does)
 
 #include "benchsupport.h"
+#include "palettesheet.h"
 
 #include "imaging/sheetloader.h"
 #include "shell/frmmain.h"
@@ -33,12 +34,7 @@ constexpr int SheetHeight = 16000;
 
 QImage makeSheet(int seed)
 {
-    QImage sheet(SheetWidth, SheetHeight, QImage::Format_Indexed8);
-    QList<QRgb> colours;
-    for (int i = 0; i < 256; ++i)
-        colours.append(qRgb((i * 37 + seed) % 256, (i * 91) % 256, (i * 53) % 256));
-    colours[0] = qRgb(0, 0, 255);
-    sheet.setColorTable(colours);
+    QImage sheet = paletteSheet(SheetWidth, SheetHeight, seed);
     for (int y = 0; y < sheet.height(); ++y) {
         uchar *line = sheet.scanLine(y);
         for (int x = 0; x < sheet.width(); ++x)

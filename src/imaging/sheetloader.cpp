@@ -7,17 +7,33 @@
 
 namespace imaging {
 
-namespace {
-
-QString fileProblem(const QString &file)
+FileProblem fileProblem(const QString &file)
 {
     const QFileInfo info(file);
     if (!info.exists())
-        return QStringLiteral("The file does not exist.");
+        return FileProblem::Missing;
     if (!info.isFile())
-        return QStringLiteral("It is not a regular file.");
+        return FileProblem::NotAFile;
     if (!info.isReadable())
+        return FileProblem::Unreadable;
+    return FileProblem::None;
+}
+
+namespace {
+
+// The problem as the window tells it; empty when there is none.
+QString fileProblemText(const QString &file)
+{
+    switch (fileProblem(file)) {
+    case FileProblem::None:
+        break;
+    case FileProblem::Missing:
+        return QStringLiteral("The file does not exist.");
+    case FileProblem::NotAFile:
+        return QStringLiteral("It is not a regular file.");
+    case FileProblem::Unreadable:
         return QStringLiteral("The file cannot be read (permission denied).");
+    }
     return {};
 }
 
@@ -26,7 +42,7 @@ QString fileProblem(const QString &file)
 Sheet PngSheetFormat::read(const QString &file, QString *error) const
 {
     Sheet sheet;
-    if (const QString problem = fileProblem(file); !problem.isEmpty()) {
+    if (const QString problem = fileProblemText(file); !problem.isEmpty()) {
         *error = problem;
         return sheet;
     }
@@ -50,7 +66,7 @@ Sheet PngSheetFormat::read(const QString &file, QString *error) const
 Sheet PcxPreviewFormat::read(const QString &file, QString *error) const
 {
     Sheet sheet;
-    if (const QString problem = fileProblem(file); !problem.isEmpty()) {
+    if (const QString problem = fileProblemText(file); !problem.isEmpty()) {
         *error = problem;
         return sheet;
     }

@@ -26,6 +26,11 @@ struct Sheet {
     Transparency transparency = Transparency::BlueKey;
 };
 
+// Why a sheet file cannot be opened, found before reading a byte of it; each reader says it in
+// its own words.
+enum class FileProblem : quint8 { None, Missing, NotAFile, Unreadable };
+FileProblem fileProblem(const QString &file);
+
 // One sheet file format. read() returns a null image and the reason when the file cannot be
 // read.
 class SheetFormat

@@ -3,7 +3,6 @@
 #include "cpcxread.h"
 #include "sheetlimits.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <array>
@@ -17,16 +16,24 @@ bool isPng(const QString &file)
     return file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
 }
 
-QString readProblem(const QString &file)
+// Whether the file can be opened at all; if not, read says why, as a check's message goes on.
+bool canOpen(const QString &file, SheetRead *read)
 {
-    const QFileInfo info(file);
-    if (!info.exists())
-        return QStringLiteral("the file does not exist");
-    if (!info.isFile())
-        return QStringLiteral("it is not a regular file");
-    if (!info.isReadable())
-        return QStringLiteral("permission denied");
-    return {};
+    switch (fileProblem(file)) {
+    case FileProblem::None:
+        return true;
+    case FileProblem::Missing:
+        read->error = QStringLiteral("the file does not exist");
+        read->missing = true;
+        break;
+    case FileProblem::NotAFile:
+        read->error = QStringLiteral("it is not a regular file");
+        break;
+    case FileProblem::Unreadable:
+        read->error = QStringLiteral("permission denied");
+        break;
+    }
+    return false;
 }
 
 QString lowerFirst(QString text)
@@ -43,11 +50,8 @@ QString lowerFirst(QString text)
 SheetRead readSheetSize(const QString &file)
 {
     SheetRead read;
-    if (const QString problem = readProblem(file); !problem.isEmpty()) {
-        read.error = problem;
-        read.missing = !QFileInfo::exists(file);
+    if (!canOpen(file, &read))
         return read;
-    }
     if (isPng(file)) {
         QImageReader reader(file, "png");
         const QSize size = reader.size();
@@ -73,11 +77,8 @@ SheetRead readSheetSize(const QString &file)
 SheetRead readSheetOnce(const QString &file)
 {
     SheetRead read;
-    if (const QString problem = readProblem(file); !problem.isEmpty()) {
-        read.error = problem;
-        read.missing = !QFileInfo::exists(file);
+    if (!canOpen(file, &read))
         return read;
-    }
     if (isPng(file)) {
         // The same reading as the window's, so that both see the same pixels.
         QString why;

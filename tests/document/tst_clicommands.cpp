@@ -1,46 +1,22 @@
 #include "encoderfiles.h"
 #include "plantedfaults.h"
+#include "programrun.h"
 #include "testmain.h"
 
 #include <QDirIterator>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 // pixtrel --check and --list run as programs, where there is no display at all.
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using programrun::ProgramRun;
 
-// Runs the program in folder with no display, no platform plugin named, and home, settings
-// and cache folders of the caller's choosing.
-Run runProgram(const QString &folder, const QStringList &arguments, const QString &home = QString())
+// Runs the program in folder with no display, and home, settings and cache folders of the
+// caller's choosing.
+ProgramRun runProgram(const QString &folder, const QStringList &arguments, const QString &home = QString())
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
-    if (!home.isEmpty()) {
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    }
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(folder);
-    program.start(QStringLiteral(PIXTREL_PROGRAM), arguments);
-    Run run;
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = program.exitCode();
-    run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(program.readAllStandardError());
-    return run;
+    return programrun::runProgram(QStringLiteral(PIXTREL_PROGRAM), folder, arguments, home);
 }
 
 // Lines 6 to 13 of planted.nfo, after its clean lines: one fault or more on each.
@@ -143,7 +119,7 @@ private slots:
         QFETCH(QString, err);
         QTemporaryDir dir;
         QVERIFY(!planted::writeProject(dir.path(), 32, lines).isEmpty());
-        const Run run = runProgram(dir.path(), QStringList{QStringLiteral("--check")} + files);
+        const ProgramRun run = runProgram(dir.path(), QStringList{QStringLiteral("--check")} + files);
         if (out.startsWith(QLatin1String("Usage:")))
             QVERIFY2(run.out.startsWith(out) && run.out.contains(QLatin1String("--check")), qPrintable(run.out));
         else
@@ -211,7 +187,7 @@ private slots:
                                        "// a comment between sprites\n"
                                        "   sub\\sheet.png 32bpp 1 2 3 4 5 6 zo2\n")
                      .isEmpty());
-        const Run run = runProgram(dir.path(), QStringList{QStringLiteral("--list"), file} + extra);
+        const ProgramRun run = runProgram(dir.path(), QStringList{QStringLiteral("--list"), file} + extra);
         QCOMPARE(run.out, out);
         QCOMPARE(run.err, err);
         QCOMPARE(run.status, status);
@@ -236,7 +212,7 @@ private slots:
         // The PCX sheets are the ones the window would make previews of.
         const QString nfo = project + QStringLiteral("/sprites/parts.nfo");
         const QStringList before = snapshot(dir.path());
-        const Run run = runProgram(work, {command, nfo}, home);
+        const ProgramRun run = runProgram(work, {command, nfo}, home);
         QCOMPARE(run.status, 0);
         QVERIFY(!run.out.isEmpty() || command == QLatin1String("--check"));
         QCOMPARE(snapshot(dir.path()), before);

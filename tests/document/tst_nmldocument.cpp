@@ -1,15 +1,14 @@
 #include "document/nfodocument.h"
 #include "document/nmlreader.h"
+#include "nmlfixtures.h"
+#include "programrun.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -18,29 +17,10 @@
 
 namespace {
 
-QString fixtureFolder() { return QStringLiteral(PIXTREL_FIXTURES "/nml"); }
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool copyFixtures(const QString &folder)
-{
-    QDirIterator it(fixtureFolder(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString to = folder + QDir(fixtureFolder()).relativeFilePath(from).prepend(u'/');
-        QDir().mkpath(QFileInfo(to).absolutePath());
-        if (!QFile::copy(from, to))
-            return false;
-        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return true;
-}
-
-QString nmlc() { return QStandardPaths::findExecutable(QStringLiteral("nmlc")); }
+using nmlfixtures::copyFixtures;
+using nmlfixtures::nmlc;
+using programrun::ProgramRun;
+using testfiles::readFile;
 
 // The real sprites of a document, one text per sprite: every picture (masks too) with its
 // sheet, depth, rectangle, offsets and zoom, as the table's cells show them.
@@ -65,25 +45,11 @@ QStringList realSprites(const nfo::NfoDocument &doc)
     return out;
 }
 
-// Compiles folder/file with nmlc into folder/out.nfo and reads that NFO's real sprites.
+// Compiles folder/file with nmlc and reads the real sprites of the NFO it wrote; false
+// when there are none.
 bool compile(const QString &folder, const QString &file, QStringList *sprites, QString *output)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    const QString nfoPath = folder + QStringLiteral("/out.nfo");
-    QFile::remove(nfoPath);
-    process.start(nmlc(), {QStringLiteral("--quiet"), QStringLiteral("-n"),
-                           QStringLiteral("--nfo=") + nfoPath, file});
-    if (!process.waitForFinished(120000))
-        return false;
-    *output = QString::fromUtf8(process.readAll());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return false;
-    nfo::NfoDocument doc;
-    doc.load(nfoPath, readFile(nfoPath), folder + QStringLiteral("/cache/"));
-    *sprites = realSprites(doc);
-    return !sprites->isEmpty();
+    return nmlfixtures::compile(folder, file, realSprites, sprites, output) && !sprites->isEmpty();
 }
 
 // The bytes that differ between two texts of the same length around one change.
@@ -102,28 +68,9 @@ QByteArray changedBytes(const QByteArray &before, const QByteArray &after, qsize
     return before.mid(start, endBefore - start) + " -> " + after.mid(start, endAfter - start);
 }
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString &folder, const QStringList &arguments)
+ProgramRun runProgram(const QString &folder, const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(folder);
-    program.start(QStringLiteral(PIXTREL_PROGRAM), arguments);
-    Run run;
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = program.exitCode();
-    run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(program.readAllStandardError());
-    return run;
+    return programrun::runProgram(QStringLiteral(PIXTREL_PROGRAM), folder, arguments);
 }
 
 } // namespace
@@ -363,7 +310,7 @@ private slots:
     // and names the template's entry.
     void commands()
     {
-        const Run list = runProgram(m_dir.path(), {QStringLiteral("--list"), QStringLiteral("literals.nml")});
+        const ProgramRun list = runProgram(m_dir.path(), {QStringLiteral("--list"), QStringLiteral("literals.nml")});
         QCOMPARE(list.status, 0);
         const QStringList rows = list.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 9);
@@ -371,14 +318,14 @@ private slots:
         QCOMPARE(rows[4], QStringLiteral("4\t0\t17\tempty\t-\t-\t-\t-\t-\t-\t-\t-\t-"));
         QCOMPARE(rows[5].section(u'\t', 0, 3), QStringLiteral("5\t0\t21\trecolour"));
 
-        const Run check = runProgram(m_dir.path(), {QStringLiteral("--check"), QStringLiteral("nested_ternary.nml")});
+        const ProgramRun check = runProgram(m_dir.path(), {QStringLiteral("--check"), QStringLiteral("nested_ternary.nml")});
         QCOMPARE(check.status, 0);
         QVERIFY2(check.out.startsWith(QStringLiteral(
                      "nested_ternary.nml:21: note: sprite 1: transparent margins of 4 px at the right")),
                  qPrintable(check.out));
         QVERIFY(check.out.contains(QStringLiteral("(template tmpl_box, entry at line 11)\n")));
 
-        const Run none = runProgram(m_dir.path(), {QStringLiteral("--list"), QStringLiteral("lang/english.lng")});
+        const ProgramRun none = runProgram(m_dir.path(), {QStringLiteral("--list"), QStringLiteral("lang/english.lng")});
         QCOMPARE(none.status, 2);
     }
 };

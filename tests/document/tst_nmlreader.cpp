@@ -1,3 +1,5 @@
+#include "nmlfixtures.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include "document/nfodocument.h"
@@ -6,30 +8,19 @@
 #include "document/nmlreader.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace nml;
 
 namespace {
 
-QString fixtureFolder() { return QStringLiteral(PIXTREL_FIXTURES "/nml"); }
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using nmlfixtures::compile;
+using nmlfixtures::copyFixtures;
+using nmlfixtures::fixtureFolder;
+using nmlfixtures::nmlc;
+using testfiles::readFile;
+using testfiles::writeFile;
 
 QByteArray fixture(const QString &name) { return readFile(fixtureFolder() + u'/' + name); }
 
@@ -142,45 +133,6 @@ QStringList describeNfo(const nfo::NfoDocument &doc)
         out.append(pictures.join(QStringLiteral(" | ")));
     }
     return out;
-}
-
-QString nmlc() { return QStandardPaths::findExecutable(QStringLiteral("nmlc")); }
-
-// Copies the fixture folder (sources, sheets, language file) into folder.
-bool copyFixtures(const QString &folder)
-{
-    QDirIterator it(fixtureFolder(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString to = folder + QDir(fixtureFolder()).relativeFilePath(from).prepend(u'/');
-        QDir().mkpath(QFileInfo(to).absolutePath());
-        if (!QFile::copy(from, to))
-            return false;
-    }
-    return true;
-}
-
-// Compiles folder/file with nmlc in folder (as the program runs it: no shell, the sheets
-// resolving from there) and reads the NFO it wrote.
-bool compile(const QString &folder, const QString &file, QStringList *sprites, QString *output)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    const QString nfoPath = folder + QStringLiteral("/out.nfo");
-    QFile::remove(nfoPath);
-    process.start(nmlc(), {QStringLiteral("--quiet"), QStringLiteral("-n"),
-                           QStringLiteral("--nfo=") + nfoPath, file});
-    if (!process.waitForFinished(120000))
-        return false;
-    *output = QString::fromUtf8(process.readAll());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return false;
-    nfo::NfoDocument doc;
-    const QByteArray bytes = readFile(nfoPath);
-    doc.load(nfoPath, bytes, folder + QStringLiteral("/cache/"));
-    *sprites = describeNfo(doc);
-    return !bytes.isEmpty();
 }
 
 } // namespace
@@ -628,7 +580,7 @@ private slots:
         QVERIFY(copyFixtures(dir.path()));
         QStringList compiled;
         QString output;
-        QVERIFY2(compile(dir.path(), file, &compiled, &output), qPrintable(output));
+        QVERIFY2(compile(dir.path(), file, describeNfo, &compiled, &output), qPrintable(output));
         const NmlModel model = readNml(readFile(dir.filePath(file)), dir.path());
         QCOMPARE(describe(model), compiled);
     }
@@ -666,7 +618,7 @@ private slots:
         QVERIFY(copyFixtures(dir.path()));
         QStringList before, after;
         QString output;
-        QVERIFY2(compile(dir.path(), file, &before, &output), qPrintable(output));
+        QVERIFY2(compile(dir.path(), file, describeNfo, &before, &output), qPrintable(output));
 
         const QByteArray source = readFile(dir.filePath(file));
         const NmlModel model = readNml(source);
@@ -675,7 +627,7 @@ private slots:
         const NmlEditResult edit = editValue(source, model, sprite, picture, value, old.value + delta);
         QVERIFY2(edit.ok, qPrintable(edit.refusal));
         QVERIFY(writeFile(dir.filePath(file), edit.bytes));
-        QVERIFY2(compile(dir.path(), file, &after, &output), qPrintable(output));
+        QVERIFY2(compile(dir.path(), file, describeNfo, &after, &output), qPrintable(output));
 
         QCOMPARE(after.size(), before.size());
         for (int i = 0; i < before.size(); ++i)

@@ -1,6 +1,8 @@
 #include "document/nfodocument.h"
 #include "document/safefile.h"
 
+#include "programrun.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -18,17 +20,9 @@ using namespace nfo;
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using programrun::pidOfEndedProcess;
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // What saves left in a folder.
 QStringList leftovers(const QString &folder)
@@ -59,16 +53,6 @@ Run safewrite(const QString &path, qint64 size, const QStringList &options)
     // QProcess does not tell which signal; the killed runs here all die of SIGKILL.
     run.err = p.readAllStandardError();
     return run;
-}
-
-qint64 pidOfEndedProcess()
-{
-    QProcess p;
-    p.start(QStringLiteral("true"), {});
-    if (!p.waitForStarted(60000))
-        return -1;
-    const qint64 pid = p.processId();
-    return p.waitForFinished(60000) && pid > 0 ? pid : -1;
 }
 
 const QByteArray Old = QByteArray(1000, 'o');

@@ -1,34 +1,17 @@
 #include "imaging/previewfolder.h"
 
+#include "programrun.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// The process id of a program that has ended: no editor runs under it.
-qint64 pidOfEndedProcess()
-{
-    QProcess p;
-    p.start(QStringLiteral("true"), {});
-    if (!p.waitForStarted(60000))
-        return -1;
-    const qint64 pid = p.processId();
-    return p.waitForFinished(60000) && pid > 0 ? pid : -1;
-}
-
-} // namespace
+using programrun::pidOfEndedProcess;
+using testfiles::writeFile;
 
 // Each running editor's own preview folder, and what crashed editors left behind.
 class tst_PreviewFolder : public QObject
