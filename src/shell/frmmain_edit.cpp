@@ -8,6 +8,7 @@
 #include "frmgrid.h"
 #include "spritetools.h"
 #include "viewerkeys.h"
+#include "workbench.h"
 
 #include "document/numbers.h"
 
@@ -80,6 +81,7 @@ void frmMain::connectControls()
         m_keyStep = 0;
     });
     new SpriteTools(this, ui.mnuEdit);
+    new Workbench(this, ui);
 }
 
 QList<int> frmMain::selectedSprites() const

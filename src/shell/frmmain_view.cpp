@@ -20,7 +20,7 @@ void frmMain::CalculateAxisPos()
 
 void frmMain::ResetAxis()
 {
-    ui.picTiledBack->placeAxis(2400.0 / m_twipsPerPixelY, 1425.0 / m_twipsPerPixelX);
+    ui.picTiledBack->placeRestingAxis(2400.0 / m_twipsPerPixelY, 1425.0 / m_twipsPerPixelX);
     LoadSprite();
 }
 

@@ -28,12 +28,17 @@ signals:
     void pinRequested(bool pin);
     // The onion skin was switched on or off.
     void onionSkinToggled(bool on);
+    // The neighbours the onion skin shows (EditSession::ReferenceSide flags).
+    void referenceSidesChosen(int sides);
 
 private:
     void showMagnification(int factor);
+    void addOnionChoices(QMenu *menu);
 
     SpriteViewer *m_viewer;
     QActionGroup *m_factors = nullptr;
     QAction *m_pin = nullptr;
+    QAction *m_previous = nullptr;
+    QAction *m_next = nullptr;
     int m_pinned = -1;
 };
