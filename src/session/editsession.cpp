@@ -66,7 +66,9 @@ EditSession::EditSession(QObject *parent)
     });
     connect(m_prefetch, &SheetPrefetch::ready, this, [this](const QString &file) {
         if (file == m_pendingReload)
-            finishReload(file);
+            finishReload(file, false);
+        else if (file == m_document.pcxPaths().value(m_loadedSheet))
+            finishReload(file, true);
     });
 }
 
@@ -119,6 +121,7 @@ void EditSession::close()
     m_sheets->clear();
     m_prefetch->clear();
     m_pendingReload.clear();
+    m_earlyFile.clear();
     m_pinned = -1;
     deletePreviews();
     m_changeWatcher->watch(QString());
@@ -418,26 +421,20 @@ void EditSession::reloadSheets(const QStringList &changed)
     const QString shownPath = m_document.pcxPaths().value(m_loadedSheet);
     const bool shownPng = nfo::NfoDocument::isPngSheet(m_document.pcxFiles().value(m_loadedSheet));
     for (const QString &path : changed) {
+        // Already shown from a read that finished before the change was reported.
+        if (path == m_earlyFile && SheetPrefetch::stampOf(path) == m_earlyStamp)
+            continue;
         refreshSheet(m_document, *m_sheets, decoder(), path);
         if (path == shownPath)
             shownChanged = true;
     }
+    m_earlyFile.clear();
     if (shownChanged && shownPng) {
         // The PNG on view is read off the window's thread (perhaps already, since it was
         // touched); until then the old pixels stay.
         m_pendingReload = shownPath;
-        imaging::Sheet sheet;
-        QString error;
-        if (m_prefetch->take(shownPath, &sheet, &error)) {
-            m_pendingReload.clear();
-            if (!sheet.image.isNull())
-                m_sheets->put(shownPath, std::move(sheet));
-            m_loadedSheet = 999;
-            showSprite(m_currentSprite);
-            emit sheetReloaded();
-        } else if (!m_prefetch->isReading(shownPath)) {
+        if (!finishReload(shownPath, false) && !m_prefetch->isReading(shownPath))
             m_prefetch->start(shownPath);
-        }
         return;
     }
     // The mask over the shown picture may come from another sheet, so any change redraws;
@@ -449,20 +446,31 @@ void EditSession::reloadSheets(const QStringList &changed)
         emit sheetReloaded();
 }
 
-void EditSession::finishReload(const QString &file)
+bool EditSession::finishReload(const QString &file, bool early)
 {
     imaging::Sheet sheet;
     QString error;
-    if (!m_document.isOpen() || !m_prefetch->take(file, &sheet, &error))
-        return;
+    SheetPrefetch::Stamp stamp;
+    if (!m_document.isOpen() || !m_prefetch->take(file, &sheet, &error, &stamp))
+        return false;
+    // Before the watch reports the change, only a whole picture is shown: a file still being
+    // written does not decode. The report then finds the file as it was read.
+    if (early) {
+        if (sheet.image.isNull())
+            return false;
+        m_earlyFile = file;
+        m_earlyStamp = stamp;
+    }
     m_pendingReload.clear();
     // A sheet that could not be read is read once more here, which reports why.
+    m_sheets->forget(file);
     if (!sheet.image.isNull())
         m_sheets->put(file, std::move(sheet));
     if (file == m_document.pcxPaths().value(m_loadedSheet))
         m_loadedSheet = 999;
     showSprite(m_currentSprite);
     emit sheetReloaded();
+    return true;
 }
 
 void EditSession::valueChanged(int sprite)

@@ -3,6 +3,7 @@
 #include "document/nfodocument.h"
 #include "imaging/sheetloader.h"
 #include "session/sheetconverter.h"
+#include "session/sheetprefetch.h"
 #include "session/spritepicture.h"
 
 #include <QImage>
@@ -13,7 +14,6 @@
 
 class ChangeWatcher;
 class PreviewFolder;
-class SheetPrefetch;
 class cPCXread;
 namespace imaging {
 class SheetWatcher;
@@ -193,8 +193,9 @@ private:
     void showReference();
     void watchSheets();
     void reloadSheets(const QStringList &changed);
-    // Shows the read of a changed sheet on view, once the read is done.
-    void finishReload(const QString &file);
+    // Shows the read of a changed sheet on view once the read is done: early (before the
+    // watch reports the change) only when it decoded whole; true when it was shown.
+    bool finishReload(const QString &file, bool early);
     SpritePicture referencePicture(int reference, const nfo::SpriteEntry &shown);
     void deletePreviews();
     // Runs an edit of many sprites without moving the view.
@@ -209,6 +210,8 @@ private:
     ChangeWatcher *m_changeWatcher = nullptr;
     SheetPrefetch *m_prefetch = nullptr;
     QString m_pendingReload; // the changed sheet on view whose read is awaited
+    QString m_earlyFile;     // a sheet shown from a read finished before its change was reported
+    SheetPrefetch::Stamp m_earlyStamp;
     SheetConverter *m_converter = nullptr;
     imaging::Sheet m_shownSheet;
     nfo::EntryChoice m_choice;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -30,8 +31,12 @@ SheetPrefetch::Stamp SheetPrefetch::stampOf(const QString &file)
 SheetPrefetch::SheetPrefetch(QObject *parent)
     : QObject(parent)
     , m_mailbox(std::make_shared<Mailbox>())
+    , m_quiet(new QTimer(this))
 {
     m_mailbox->target = this;
+    m_quiet->setSingleShot(true);
+    m_quiet->setInterval(QuietMs);
+    connect(m_quiet, &QTimer::timeout, this, &SheetPrefetch::launch);
 }
 
 SheetPrefetch::~SheetPrefetch()
@@ -42,15 +47,20 @@ SheetPrefetch::~SheetPrefetch()
 
 void SheetPrefetch::start(const QString &file)
 {
-    if (!m_reading.isEmpty()) {
-        m_again = m_again || m_reading == file;
-        if (m_reading == file)
-            return;
-    }
     m_reading = file;
-    m_again = false;
+    // Whatever is under way began before this touch and cannot count any more.
+    ++m_generation;
+    m_quiet->start();
+}
+
+void SheetPrefetch::launch()
+{
+    if (m_reading.isEmpty())
+        return;
+    const int generation = ++m_generation;
+    const QString file = m_reading;
     std::shared_ptr<Mailbox> mailbox = m_mailbox;
-    QThreadPool::globalInstance()->start([mailbox, file] {
+    QThreadPool::globalInstance()->start([mailbox, file, generation] {
         // The stamp is taken before the read: a write after it changes the stamp, so a read
         // of a half-written file never passes for the finished one.
         const Stamp stamp = stampOf(file);
@@ -59,27 +69,31 @@ void SheetPrefetch::start(const QString &file)
         const QMutexLocker lock(&mailbox->mutex);
         if (SheetPrefetch *target = mailbox->target)
             QMetaObject::invokeMethod(
-                target, [target, file, stamp, sheet, error] { target->finished(file, stamp, sheet, error); },
+                target,
+                [target, generation, stamp, sheet, error] {
+                    target->finished(generation, stamp, sheet, error);
+                },
                 Qt::QueuedConnection);
     });
 }
 
 void SheetPrefetch::clear()
 {
-    // A read under way finishes into the void: its file no longer matches m_reading.
+    // A read under way finishes into the void: its generation is gone.
+    m_quiet->stop();
     m_reading.clear();
-    m_again = false;
+    ++m_generation;
     m_readyFile.clear();
     m_readySheet = imaging::Sheet();
 }
 
-void SheetPrefetch::finished(const QString &file, const Stamp &stamp, const imaging::Sheet &sheet,
+void SheetPrefetch::finished(int generation, const Stamp &stamp, const imaging::Sheet &sheet,
                              const QString &error)
 {
-    if (file != m_reading)
+    if (generation != m_generation || m_reading.isEmpty())
         return;
-    m_reading.clear();
-    if (m_again || stampOf(file) != stamp) {
+    const QString file = std::exchange(m_reading, QString());
+    if (stampOf(file) != stamp) {
         start(file);
         return;
     }
@@ -90,10 +104,12 @@ void SheetPrefetch::finished(const QString &file, const Stamp &stamp, const imag
     emit ready(file);
 }
 
-bool SheetPrefetch::take(const QString &file, imaging::Sheet *sheet, QString *error)
+bool SheetPrefetch::take(const QString &file, imaging::Sheet *sheet, QString *error, Stamp *stamp)
 {
     if (m_readyFile != file || stampOf(file) != m_readyStamp)
         return false;
+    if (stamp)
+        *stamp = m_readyStamp;
     *sheet = std::exchange(m_readySheet, imaging::Sheet());
     *error = m_readyError;
     m_readyFile.clear();

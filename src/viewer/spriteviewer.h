@@ -78,6 +78,8 @@ public:
     // axis at the same place from its centre, so this is what is kept between runs.
     QPointF restingAxis() const; // x the column, y the row
     void placeRestingAxis(double row, double column);
+    // Puts the axis in the middle of the surface.
+    void centreAxis() { placeAxis(surfaceSize().height() / 2, surfaceSize().width() / 2); }
     // Moves what is on view (axis, sprite and reference) by screen pixels, as a drag does.
     void pan(QPoint by);
     // The largest magnification that shows the whole sprite, with the sprite in the middle.

@@ -38,7 +38,7 @@ ViewMenu::ViewMenu(QMenu *menu, SpriteViewer *viewer)
 
     QAction *centre = menu->addAction(QStringLiteral("&Centre axis"));
     centre->setObjectName(QStringLiteral("mnuCentreAxis"));
-    connect(centre, &QAction::triggered, this, &ViewMenu::centreAxisRequested);
+    connect(centre, &QAction::triggered, viewer, &SpriteViewer::centreAxis);
 
     menu->addSeparator();
     QAction *onion = menu->addAction(QStringLiteral("&Onion skin"));
