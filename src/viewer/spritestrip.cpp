@@ -22,9 +22,42 @@ SpriteStrip::SpriteStrip(EditSession *session, SpriteViewer *viewer, QWidget *pa
     setObjectName(QStringLiteral("spriteStrip"));
     connect(session, &EditSession::spriteShown, this, &SpriteStrip::invalidate);
     connect(session, &EditSession::pictureReady, this, &SpriteStrip::invalidate);
-    connect(&session->document(), &nfo::NfoDocument::documentReset, this, &SpriteStrip::invalidate);
-    connect(&session->document(), &nfo::NfoDocument::valueChanged, this, &SpriteStrip::invalidate);
-    connect(viewer, &SpriteViewer::backgroundChanged, this, &SpriteStrip::invalidate);
+    connect(&session->document(), &nfo::NfoDocument::documentReset, this, &SpriteStrip::forgetThumbnails);
+    connect(&session->document(), &nfo::NfoDocument::valueChanged, this, &SpriteStrip::forgetThumbnails);
+    connect(session, &EditSession::sheetReloaded, this, &SpriteStrip::forgetThumbnails);
+    connect(viewer, &SpriteViewer::backgroundChanged, this, &SpriteStrip::forgetThumbnails);
+}
+
+void SpriteStrip::forgetThumbnails()
+{
+    m_thumbnails.clear();
+    invalidate();
+}
+
+QImage SpriteStrip::thumbnail(int sprite, int entry) const
+{
+    const quint64 key = (quint64(quint32(sprite)) << 32) | quint32(entry);
+    if (auto found = m_thumbnails.constFind(key); found != m_thumbnails.cend())
+        return *found;
+    const nfo::NfoDocument &document = m_session->document();
+    QPoint cut;
+    QString why;
+    const QImage picture = m_session->cutEntry(sprite, entry, &cut, &why);
+    const QSize full(qMax(MinCell, document.entryValue(sprite, entry, nfo::ColXSize)),
+                     qMax(MinCell, document.entryValue(sprite, entry, nfo::ColYSize)));
+    const QSize size = full.boundedTo(QSize(MaxCell, MaxCell));
+    QImage image(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        painter.drawImage(QPoint(0, 0), m_viewer->background(), QRect(QPoint(0, 0), size));
+        if (!picture.isNull())
+            painter.drawImage(cut, picture);
+    }
+    // A handful around the sprite on view is all that is ever needed again soon.
+    if (m_thumbnails.size() > 8 * Around)
+        m_thumbnails.clear();
+    m_thumbnails.insert(key, image);
+    return image;
 }
 
 void SpriteStrip::invalidate()
@@ -64,27 +97,13 @@ void SpriteStrip::build() const
     for (int at = current, n = 0; n < Around && (at = m_session->realNeighbour(at, 1)) >= 0; ++n)
         sprites.append(at);
 
-    const QImage &back = m_viewer->background();
     int x = Gap;
     for (int sprite : sprites) {
         Cell cell;
         cell.sprite = sprite;
-        QPoint cut;
-        QString why;
-        const int entry = m_session->entryFor(sprite);
-        const QImage picture = m_session->cutEntry(sprite, entry, &cut, &why);
-        const QSize full(qMax(MinCell, document.entryValue(sprite, entry, nfo::ColXSize)),
-                         qMax(MinCell, document.entryValue(sprite, entry, nfo::ColYSize)));
-        const QSize size = full.boundedTo(QSize(MaxCell, MaxCell));
-        cell.image = QImage(size, QImage::Format_RGB32);
-        {
-            QPainter painter(&cell.image);
-            painter.drawImage(QPoint(0, 0), back, QRect(QPoint(0, 0), size));
-            if (!picture.isNull())
-                painter.drawImage(cut, picture);
-        }
-        cell.place = QRect(QPoint(x, Gap + 12), size);
-        x += size.width() + Gap;
+        cell.image = thumbnail(sprite, m_session->entryFor(sprite));
+        cell.place = QRect(QPoint(x, Gap + 12), cell.image.size());
+        x += cell.image.width() + Gap;
         m_cells.append(cell);
     }
 }

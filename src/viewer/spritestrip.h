@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QWidget>
@@ -46,13 +47,18 @@ private:
         QImage image; // on the background, cut to MaxCell
         QRect place;
     };
-    // Marks the thumbnails stale; they are made again at the next paint.
+    // Marks the strip stale; it is laid out again at the next paint.
     void invalidate();
+    // Forgets the thumbnails made (the pictures or their background changed).
+    void forgetThumbnails();
     void build() const;
+    QImage thumbnail(int sprite, int entry) const;
 
     EditSession *m_session;
     SpriteViewer *m_viewer;
     mutable QList<Cell> m_cells;
+    // Thumbnails by sprite and picture, so a step cuts only the sprite that came into view.
+    mutable QHash<quint64, QImage> m_thumbnails;
     mutable bool m_valid = false;
     mutable int m_builds = 0;
 };
