@@ -17,7 +17,8 @@ struct SheetPrefetch::Mailbox {
 SheetPrefetch::Stamp SheetPrefetch::stampOf(const QString &file)
 {
     Stamp stamp;
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(QFile::encodeName(file).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return stamp;
     stamp.exists = true;

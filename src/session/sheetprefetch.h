@@ -56,7 +56,7 @@ private:
 
     std::shared_ptr<Mailbox> m_mailbox;
     QTimer *m_quiet;
-    QString m_reading; // the file being read or about to be
+    QString m_reading;    // the file being read or about to be
     int m_generation = 0; // of the read whose result counts
     QString m_readyFile;
     Stamp m_readyStamp;

@@ -35,35 +35,54 @@ const QList<Entry> &registry()
             // The desktop's own keys for the standard commands.
             {QStringLiteral("mnuOpen"), QStringLiteral("Open"), {QKeySequence(QKeySequence::Open)}},
             {QStringLiteral("mnuSave"), QStringLiteral("Save"), {QKeySequence(QKeySequence::Save)}},
-            {QStringLiteral("mnuClose"), QStringLiteral("Close"), {QKeySequence(QKeySequence::Close)}},
-            {QStringLiteral("mnuEncodeGrf"), QStringLiteral("Encode GRF"), {keys(CTRL | Qt::Key_B)}},
+            {QStringLiteral("mnuClose"),
+             QStringLiteral("Close"),
+             {QKeySequence(QKeySequence::Close)}},
+            {QStringLiteral("mnuEncodeGrf"),
+             QStringLiteral("Encode GRF"),
+             {keys(CTRL | Qt::Key_B)}},
             {QStringLiteral("mnuExit"), QStringLiteral("Exit"), {keys(CTRL | Qt::Key_Q)}},
             {QStringLiteral("mnuUndo"), QStringLiteral("Undo"), {QKeySequence(QKeySequence::Undo)}},
-            {QStringLiteral("mnuRedo"), QStringLiteral("Redo"),
+            {QStringLiteral("mnuRedo"),
+             QStringLiteral("Redo"),
              {keys(CTRL | SHIFT | Qt::Key_Z), keys(CTRL | Qt::Key_Y)}},
-            {QStringLiteral("mnuCopyOffsets"), QStringLiteral("Copy offsets"),
+            {QStringLiteral("mnuCopyOffsets"),
+             QStringLiteral("Copy offsets"),
              {keys(CTRL | SHIFT | Qt::Key_C)}},
-            {QStringLiteral("mnuPasteOffsets"), QStringLiteral("Paste offsets"),
+            {QStringLiteral("mnuPasteOffsets"),
+             QStringLiteral("Paste offsets"),
              {keys(CTRL | SHIFT | Qt::Key_V)}},
             {QStringLiteral("mnuPasteXOffset"), QStringLiteral("Paste X offset only"), {}},
             {QStringLiteral("mnuPasteYOffset"), QStringLiteral("Paste Y offset only"), {}},
             {QStringLiteral("mnuRevertSprite"), QStringLiteral("Revert sprite"), {}},
-            {QStringLiteral("mnuSnapToReference"), QStringLiteral("Snap to reference"),
+            {QStringLiteral("mnuSnapToReference"),
+             QStringLiteral("Snap to reference"),
              {keys(CTRL | SHIFT | Qt::Key_A)}},
-            {QStringLiteral("mnuCropToContent"), QStringLiteral("Crop to content"),
+            {QStringLiteral("mnuCropToContent"),
+             QStringLiteral("Crop to content"),
              {keys(CTRL | SHIFT | Qt::Key_X)}},
             {QStringLiteral("mnuShiftOffsets"), QStringLiteral("Shift offsets"), {}},
-            {QStringLiteral("mnuJumpToSprite"), QStringLiteral("Jump to sprite"),
+            {QStringLiteral("mnuJumpToSprite"),
+             QStringLiteral("Jump to sprite"),
              {keys(CTRL | Qt::Key_G)}},
-            {QStringLiteral("mnuMagnifyMore"), QStringLiteral("Magnify more"),
+            {QStringLiteral("mnuMagnifyMore"),
+             QStringLiteral("Magnify more"),
              {keys(CTRL | Qt::Key_Plus), keys(CTRL | Qt::Key_Equal)}},
-            {QStringLiteral("mnuMagnifyLess"), QStringLiteral("Magnify less"),
+            {QStringLiteral("mnuMagnifyLess"),
+             QStringLiteral("Magnify less"),
              {keys(CTRL | Qt::Key_Minus)}},
-            {QStringLiteral("mnuMagnify_1"), QStringLiteral("Magnify 1x"), {keys(CTRL | Qt::Key_0)}},
-            {QStringLiteral("mnuFitSprite"), QStringLiteral("Fit sprite"), {keys(CTRL | Qt::Key_9)}},
+            {QStringLiteral("mnuMagnify_1"),
+             QStringLiteral("Magnify 1x"),
+             {keys(CTRL | Qt::Key_0)}},
+            {QStringLiteral("mnuFitSprite"),
+             QStringLiteral("Fit sprite"),
+             {keys(CTRL | Qt::Key_9)}},
             {QStringLiteral("mnuCentreAxis"), QStringLiteral("Centre axis"), {}},
-            {QStringLiteral("mnuOnionSkin"), QStringLiteral("Onion skin"), {keys(CTRL | Qt::Key_K)}},
-            {QStringLiteral("mnuPinReference"), QStringLiteral("Pin as reference"),
+            {QStringLiteral("mnuOnionSkin"),
+             QStringLiteral("Onion skin"),
+             {keys(CTRL | Qt::Key_K)}},
+            {QStringLiteral("mnuPinReference"),
+             QStringLiteral("Pin as reference"),
              {keys(CTRL | Qt::Key_P)}},
             {QStringLiteral("mnuTileGrid"), QStringLiteral("Tile grid"), {}},
         };
@@ -117,14 +136,15 @@ KeyMap::KeyMap(QWidget *window)
         if (id.isEmpty() || known.contains(id) || action->menu() || action->shortcuts().isEmpty())
             continue;
         known.insert(id);
-        m_entries.append({id, action->text().remove(u'&').remove(QStringLiteral("...")),
-                          action->shortcuts()});
+        m_entries.append(
+            {id, action->text().remove(u'&').remove(QStringLiteral("...")), action->shortcuts()});
         m_actions.insert(id, {action});
     }
     for (const keymap::Entry &entry : std::as_const(m_entries)) {
         const QString stored = appsettings::read(section(), keymap::settingKey(entry.id));
         if (appsettings::contains(section(), keymap::settingKey(entry.id)))
-            m_keys.insert(entry.id, QKeySequence::listFromString(stored, QKeySequence::PortableText));
+            m_keys.insert(entry.id,
+                          QKeySequence::listFromString(stored, QKeySequence::PortableText));
     }
     apply();
 }

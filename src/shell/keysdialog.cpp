@@ -52,10 +52,10 @@ KeysDialog::KeysDialog(KeyMap &map, QWidget *parent)
     m_conflicts->setObjectName(QStringLiteral("lblConflicts"));
     m_conflicts->setWordWrap(true);
     layout->addWidget(m_conflicts);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
-                                             QDialogButtonBox::RestoreDefaults,
-                                         this);
-    buttons->button(QDialogButtonBox::RestoreDefaults)->setObjectName(QStringLiteral("cmdRestoreDefaults"));
+    auto *buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
+    buttons->button(QDialogButtonBox::RestoreDefaults)
+        ->setObjectName(QStringLiteral("cmdRestoreDefaults"));
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {

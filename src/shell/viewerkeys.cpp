@@ -62,11 +62,11 @@ void ViewerKeys::run(int binding)
     // A pseudo sprite disables the arrow buttons; the keys go on working from the surface
     // rather than falling to whatever control Qt gives the focus to.
     QWidget *const focused = m_window->focusWidget();
-    ui.hscSprites->triggerAction(command.action == Action::Next ? QAbstractSlider::SliderSingleStepAdd
-                                 : command.action == Action::Previous
-                                     ? QAbstractSlider::SliderSingleStepSub
-                                 : command.action == Action::First ? QAbstractSlider::SliderToMinimum
-                                                                   : QAbstractSlider::SliderToMaximum);
+    ui.hscSprites->triggerAction(
+        command.action == Action::Next       ? QAbstractSlider::SliderSingleStepAdd
+        : command.action == Action::Previous ? QAbstractSlider::SliderSingleStepSub
+        : command.action == Action::First    ? QAbstractSlider::SliderToMinimum
+                                             : QAbstractSlider::SliderToMaximum);
     if (focused && focused != ui.picTiledBack && !focused->isEnabled())
         ui.picTiledBack->setFocus(Qt::OtherFocusReason);
 }
@@ -92,7 +92,8 @@ bool ViewerKeys::eventFilter(QObject *watched, QEvent *event)
         return !(c.category() == QChar::Other_Control || (c >= u'0' && c <= u'9'));
     }
     if (watched == ui.picJump && event->type() == QEvent::MouseButtonPress) {
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && ui.picJump->isEnabled())
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+            ui.picJump->isEnabled())
             emit jumpRequested();
         return true;
     }

@@ -3,15 +3,14 @@
 #include "frmmain.h"
 #include "keymap.h"
 #include "keysdialog.h"
+#include "spritestripdock.h"
 
 #include "viewer/entrymenu.h"
 #include "viewer/spritestrip.h"
 #include "viewer/viewmenu.h"
 
 #include <QAction>
-#include <QDockWidget>
 #include <QMenu>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 
@@ -23,21 +22,12 @@ Workbench::Workbench(frmMain *window, MainControls &ui)
     EditSession *session = &window->session();
 
     // The strip of neighbours, a dock under the viewer; hidden until asked for.
-    m_strip = new SpriteStrip(session, ui.picTiledBack);
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(m_strip);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_stripDock = new QDockWidget(QStringLiteral("Neighbouring sprites"), window);
-    m_stripDock->setObjectName(QStringLiteral("dockSpriteStrip"));
-    m_stripDock->setWidget(scroll);
+    m_stripDock = new SpriteStripDock(session, ui.picTiledBack, window);
     window->addDockWidget(Qt::BottomDockWidgetArea, m_stripDock);
     m_stripDock->hide();
-    QAction *showStrip = m_stripDock->toggleViewAction();
-    showStrip->setObjectName(QStringLiteral("mnuSpriteStrip"));
-    showStrip->setText(QStringLiteral("&Neighbouring sprites"));
-    ui.entryMenu->menu()->addAction(showStrip);
-    connect(m_strip, &SpriteStrip::spriteClicked, ui.hscSprites, &QScrollBar::setValue);
+    ui.entryMenu->menu()->addAction(m_stripDock->toggleViewAction());
+    connect(m_stripDock->strip(), &SpriteStrip::spriteClicked, ui.hscSprites,
+            &QScrollBar::setValue);
 
     connect(ui.viewMenu, &ViewMenu::referenceSidesChosen, session, &EditSession::setReferenceSides);
     connect(session, &EditSession::sheetReloaded, window,

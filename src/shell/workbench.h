@@ -3,8 +3,7 @@
 #include <QObject>
 
 class KeyMap;
-class QDockWidget;
-class SpriteStrip;
+class SpriteStripDock;
 class frmMain;
 struct MainControls;
 
@@ -26,6 +25,5 @@ public:
 private:
     frmMain *m_window;
     KeyMap *m_keys = nullptr;
-    QDockWidget *m_stripDock = nullptr;
-    SpriteStrip *m_strip = nullptr;
+    SpriteStripDock *m_stripDock = nullptr;
 };

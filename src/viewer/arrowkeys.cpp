@@ -22,10 +22,10 @@ const QList<Binding> &bindings()
         for (const auto &group : groups) {
             for (int big = 0; big < 2; ++big) {
                 for (int i = 0; i < 4; ++i) {
-                    const QString id = QStringLiteral("key%1%2%3")
-                                           .arg(QLatin1String(group.name),
-                                                QLatin1String(directions[i]),
-                                                big ? QStringLiteral("8") : QString());
+                    const QString id =
+                        QStringLiteral("key%1%2%3")
+                            .arg(QLatin1String(group.name), QLatin1String(directions[i]),
+                                 big ? QStringLiteral("8") : QString());
                     const QString text =
                         QStringLiteral("%1: %2%3")
                             .arg(QLatin1String(group.text),
@@ -42,14 +42,22 @@ const QList<Binding> &bindings()
                 }
             }
         }
-        list.append({QStringLiteral("keyNextSprite"), QStringLiteral("Next sprite"),
-                     {Action::Next, -1, 0}, QKeySequence(Qt::Key_PageDown)});
-        list.append({QStringLiteral("keyPreviousSprite"), QStringLiteral("Previous sprite"),
-                     {Action::Previous, -1, 0}, QKeySequence(Qt::Key_PageUp)});
-        list.append({QStringLiteral("keyFirstSprite"), QStringLiteral("First sprite"),
-                     {Action::First, -1, 0}, QKeySequence(Qt::Key_Home)});
-        list.append({QStringLiteral("keyLastSprite"), QStringLiteral("Last sprite"),
-                     {Action::Last, -1, 0}, QKeySequence(Qt::Key_End)});
+        list.append({QStringLiteral("keyNextSprite"),
+                     QStringLiteral("Next sprite"),
+                     {Action::Next, -1, 0},
+                     QKeySequence(Qt::Key_PageDown)});
+        list.append({QStringLiteral("keyPreviousSprite"),
+                     QStringLiteral("Previous sprite"),
+                     {Action::Previous, -1, 0},
+                     QKeySequence(Qt::Key_PageUp)});
+        list.append({QStringLiteral("keyFirstSprite"),
+                     QStringLiteral("First sprite"),
+                     {Action::First, -1, 0},
+                     QKeySequence(Qt::Key_Home)});
+        list.append({QStringLiteral("keyLastSprite"),
+                     QStringLiteral("Last sprite"),
+                     {Action::Last, -1, 0},
+                     QKeySequence(Qt::Key_End)});
         return list;
     }();
     return all;

@@ -22,8 +22,10 @@ SpriteStrip::SpriteStrip(EditSession *session, SpriteViewer *viewer, QWidget *pa
     setObjectName(QStringLiteral("spriteStrip"));
     connect(session, &EditSession::spriteShown, this, &SpriteStrip::invalidate);
     connect(session, &EditSession::pictureReady, this, &SpriteStrip::invalidate);
-    connect(&session->document(), &nfo::NfoDocument::documentReset, this, &SpriteStrip::forgetThumbnails);
-    connect(&session->document(), &nfo::NfoDocument::valueChanged, this, &SpriteStrip::forgetThumbnails);
+    connect(&session->document(), &nfo::NfoDocument::documentReset, this,
+            &SpriteStrip::forgetThumbnails);
+    connect(&session->document(), &nfo::NfoDocument::valueChanged, this,
+            &SpriteStrip::forgetThumbnails);
     connect(session, &EditSession::sheetReloaded, this, &SpriteStrip::forgetThumbnails);
     connect(viewer, &SpriteViewer::backgroundChanged, this, &SpriteStrip::forgetThumbnails);
 }

@@ -86,7 +86,8 @@ private slots:
         const auto picture = last.at(0).value<SpritePicture>();
         const auto other = last.at(1).value<SpritePicture>();
         QCOMPARE(picture.hasSize(), reference >= 0);
-        const QHash<int, QPoint> offsets{{0, {-1, -2}}, {2, {-3, -4}}, {4, {-5, -6}}, {5, {-7, -8}}};
+        const QHash<int, QPoint> offsets{
+            {0, {-1, -2}}, {2, {-3, -4}}, {4, {-5, -6}}, {5, {-7, -8}}};
         if (reference >= 0)
             QCOMPARE(picture.offset, offsets.value(reference));
         if (second >= 0)

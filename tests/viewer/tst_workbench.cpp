@@ -13,12 +13,12 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -148,7 +148,8 @@ private slots:
         key(Qt::Key_PageDown);
         QCOMPARE(window->CurrentSprite(), sprite + 1);
         key(Qt::Key_Right);
-        QCOMPARE(line(sprite + 1), realLine(sprite + 1, "sprites/a.png", "66 8 01 18 64 -30 -9").chopped(2));
+        QCOMPARE(line(sprite + 1),
+                 realLine(sprite + 1, "sprites/a.png", "66 8 01 18 64 -30 -9").chopped(2));
     }
 
     // Window commands arrive while the jump box has the focus; its own editing keys stay.
@@ -165,8 +166,10 @@ private slots:
         QTest::newRow("Ctrl+P pins") << int(Qt::Key_P) << Qt::KeyboardModifiers(Qt::ControlModifier)
                                      << QStringLiteral("pinned");
         QTest::newRow("Ctrl+Shift+X crops")
-            << int(Qt::Key_X) << (Qt::ControlModifier | Qt::ShiftModifier) << QStringLiteral("cropped");
-        QTest::newRow("Home stays the box's") << int(Qt::Key_Home) << none << QStringLiteral("cursor");
+            << int(Qt::Key_X) << (Qt::ControlModifier | Qt::ShiftModifier)
+            << QStringLiteral("cropped");
+        QTest::newRow("Home stays the box's")
+            << int(Qt::Key_Home) << none << QStringLiteral("cursor");
     }
     void shortcutsWorkFromTheJumpBox()
     {
@@ -185,10 +188,11 @@ private slots:
         this->key(key, modifiers);
         QCOMPARE(window->CurrentSprite(), effect == QLatin1String("next")       ? 6
                                           : effect == QLatin1String("previous") ? 4
-                                                                                 : 5);
+                                                                                : 5);
         QCOMPARE(viewer()->magnification(), effect == QLatin1String("magnified") ? 2 : 1);
         QCOMPARE(child<QAction>("mnuPinReference")->isChecked(), effect == QLatin1String("pinned"));
-        QCOMPARE(window->document().undoStack()->count(), effect == QLatin1String("cropped") ? 1 : 0);
+        QCOMPARE(window->document().undoStack()->count(),
+                 effect == QLatin1String("cropped") ? 1 : 0);
         QCOMPARE(jumpBox()->cursorPosition(), effect == QLatin1String("cursor") ? 0 : 2);
     }
 
@@ -270,8 +274,8 @@ private slots:
         const QString under = viewer()->describePixel(at);
         QVERIFY(under.startsWith(QLatin1String("Sheet")));
         const QPointF global = viewer()->mapToGlobal(QPointF(at + QPoint(2, 2)));
-        QWheelEvent wheel(QPointF(at + QPoint(2, 2)), global, QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(at + QPoint(2, 2)), global, QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewer(), &wheel);
         QCOMPARE(viewer()->magnification(), 4);
         QCOMPARE(viewer()->describePixel(at), under);
@@ -299,26 +303,32 @@ private slots:
             QVERIFY(conflicts->text().isEmpty());
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         });
-        QCOMPARE(child<QAction>("mnuMagnifyMore")->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+        QCOMPARE(child<QAction>("mnuMagnifyMore")->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+M")));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), Qt::Key_M, Qt::ControlModifier);
         QCOMPARE(viewer()->magnification(), 2);
         QTest::keyClick(window.get(), Qt::Key_Equal, Qt::ControlModifier); // its second key stays
         QCOMPARE(viewer()->magnification(), 3);
-        QVERIFY(appsettings::contains(appsettings::section(), QStringLiteral("Key_mnuMagnifyMore")));
+        QVERIFY(
+            appsettings::contains(appsettings::section(), QStringLiteral("Key_mnuMagnifyMore")));
 
         // Kept for the next start.
         window = std::make_unique<frmMain>();
         window->show();
-        QCOMPARE(child<QAction>("mnuMagnifyLess")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+        QCOMPARE(child<QAction>("mnuMagnifyLess")->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+L")));
         withDialog<KeysDialog>("mnuKeyboardShortcuts", [&](KeysDialog *dialog) {
             dialog->findChild<QPushButton *>(QStringLiteral("cmdRestoreDefaults"))->click();
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         });
-        QCOMPARE(child<QAction>("mnuMagnifyMore")->shortcut(), QKeySequence(QStringLiteral("Ctrl++")));
-        QCOMPARE(child<QAction>("mnuMagnifyLess")->shortcut(), QKeySequence(QStringLiteral("Ctrl+-")));
-        QVERIFY(!appsettings::contains(appsettings::section(), QStringLiteral("Key_mnuMagnifyMore")));
+        QCOMPARE(child<QAction>("mnuMagnifyMore")->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl++")));
+        QCOMPARE(child<QAction>("mnuMagnifyLess")->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+-")));
+        QVERIFY(
+            !appsettings::contains(appsettings::section(), QStringLiteral("Key_mnuMagnifyMore")));
 
         // Help lists the whole map; no default is one a desktop takes.
         trigger("mnuKeyList");
@@ -434,9 +444,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("action");
         QTest::addColumn<QByteArray>("after");
-        QTest::newRow("both") << QByteArray("mnuPasteOffsets") << QByteArray("66 8 01 18 64 -31 -9");
-        QTest::newRow("X only") << QByteArray("mnuPasteXOffset") << QByteArray("66 8 01 18 64 -31 7");
-        QTest::newRow("Y only") << QByteArray("mnuPasteYOffset") << QByteArray("66 8 01 18 64 5 -9");
+        QTest::newRow("both") << QByteArray("mnuPasteOffsets")
+                              << QByteArray("66 8 01 18 64 -31 -9");
+        QTest::newRow("X only") << QByteArray("mnuPasteXOffset")
+                                << QByteArray("66 8 01 18 64 -31 7");
+        QTest::newRow("Y only") << QByteArray("mnuPasteYOffset")
+                                << QByteArray("66 8 01 18 64 5 -9");
     }
     void copyAndPasteOffsets()
     {
