@@ -442,34 +442,36 @@ void EditSession::reloadSheets(const QStringList &changed)
     if (shownChanged)
         m_loadedSheet = 999;
     showSprite(m_currentSprite);
-    if (shownChanged)
+    if (shownChanged && !m_shownSheet.image.isNull())
         emit sheetReloaded();
 }
 
 bool EditSession::finishReload(const QString &file, bool early)
 {
+    // Before the watch reports the change, only a whole picture is shown: a file still being
+    // written does not decode. The report then finds the file as it was read.
+    if (early && !m_prefetch->hasPicture(file))
+        return false;
     imaging::Sheet sheet;
     QString error;
     SheetPrefetch::Stamp stamp;
     if (!m_document.isOpen() || !m_prefetch->take(file, &sheet, &error, &stamp))
         return false;
-    // Before the watch reports the change, only a whole picture is shown: a file still being
-    // written does not decode. The report then finds the file as it was read.
     if (early) {
-        if (sheet.image.isNull())
-            return false;
         m_earlyFile = file;
         m_earlyStamp = stamp;
     }
     m_pendingReload.clear();
     // A sheet that could not be read is read once more here, which reports why.
     m_sheets->forget(file);
-    if (!sheet.image.isNull())
+    const bool read = !sheet.image.isNull();
+    if (read)
         m_sheets->put(file, std::move(sheet));
     if (file == m_document.pcxPaths().value(m_loadedSheet))
         m_loadedSheet = 999;
     showSprite(m_currentSprite);
-    emit sheetReloaded();
+    if (read)
+        emit sheetReloaded();
     return true;
 }
 

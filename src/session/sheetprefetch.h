@@ -41,6 +41,11 @@ public:
     // The result for the file when it matches the file as it is now; true when one was taken.
     bool take(const QString &file, imaging::Sheet *sheet, QString *error, Stamp *stamp = nullptr);
     bool isReading(const QString &file) const { return m_reading == file; }
+    // Whether the result at hand for the file decoded to a picture.
+    bool hasPicture(const QString &file) const
+    {
+        return m_readyFile == file && !m_readySheet.image.isNull();
+    }
     // Reads started since the prefetch was made.
     int readsStarted() const { return m_generation; }
 
