@@ -35,7 +35,7 @@ public:
     // Reads the file once it has been quiet for QuietMs; a touch while a read is under way
     // starts a fresh one (the one under way can no longer count).
     void start(const QString &file);
-    static constexpr int QuietMs = 4;
+    static constexpr int QuietMs = 2;
     // Forgets every read and result (the document closed).
     void clear();
     // The result for the file when it matches the file as it is now; true when one was taken.
