@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImageReader>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -154,6 +155,99 @@ BENCHMARK(BM_SheetWrittenToPixels)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
+
+// The base set's size of sheet: 800 x 16,000 pixels, made as bench_sheets makes its sheet (a
+// palette picture of busy pixels, so that it decodes as slowly as a real one).
+QImage bigSheet(int seed)
+{
+    QImage sheet(800, 16000, QImage::Format_Indexed8);
+    QList<QRgb> colours;
+    for (int i = 0; i < 256; ++i)
+        colours.append(qRgb((i * 37 + seed) % 256, (i * 91) % 256, (i * 53) % 256));
+    colours[0] = qRgb(0, 0, 255);
+    // The probe's colour tells the versions apart.
+    colours[1] = seed == 0 ? qRgb(200, 0, 0) : qRgb(0, 180, 0);
+    sheet.setColorTable(colours);
+    for (int y = 0; y < sheet.height(); ++y) {
+        uchar *line = sheet.scanLine(y);
+        for (int x = 0; x < sheet.width(); ++x)
+            line[x] = ((x / 40 + y / 32) % 3) ? uchar(2 + (x * 7 + y * 3 + seed) % 250) : 0;
+    }
+    // Sprite 0 of the NFO below, 64 x 32 at (0, 0), is all entry 1.
+    for (int y = 0; y < 32; ++y)
+        std::fill_n(sheet.scanLine(y), 64, uchar(1));
+    return sheet;
+}
+
+// The big sheet rewritten in place: from the closed file to its new pixels on the viewer,
+// against one QImageReader read of the same file in the same run.
+void BM_BigPngSheetToPixels(benchmark::State &state)
+{
+    SilentPrompts prompts;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("sprites"));
+    const QString sheet = dir.filePath(QStringLiteral("sprites/big.png"));
+    QByteArray variants[2];
+    for (int i = 0; i < 2; ++i)
+        variants[i] = sheetBytes(bigSheet(i), false, QString());
+    const auto write = [&](const QByteArray &bytes) {
+        QFile file(sheet);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+    };
+    write(variants[0]);
+    const QString nfo = dir.filePath(QStringLiteral("sprites/big.nfo"));
+    {
+        QFile file(nfo);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("// (Info version 32)\n"
+                       "// Format: spritenum imagefile depth xpos ypos xsize ysize xrel yrel zoom flags\n"
+                       "    0 sprites/big.png 8bpp 0 0 64 32 -32 -16 normal\n");
+    }
+    frmMain window;
+    window.show();
+    window.openPath(nfo);
+    auto *viewer = window.findChild<SpriteViewer *>(QStringLiteral("picTiledBack"));
+    QCoreApplication::processEvents();
+    const QPoint probe(100, 165);
+    const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 180, 0)};
+
+    std::vector<double> perChange;
+    std::vector<double> reads;
+    int round = 1;
+    for (auto _ : state) {
+        {
+            QElapsedTimer timer;
+            timer.start();
+            QImageReader::setAllocationLimit(512);
+            QImage image = QImageReader(sheet, "png").read();
+            benchmark::DoNotOptimize(image);
+            reads.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        const int which = round++ % 2;
+        write(variants[which]);
+        QElapsedTimer timer;
+        timer.start();
+        // The window idles in its event loop, as it does for the user, and is looked at each
+        // millisecond: a busy loop here would take the core the decoding thread needs.
+        while (viewer->grabSurface().pixel(probe) != colours[which] && timer.elapsed() < 5000) {
+            QEventLoop idle;
+            QTimer::singleShot(1, &idle, &QEventLoop::quit);
+            idle.exec();
+        }
+        perChange.push_back(timer.nsecsElapsed() / 1e6);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        QEventLoop pause;
+        QTimer::singleShot(200, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    state.counters["median_ms"] = median(perChange);
+    state.counters["reader_ms"] = median(reads);
+    state.counters["ratio"] = median(perChange) / median(reads);
+    window.document().setModified(false);
+    window.CloseFile();
+}
+BENCHMARK(BM_BigPngSheetToPixels)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 double processCpuSeconds()
 {

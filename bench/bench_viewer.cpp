@@ -86,11 +86,18 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// strip:1 with the strip of neighbouring sprites open, repainted with the viewer.
 void BM_NextSpriteSameSheet(benchmark::State &state)
 {
     OpenWindow open;
     auto *bar = open.window.findChild<QScrollBar *>(QStringLiteral("hscSprites"));
     SpriteViewer *viewer = open.viewer();
+    QWidget *strip = nullptr;
+    if (state.range(0) != 0) {
+        open.window.findChild<QAction *>(QStringLiteral("mnuSpriteStrip"))->trigger();
+        strip = open.window.findChild<QWidget *>(QStringLiteral("spriteStrip"));
+        QCoreApplication::processEvents();
+    }
     std::vector<double> perSprite;
     for (auto _ : state) {
         perSprite.clear();
@@ -99,6 +106,8 @@ void BM_NextSpriteSameSheet(benchmark::State &state)
             timer.start();
             bar->setValue(sprite);
             viewer->repaint();
+            if (strip)
+                strip->repaint();
             perSprite.push_back(timer.nsecsElapsed() / 1000.0);
         }
         bar->setValue(0);
@@ -108,7 +117,7 @@ void BM_NextSpriteSameSheet(benchmark::State &state)
     std::sort(perSprite.begin(), perSprite.end());
     state.counters["p99_us"] = perSprite.empty() ? 0 : perSprite[perSprite.size() * 99 / 100];
 }
-BENCHMARK(BM_NextSpriteSameSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NextSpriteSameSheet)->ArgName("strip")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenWithConversion(benchmark::State &state)
 {

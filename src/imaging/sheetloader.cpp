@@ -115,6 +115,15 @@ const Sheet *SheetLoader::sheet(const QString &file, const SheetFormat &format, 
     return &m_sheets.front().sheet;
 }
 
+void SheetLoader::put(const QString &file, Sheet sheet)
+{
+    forget(file);
+    m_bytes += sheet.image.sizeInBytes();
+    m_sheets.push_front({file, std::move(sheet)});
+    m_index.insert(file, m_sheets.begin());
+    trim();
+}
+
 void SheetLoader::trim()
 {
     // The sheet just read stays, even alone over the budget.

@@ -71,6 +71,8 @@ public:
     // The sheet in file, read on first use; nullptr and the reason when it cannot be read.
     // The pointer stays valid until the next call.
     const Sheet *sheet(const QString &file, const SheetFormat &format, QString *error);
+    // Holds a sheet read elsewhere (off the window's thread) as if it had been read here.
+    void put(const QString &file, Sheet sheet);
     // Drops one sheet (it changed on disk) or all of them (the document closed).
     void forget(const QString &file);
     void clear();

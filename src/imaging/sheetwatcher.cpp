@@ -84,13 +84,16 @@ void SheetWatcher::fileTouched(const QString &file)
         return;
     m_touched.insert(file);
     m_settle->start();
+    emit sheetTouched(file);
 }
 
 void SheetWatcher::folderTouched(const QString &folder)
 {
     // Something in the folder changed; settle() compares stamps to see whether it was a sheet.
-    for (const QString &file : m_filesInFolder.value(folder))
+    for (const QString &file : m_filesInFolder.value(folder)) {
         m_touched.insert(file);
+        emit sheetTouched(file);
+    }
     if (!m_touched.isEmpty())
         m_settle->start();
 }

@@ -34,6 +34,9 @@ public:
 signals:
     // The files whose contents, or existence, changed since they were last reported.
     void sheetsChanged(const QStringList &files);
+    // A watched file was touched just now, before it settled: a reader may start early and
+    // keep its result if the file's stamp is still the same once it is reported.
+    void sheetTouched(const QString &file);
 
 private:
     struct Stamp {

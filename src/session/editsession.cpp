@@ -2,6 +2,7 @@
 
 #include "changewatcher.h"
 #include "sessionchecks.h"
+#include "sheetprefetch.h"
 #include "sheetrefresh.h"
 
 #include "document/fileexists.h"
@@ -57,6 +58,21 @@ EditSession::EditSession(QObject *parent)
     m_changeWatcher = new ChangeWatcher(this);
     connect(m_changeWatcher, &ChangeWatcher::checkNeeded, this, &EditSession::diskCheckNeeded);
     m_checks = std::make_unique<SessionChecks>(*this);
+    m_prefetch = new SheetPrefetch(this);
+    // The sheet on view starts decoding as soon as it is touched, while the watch waits for
+    // it to settle; the old pixels stay on view meanwhile.
+    connect(m_sheetWatcher, &imaging::SheetWatcher::sheetTouched, this, [this](const QString &file) {
+        const QString listed = m_document.pcxFiles().value(m_loadedSheet);
+        if (m_document.isOpen() && nfo::NfoDocument::isPngSheet(listed) &&
+            file == m_document.pcxPaths().value(m_loadedSheet))
+            m_prefetch->start(file);
+    });
+    connect(m_prefetch, &SheetPrefetch::ready, this, [this](const QString &file) {
+        if (file == m_pendingReload)
+            finishReload(file, false);
+        else if (file == m_document.pcxPaths().value(m_loadedSheet))
+            finishReload(file, true);
+    });
 }
 
 EditSession::~EditSession() = default;
@@ -106,6 +122,9 @@ void EditSession::close()
     const QScopedValueRollback closing(m_closing, true);
     m_shownSheet = imaging::Sheet();
     m_sheets->clear();
+    m_prefetch->clear();
+    m_pendingReload.clear();
+    m_earlyFile.clear();
     m_pinned = -1;
     deletePreviews();
     m_changeWatcher->watch(QString());
@@ -245,40 +264,78 @@ bool EditSession::showSprite(int sprite)
     return true;
 }
 
+void EditSession::setReferenceSides(int sides)
+{
+    m_referenceSides = sides & (PreviousSprite | NextSprite);
+    showReference();
+}
+
+int EditSession::realNeighbour(int sprite, int step) const
+{
+    const int last = m_document.lastSprite();
+    for (int at = sprite + step; at >= 0 && at <= last; at += step) {
+        const nfo::SpriteRow *row = m_document.row(at);
+        if (row && !row->isPseudo())
+            return at;
+    }
+    return -1;
+}
+
 int EditSession::referenceSprite() const
 {
-    const auto isReal = [this](int sprite) {
-        const nfo::SpriteRow *row = m_document.row(sprite);
-        return row && !row->isPseudo();
-    };
     if (!m_document.isOpen())
         return -1;
-    if (isReal(m_pinned))
+    const nfo::SpriteRow *pinned = m_document.row(m_pinned);
+    if (pinned && !pinned->isPseudo())
         return m_pinned;
-    for (int sprite = m_currentSprite - 1; sprite >= 0; --sprite)
-        if (isReal(sprite))
-            return sprite;
+    if (m_referenceSides & PreviousSprite)
+        return realNeighbour(m_currentSprite, -1);
+    if (m_referenceSides & NextSprite)
+        return realNeighbour(m_currentSprite, 1);
     return -1;
+}
+
+int EditSession::secondReferenceSprite() const
+{
+    if (!m_document.isOpen() || m_referenceSides != (PreviousSprite | NextSprite))
+        return -1;
+    const nfo::SpriteRow *pinned = m_document.row(m_pinned);
+    if (pinned && !pinned->isPseudo())
+        return -1;
+    return realNeighbour(m_currentSprite, 1);
+}
+
+SpritePicture EditSession::referencePicture(int reference, const nfo::SpriteEntry &shown)
+{
+    SpritePicture picture;
+    if (reference < 0)
+        return picture;
+    const int entry = pictures::entryLike(m_document, reference, shown.zoom, shown.depth);
+    if (entry >= 0)
+        picture = pictures::readPicture(m_document, reference, entry);
+    // The reference is drawn from a sheet already read or a preview already made; it never
+    // starts a conversion of its own.
+    const int sheet = m_document.entryValue(reference, entry, nfo::ColPcxNumber);
+    if (!picture.hasSize())
+        picture = SpritePicture();
+    else if (const imaging::Sheet *read = sheetAtHand(sheet))
+        pictures::cutPicture(picture, *read);
+    return picture;
 }
 
 void EditSession::showReference()
 {
     const nfo::SpriteEntry *shown = m_document.entry(m_currentSprite, m_shownEntry);
-    const int reference = referenceSprite();
-    SpritePicture picture;
-    if (m_onionSkin && shown && reference >= 0) {
-        const int entry = pictures::entryLike(m_document, reference, shown->zoom, shown->depth);
-        if (entry >= 0)
-            picture = pictures::readPicture(m_document, reference, entry);
-        // The reference is drawn from a sheet already read or a preview already made; it never
-        // starts a conversion of its own.
-        const int sheet = m_document.entryValue(reference, entry, nfo::ColPcxNumber);
-        if (!picture.hasSize())
-            picture = SpritePicture();
-        else if (const imaging::Sheet *read = sheetAtHand(sheet))
-            pictures::cutPicture(picture, *read);
+    SpritePicture first;
+    SpritePicture second;
+    bool nextSide = false;
+    if (m_onionSkin && shown) {
+        const int reference = referenceSprite();
+        first = referencePicture(reference, *shown);
+        second = referencePicture(secondReferenceSprite(), *shown);
+        nextSide = reference > m_currentSprite && reference != m_pinned;
     }
-    emit referenceChanged(picture);
+    emit referenceChanged(first, second, nextSide);
 }
 
 const imaging::Sheet *EditSession::sheetAtHand(int sheet, QString *why)
@@ -375,17 +432,61 @@ void EditSession::reloadSheets(const QStringList &changed)
     }
     bool shownChanged = false;
     const QString shownPath = m_document.pcxPaths().value(m_loadedSheet);
+    const bool shownPng = nfo::NfoDocument::isPngSheet(m_document.pcxFiles().value(m_loadedSheet));
     for (const QString &path : changed) {
+        // Already shown from a read that finished before the change was reported.
+        if (path == m_earlyFile && SheetPrefetch::stampOf(path) == m_earlyStamp)
+            continue;
         refreshSheet(m_document, *m_sheets, decoder(), path);
         if (path == shownPath)
             shownChanged = true;
     }
     m_checks->sheetsChanged(changed);
+    m_earlyFile.clear();
+    if (shownChanged && shownPng) {
+        // The PNG on view is read off the window's thread (perhaps already, since it was
+        // touched); until then the old pixels stay.
+        m_pendingReload = shownPath;
+        if (!finishReload(shownPath, false) && !m_prefetch->isReading(shownPath))
+            m_prefetch->start(shownPath);
+        return;
+    }
     // The mask over the shown picture may come from another sheet, so any change redraws;
     // only the shown sheet is read again.
     if (shownChanged)
         m_loadedSheet = 999;
     showSprite(m_currentSprite);
+    if (shownChanged && !m_shownSheet.image.isNull())
+        emit sheetReloaded();
+}
+
+bool EditSession::finishReload(const QString &file, bool early)
+{
+    // Before the watch reports the change, only a whole picture is shown: a file still being
+    // written does not decode. The report then finds the file as it was read.
+    if (early && !m_prefetch->hasPicture(file))
+        return false;
+    imaging::Sheet sheet;
+    QString error;
+    SheetPrefetch::Stamp stamp;
+    if (!m_document.isOpen() || !m_prefetch->take(file, &sheet, &error, &stamp))
+        return false;
+    if (early) {
+        m_earlyFile = file;
+        m_earlyStamp = stamp;
+    }
+    m_pendingReload.clear();
+    // A sheet that could not be read is read once more here, which reports why.
+    m_sheets->forget(file);
+    const bool read = !sheet.image.isNull();
+    if (read)
+        m_sheets->put(file, std::move(sheet));
+    if (file == m_document.pcxPaths().value(m_loadedSheet))
+        m_loadedSheet = 999;
+    showSprite(m_currentSprite);
+    if (read)
+        emit sheetReloaded();
+    return true;
 }
 
 void EditSession::valueChanged(int sprite)
@@ -580,6 +681,33 @@ QList<int> EditSession::shiftOffsets(const QList<int> &sprites, QPoint by)
                                   {sprite, entry, nfo::ColYRel, moved(nfo::ColYRel, by.y())}});
     }
     return editMany(QStringLiteral("Shift offsets"), edits);
+}
+
+bool EditSession::copyOffsets()
+{
+    if (!m_document.entry(m_currentSprite, m_shownEntry))
+        return false;
+    m_copiedOffsets = QPoint(m_document.entryValue(m_currentSprite, m_shownEntry, nfo::ColXRel),
+                             m_document.entryValue(m_currentSprite, m_shownEntry, nfo::ColYRel));
+    m_hasCopiedOffsets = true;
+    return true;
+}
+
+void EditSession::pasteOffsets(const QList<int> &sprites, PasteWhich which)
+{
+    if (!m_hasCopiedOffsets)
+        return;
+    QList<nfo::ValueEdit> edits;
+    for (int sprite : sprites) {
+        const int entry = entryFor(sprite);
+        if (!m_document.entry(sprite, entry))
+            continue;
+        if (which != PasteWhich::YOnly)
+            edits.append({sprite, entry, nfo::ColXRel, m_copiedOffsets.x()});
+        if (which != PasteWhich::XOnly)
+            edits.append({sprite, entry, nfo::ColYRel, m_copiedOffsets.y()});
+    }
+    editMany(QStringLiteral("Paste offsets"), edits);
 }
 
 QList<int> EditSession::editMany(const QString &text, const QList<nfo::ValueEdit> &edits)

@@ -3,6 +3,7 @@
 #include "document/nfodocument.h"
 #include "imaging/sheetloader.h"
 #include "session/sheetconverter.h"
+#include "session/sheetprefetch.h"
 #include "session/spritepicture.h"
 
 #include <QImage>
@@ -105,9 +106,19 @@ public:
     void setOnionSkin(bool on);
     int pinnedSprite() const { return m_pinned; }
     void setPinnedSprite(int sprite);
+    // Which neighbours the onion skin shows when no sprite is pinned: the previous real
+    // sprite, the next, or both.
+    enum ReferenceSide { PreviousSprite = 1, NextSprite = 2 };
+    void setReferenceSides(int sides);
+    int referenceSides() const { return m_referenceSides; }
     // The onion skin's reference: the pinned sprite, else the nearest real sprite before the
-    // one on view; -1 for none.
+    // one on view (or after it, when only the next is chosen); -1 for none.
     int referenceSprite() const;
+    // The nearest real sprite after the one on view when both sides are chosen and none is
+    // pinned; -1 otherwise.
+    int secondReferenceSprite() const;
+    // The nearest real sprite before (step -1) or after (step 1) the given one; -1 for none.
+    int realNeighbour(int sprite, int step) const;
 
     // A sheet already read, or one whose preview is made: never a conversion. nullptr, with
     // the reason, when it is not at hand.
@@ -141,6 +152,15 @@ public:
     // Moves the offsets of the chosen picture of the sprites. Returns the sprites left out
     // because a line of theirs was not understood.
     QList<int> shiftOffsets(const QList<int> &sprites, QPoint by);
+    // Keeps the offsets (XREL, YREL) of the picture on view for pasting; false when no
+    // picture is on view.
+    bool copyOffsets();
+    bool hasCopiedOffsets() const { return m_hasCopiedOffsets; }
+    QPoint copiedOffsets() const { return m_copiedOffsets; }
+    // Sets the copied offsets, or only their X or Y, on the chosen picture of the sprites:
+    // one step of the undo history.
+    enum class PasteWhich { Both, XOnly, YOnly };
+    void pasteOffsets(const QList<int> &sprites, PasteWhich which = PasteWhich::Both);
     // While an edit of many sprites runs, value changes of other sprites leave the view as it is.
     bool isHoldingView() const { return m_holdView; }
 
@@ -153,8 +173,12 @@ signals:
     // The sheet of the picture cannot be shown (the message says which and why); an empty
     // message when a sheet was read.
     void sheetProblem(const QString &message);
-    // The onion skin's picture; empty without one.
-    void referenceChanged(const SpritePicture &picture);
+    // The onion skin's pictures: the reference (the pinned or previous sprite, or the next
+    // when only that is chosen) and the next sprite when both sides are chosen; empty
+    // without one. nextSide says the first is the next sprite.
+    void referenceChanged(const SpritePicture &picture, const SpritePicture &second, bool nextSide);
+    // A changed sheet of the picture on view was read again and is drawn.
+    void sheetReloaded();
     // The sprite on view was edited and has been shown again.
     void currentSpriteEdited();
     // An edit changed another sprite, which should come on view.
@@ -174,6 +198,10 @@ private:
     void showReference();
     void watchSheets();
     void reloadSheets(const QStringList &changed);
+    // Shows the read of a changed sheet on view once the read is done: early (before the
+    // watch reports the change) only when it decoded whole; true when it was shown.
+    bool finishReload(const QString &file, bool early);
+    SpritePicture referencePicture(int reference, const nfo::SpriteEntry &shown);
     void deletePreviews();
     // Runs an edit of many sprites without moving the view; returns the sprites left out.
     QList<int> editMany(const QString &text, const QList<nfo::ValueEdit> &edits);
@@ -187,6 +215,10 @@ private:
     std::unique_ptr<imaging::SheetLoader> m_sheets;
     imaging::SheetWatcher *m_sheetWatcher = nullptr;
     ChangeWatcher *m_changeWatcher = nullptr;
+    SheetPrefetch *m_prefetch = nullptr;
+    QString m_pendingReload; // the changed sheet on view whose read is awaited
+    QString m_earlyFile;     // a sheet shown from a read finished before its change was reported
+    SheetPrefetch::Stamp m_earlyStamp;
     SheetConverter *m_converter = nullptr;
     imaging::Sheet m_shownSheet;
     nfo::EntryChoice m_choice;
@@ -194,6 +226,9 @@ private:
     bool m_onionSkin = false;
     bool m_convertOnLoad = false;
     int m_pinned = -1;
+    int m_referenceSides = PreviousSprite;
+    bool m_hasCopiedOffsets = false;
+    QPoint m_copiedOffsets;
     int m_currentSprite = 0;
     int m_shownEntry = -1;
     int m_loadedSheet = 999;

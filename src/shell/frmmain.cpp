@@ -94,7 +94,6 @@ void frmMain::connectSession()
             m_grid->model()->setEntryChoice(ui.entryMenu->choice());
         LoadSprite();
     });
-    connect(ui.viewMenu, &ViewMenu::centreAxisRequested, this, &frmMain::centreAxis);
     connect(ui.viewMenu, &ViewMenu::pinRequested, this, [this](bool pin) {
         ui.viewMenu->setPinnedSprite(pin && document().isOpen() ? CurrentSprite() : -1);
         m_session.setPinnedSprite(ui.viewMenu->pinnedSprite());

@@ -63,8 +63,6 @@ public:
     void MoveAxisY(int offset);
     // Tiles the picture over the viewer's background and shows the sprite again.
     void TileBackground(const QImage &picture);
-    // Puts the axis in the middle of the viewer's surface.
-    void centreAxis();
     int referenceSprite() const { return m_session.referenceSprite(); }
 
     // Changes one value of the current sprite by amount steps (1 or 10 pixels each, as the

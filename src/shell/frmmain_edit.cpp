@@ -9,6 +9,7 @@
 #include "frmgrid.h"
 #include "spritetools.h"
 #include "viewerkeys.h"
+#include "workbench.h"
 
 #include "document/numbers.h"
 
@@ -81,6 +82,7 @@ void frmMain::connectControls()
     });
     new SpriteTools(this, ui.mnuEdit);
     new FileCommands(*this, ui);
+    new Workbench(this, ui);
 }
 
 QList<int> frmMain::selectedSprites() const

@@ -12,7 +12,6 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-
 void frmMain::CalculateAxisPos()
 {
     ui.picTiledBack->placeAxis(axisXRow(), axisYColumn());
@@ -20,7 +19,7 @@ void frmMain::CalculateAxisPos()
 
 void frmMain::ResetAxis()
 {
-    ui.picTiledBack->placeAxis(2400.0 / m_twipsPerPixelY, 1425.0 / m_twipsPerPixelX);
+    ui.picTiledBack->placeRestingAxis(2400.0 / m_twipsPerPixelY, 1425.0 / m_twipsPerPixelX);
     LoadSprite();
 }
 
@@ -77,11 +76,4 @@ void frmMain::spriteShown(int sprite, int entry, bool exact)
                                                           m_session.entryChoice()),
                         entry < 0);
     ui.status->showSprite(document(), sprite, entry);
-}
-
-void frmMain::centreAxis()
-{
-    const QSize surface = ui.picTiledBack->surfaceSize();
-    ui.picTiledBack->placeAxis(surface.height() / 2, surface.width() / 2);
-    LoadSprite();
 }

@@ -32,7 +32,7 @@ QString MainControls::loadSettings()
     if (row < low || row > high || column < low || column > high)
         failure = QStringLiteral("The stored axis position is out of range.");
     else
-        picTiledBack->placeAxis(row, column);
+        picTiledBack->placeRestingAxis(row, column);
     picTiledBack->setMagnification(
         int(appsettings::readNumber(section(), QStringLiteral("Magnify"), 1)));
     return failure;
@@ -47,11 +47,11 @@ void MainControls::saveSettings() const
     appsettings::write(section(), QStringLiteral("ShowGrid"), flag(mnuShowGrid));
     appsettings::write(section(), QStringLiteral("ShowAxis"), flag(mnuShowAxis));
     appsettings::write(section(), QStringLiteral("ShowFrame"), flag(mnuShowFrame));
-    // Single precision, shortest form: 160 is written "160", 118.75 stays "118.75".
-    appsettings::write(section(), QStringLiteral("AxisX"),
-                       QString::number(float(picTiledBack->axisRealRow()), 'g', 7));
-    appsettings::write(section(), QStringLiteral("AxisY"),
-                       QString::number(float(picTiledBack->axisRealColumn()), 'g', 7));
+    // Single precision, shortest form: 160 is written "160", 118.75 stays "118.75". The axis
+    // is kept as it lies on the smallest surface, so a larger window puts it back in place.
+    const QPointF axis = picTiledBack->restingAxis();
+    appsettings::write(section(), QStringLiteral("AxisX"), QString::number(float(axis.y()), 'g', 7));
+    appsettings::write(section(), QStringLiteral("AxisY"), QString::number(float(axis.x()), 'g', 7));
     appsettings::write(section(), QStringLiteral("Magnify"),
                        QString::number(picTiledBack->magnification()));
 }

@@ -74,16 +74,22 @@ SpriteTools::SpriteTools(frmMain *window, QMenu *menu)
         action("mnuRevertSprite", QStringLiteral("Revert sprite"), &SpriteTools::revertSprite);
     mnuSnapToReference = action("mnuSnapToReference", QStringLiteral("Snap to reference"),
                                 &SpriteTools::snapToReference);
-    // Lining up a run of frames is one key a frame.
-    mnuSnapToReference->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     mnuCropToContent =
         action("mnuCropToContent", QStringLiteral("Crop to content"), &SpriteTools::cropToContent);
     mnuShiftOffsets =
         action("mnuShiftOffsets", QStringLiteral("Shift offsets..."), &SpriteTools::askShift);
     menu->addSeparator();
+    // Offsets of one sprite onto others, as the aligners of games offer.
+    mnuCopyOffsets = action("mnuCopyOffsets", QStringLiteral("&Copy offsets"), &SpriteTools::copyOffsets);
+    mnuPasteOffsets = action("mnuPasteOffsets", QStringLiteral("&Paste offsets"),
+                             &SpriteTools::pasteOffsets);
+    mnuPasteXOffset = action("mnuPasteXOffset", QStringLiteral("Paste &X offset only"),
+                             &SpriteTools::pasteXOffset);
+    mnuPasteYOffset = action("mnuPasteYOffset", QStringLiteral("Paste &Y offset only"),
+                             &SpriteTools::pasteYOffset);
+    menu->addSeparator();
     mnuJumpToSprite = menu->addAction(QStringLiteral("&Jump to sprite"));
     mnuJumpToSprite->setObjectName(QStringLiteral("mnuJumpToSprite"));
-    mnuJumpToSprite->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(mnuJumpToSprite, &QAction::triggered, window, &frmMain::focusJumpBox);
 
     connect(&window->document(), &nfo::NfoDocument::documentReset, this,
@@ -94,9 +100,33 @@ SpriteTools::SpriteTools(frmMain *window, QMenu *menu)
 void SpriteTools::updateEnabled()
 {
     const bool open = m_window->document().isOpen();
-    for (QAction *entry :
-         {mnuRevertSprite, mnuSnapToReference, mnuCropToContent, mnuShiftOffsets, mnuJumpToSprite})
+    for (QAction *entry : {mnuRevertSprite, mnuSnapToReference, mnuCropToContent,
+                           mnuShiftOffsets, mnuJumpToSprite, mnuCopyOffsets})
         entry->setEnabled(open);
+    const bool paste = open && m_window->session().hasCopiedOffsets();
+    for (QAction *entry : {mnuPasteOffsets, mnuPasteXOffset, mnuPasteYOffset})
+        entry->setEnabled(paste);
+}
+
+void SpriteTools::copyOffsets()
+{
+    m_window->session().copyOffsets();
+    updateEnabled();
+}
+
+void SpriteTools::pasteOffsets()
+{
+    m_window->session().pasteOffsets(m_window->selectedSprites());
+}
+
+void SpriteTools::pasteXOffset()
+{
+    m_window->session().pasteOffsets(m_window->selectedSprites(), EditSession::PasteWhich::XOnly);
+}
+
+void SpriteTools::pasteYOffset()
+{
+    m_window->session().pasteOffsets(m_window->selectedSprites(), EditSession::PasteWhich::YOnly);
 }
 
 void SpriteTools::revertSprite()

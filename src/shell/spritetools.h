@@ -27,6 +27,11 @@ public:
     void cropToContent();
     // Moves the offsets of the shown picture of the selected sprites.
     void shiftOffsets(QPoint by);
+    // Keeps the shown picture's offsets; pastes them (or their X or Y) on the selected sprites.
+    void copyOffsets();
+    void pasteOffsets();
+    void pasteXOffset();
+    void pasteYOffset();
 
 private:
     void updateEnabled();
@@ -38,4 +43,8 @@ private:
     QAction *mnuCropToContent = nullptr;
     QAction *mnuShiftOffsets = nullptr;
     QAction *mnuJumpToSprite = nullptr;
+    QAction *mnuCopyOffsets = nullptr;
+    QAction *mnuPasteOffsets = nullptr;
+    QAction *mnuPasteXOffset = nullptr;
+    QAction *mnuPasteYOffset = nullptr;
 };

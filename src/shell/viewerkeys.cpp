@@ -5,6 +5,7 @@
 #include "viewer/arrowkeys.h"
 #include "viewer/spriteviewer.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,39 +19,35 @@ ViewerKeys::ViewerKeys(MainControls &controls, QWidget *window)
 {
     ui.txtSprite->installEventFilter(this);
     ui.picJump->installEventFilter(this);
-    // The arrow keys act while the surface or an arrow button has the focus; a click on the
-    // surface gives it the focus, and so does Tab.
+    // A click on the surface gives it the focus, and so does Tab.
     ui.picTiledBack->setFocusPolicy(Qt::StrongFocus);
-    ui.picTiledBack->installEventFilter(this);
-    for (const auto *buttons : {&ui.cmdPos, &ui.cmdSize, &ui.cmdRel})
-        for (QToolButton *button : *buttons)
-            button->installEventFilter(this);
+    const QList<arrowkeys::Binding> &all = arrowkeys::bindings();
+    for (int i = 0; i < all.size(); ++i) {
+        const arrowkeys::Binding &binding = all.at(i);
+        auto *action = new QAction(binding.text, window);
+        action->setObjectName(binding.id);
+        action->setShortcut(binding.keys);
+        // Moving between sprites works anywhere in the window; the arrows edit the sprite
+        // from the viewer's area only, so that a panel's list keeps its own arrows.
+        const bool moves = binding.command.index < 0;
+        action->setShortcutContext(moves ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
+        (moves ? window : ui.client)->addAction(action);
+        connect(action, &QAction::triggered, this, [this, i] { run(i); });
+    }
 }
 
-bool ViewerKeys::isViewerTarget(const QObject *watched) const
-{
-    if (watched == ui.picTiledBack)
-        return true;
-    for (const auto *buttons : {&ui.cmdPos, &ui.cmdSize, &ui.cmdRel})
-        for (const QToolButton *button : *buttons)
-            if (watched == button)
-                return true;
-    return false;
-}
-
-bool ViewerKeys::viewerKey(const QKeyEvent *key)
+void ViewerKeys::run(int binding)
 {
     using arrowkeys::Action;
-    const arrowkeys::Command command = arrowkeys::commandFor(key->key(), key->modifiers());
+    const arrowkeys::Command command = arrowkeys::bindings().at(binding).command;
     const auto press = [&](const std::array<QToolButton *, 4> &buttons, int group) {
         // A key does what its button does, and nothing while that button is disabled.
         if (buttons[command.index]->isEnabled())
             emit arrowPressed(group, command.index, command.step);
-        return true;
     };
     switch (command.action) {
     case Action::None:
-        return false;
+        return;
     case Action::Position:
         return press(ui.cmdPos, 0);
     case Action::Size:
@@ -61,29 +58,29 @@ bool ViewerKeys::viewerKey(const QKeyEvent *key)
         break;
     }
     if (!ui.hscSprites->isEnabled())
-        return true;
+        return;
     // A pseudo sprite disables the arrow buttons; the keys go on working from the surface
     // rather than falling to whatever control Qt gives the focus to.
     QWidget *const focused = m_window->focusWidget();
-    ui.hscSprites->triggerAction(command.action == Action::Next ? QAbstractSlider::SliderSingleStepAdd
-                                 : command.action == Action::Previous
-                                     ? QAbstractSlider::SliderSingleStepSub
-                                 : command.action == Action::First ? QAbstractSlider::SliderToMinimum
-                                                                   : QAbstractSlider::SliderToMaximum);
+    ui.hscSprites->triggerAction(
+        command.action == Action::Next       ? QAbstractSlider::SliderSingleStepAdd
+        : command.action == Action::Previous ? QAbstractSlider::SliderSingleStepSub
+        : command.action == Action::First    ? QAbstractSlider::SliderToMinimum
+                                             : QAbstractSlider::SliderToMaximum);
     if (focused && focused != ui.picTiledBack && !focused->isEnabled())
         ui.picTiledBack->setFocus(Qt::OtherFocusReason);
-    return true;
 }
 
 bool ViewerKeys::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && isViewerTarget(watched) &&
-        viewerKey(static_cast<QKeyEvent *>(event)))
-        return true;
     if (watched == ui.txtSprite && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            emit jumpRequested();
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            key->key() == Qt::Key_Escape) {
+            if (key->key() != Qt::Key_Escape)
+                emit jumpRequested();
+            // The number was typed to get somewhere: the keys go back to the sprite.
+            ui.picTiledBack->setFocus(Qt::OtherFocusReason);
             return true;
         }
         // Only digits are typed; keys that type no character (arrows, Backspace, Delete, Tab)
@@ -95,7 +92,8 @@ bool ViewerKeys::eventFilter(QObject *watched, QEvent *event)
         return !(c.category() == QChar::Other_Control || (c >= u'0' && c <= u'9'));
     }
     if (watched == ui.picJump && event->type() == QEvent::MouseButtonPress) {
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && ui.picJump->isEnabled())
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+            ui.picJump->isEnabled())
             emit jumpRequested();
         return true;
     }

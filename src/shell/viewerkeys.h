@@ -3,11 +3,13 @@
 #include <QObject>
 
 struct MainControls;
-class QKeyEvent;
+class QAction;
 
-// The keys of the main window's editing controls: while the viewer or an arrow button has the
-// focus, the arrow keys press the arrow buttons and Page Up/Down, Home and End move between
-// sprites; the jump box takes digits only and jumps on Enter, as a click on its arrow does.
+// The keys of the main window's editing controls, as actions of the window: Page Up/Down,
+// Home and End move between sprites wherever the focus is; the arrow keys press the arrow
+// buttons while the focus is anywhere in the viewer's area (a text box there keeps its own
+// editing keys). The jump box takes digits only, jumps on Enter as a click on its arrow does,
+// and gives the keys back to the viewer on Enter and Escape.
 class ViewerKeys : public QObject
 {
     Q_OBJECT
@@ -25,9 +27,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Acts on a key pressed on the viewer or an arrow button; false when it is no viewer key.
-    bool viewerKey(const QKeyEvent *key);
-    bool isViewerTarget(const QObject *watched) const;
+    void run(int binding);
 
     MainControls &ui;
     QWidget *m_window;

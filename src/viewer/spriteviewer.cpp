@@ -5,10 +5,14 @@
 #include "session/editsession.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -45,6 +49,18 @@ SpriteViewer::SpriteViewer(QWidget *parent)
     resize(sizeHint());
     setMouseTracking(true);
     m_background.fill(m_backFill);
+    m_hbar = new QScrollBar(Qt::Horizontal, this);
+    m_hbar->setObjectName(QStringLiteral("sbrViewerX"));
+    m_vbar = new QScrollBar(Qt::Vertical, this);
+    m_vbar->setObjectName(QStringLiteral("sbrViewerY"));
+    for (QScrollBar *bar : {m_hbar, m_vbar}) {
+        bar->hide();
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->setCursor(Qt::ArrowCursor);
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this, bar](int value) { scrolled(bar->orientation(), value); });
+        connect(bar, &QScrollBar::sliderReleased, this, &SpriteViewer::updateScrollBars);
+    }
 }
 
 QSize SpriteViewer::sizeHint() const
@@ -85,6 +101,7 @@ void SpriteViewer::rebuildBackground()
                 painter.drawImage(x, y, m_backTile);
     }
     invalidateBase(true);
+    emit backgroundChanged();
 }
 
 void SpriteViewer::invalidateBase(bool grid)
@@ -98,8 +115,130 @@ void SpriteViewer::invalidateBase(bool grid)
 void SpriteViewer::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    if (contentsRect().size().expandedTo(QSize(DrawWidth, DrawHeight)) != m_background.size())
+    const QSize before = m_background.size();
+    const QSize after = contentsRect().size().expandedTo(QSize(DrawWidth, DrawHeight));
+    if (after != before) {
         rebuildBackground();
+        // The axis keeps its place from the centre, so what was in the middle stays there.
+        placeAxis(m_axisRealRow + (after.height() - before.height()) / 2.0,
+                  m_axisRealColumn + (after.width() - before.width()) / 2.0);
+        keepPictureInView();
+    }
+    updateScrollBars();
+}
+
+QPointF SpriteViewer::restingAxis() const
+{
+    const QSize grown = surfaceSize() - QSize(DrawWidth, DrawHeight);
+    return QPointF(m_axisRealColumn - grown.width() / 2.0, m_axisRealRow - grown.height() / 2.0);
+}
+
+void SpriteViewer::placeRestingAxis(double row, double column)
+{
+    const QSize grown = surfaceSize() - QSize(DrawWidth, DrawHeight);
+    placeAxis(row + grown.height() / 2.0, column + grown.width() / 2.0);
+}
+
+void SpriteViewer::pan(QPoint by)
+{
+    if (by.isNull())
+        return;
+    placeAxis(m_axisRealRow + by.y(), m_axisRealColumn + by.x());
+}
+
+QRect SpriteViewer::pictureRect() const
+{
+    if (!m_spriteShown || !m_picture.hasSize())
+        return {};
+    const qint64 m = m_magnification;
+    const qint64 left = m_axisColumn + qint64(m_picture.offset.x()) * m - 1;
+    const qint64 top = m_axisRow + qint64(m_picture.offset.y()) * m - 1;
+    const auto fit = [](qint64 v) { return int(qBound<qint64>(-(qint64(1) << 24), v, qint64(1) << 24)); };
+    return QRect(QPoint(fit(left), fit(top)),
+                 QSize(fit(m_picture.size.width() * m + 2), fit(m_picture.size.height() * m + 2)));
+}
+
+void SpriteViewer::keepPictureInView()
+{
+    const QRect shown = pictureRect();
+    if (shown.isEmpty())
+        return;
+    const QSize area = surfaceSize();
+    // Whole when it fits; else as much of it as the surface holds.
+    const auto shift = [](int low, int high, int extent) {
+        if (high - low + 1 <= extent) {
+            if (low < 0)
+                return -low;
+            if (high >= extent)
+                return extent - 1 - high;
+            return 0;
+        }
+        if (low > 0)
+            return -low;
+        if (high < extent - 1)
+            return extent - 1 - high;
+        return 0;
+    };
+    pan(QPoint(shift(shown.left(), shown.right(), area.width()),
+               shift(shown.top(), shown.bottom(), area.height())));
+}
+
+void SpriteViewer::fitSprite()
+{
+    if (!m_spriteShown || !m_picture.hasSize())
+        return;
+    const QSize area = surfaceSize();
+    int best = magnifications().front();
+    for (int factor : magnifications())
+        if (qint64(m_picture.size.width()) * factor + 2 <= area.width() &&
+            qint64(m_picture.size.height()) * factor + 2 <= area.height())
+            best = factor;
+    setMagnification(best);
+    const double width = double(m_picture.size.width()) * best;
+    const double height = double(m_picture.size.height()) * best;
+    placeAxis(std::floor((area.height() - height) / 2.0) - double(m_picture.offset.y()) * best,
+              std::floor((area.width() - width) / 2.0) - double(m_picture.offset.x()) * best);
+}
+
+void SpriteViewer::updateScrollBars()
+{
+    if (!m_hbar || m_hbar->isSliderDown() || m_vbar->isSliderDown())
+        return;
+    const QSize area = surfaceSize();
+    // What there is to see: the surface, the picture with its frame, and the axis with a
+    // little room around it.
+    QRect content(QPoint(0, 0), area);
+    content |= pictureRect();
+    if (m_axisVisible)
+        content |= QRect(m_axisColumn - 16, m_axisRow - 16, 33, 33);
+    const QRect inner = contentsRect();
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const auto set = [&](QScrollBar *bar, int low, int high, int page, int &base) {
+        const QSignalBlocker quiet(bar);
+        bar->setRange(qMin(0, low), qMax(0, high - page));
+        bar->setPageStep(page);
+        bar->setSingleStep(16);
+        bar->setValue(0);
+        base = 0;
+        bar->setVisible(low < 0 || high > page);
+    };
+    set(m_hbar, content.left(), content.left() + content.width(), area.width(), m_hbarBase);
+    set(m_vbar, content.top(), content.top() + content.height(), area.height(), m_vbarBase);
+    const bool both = m_hbar->isVisible() && m_vbar->isVisible();
+    m_hbar->setGeometry(inner.left(), inner.bottom() + 1 - extent,
+                        inner.width() - (both ? extent : 0), extent);
+    m_vbar->setGeometry(inner.right() + 1 - extent, inner.top(), extent,
+                        inner.height() - (both ? extent : 0));
+}
+
+void SpriteViewer::scrolled(Qt::Orientation orientation, int value)
+{
+    int &base = orientation == Qt::Horizontal ? m_hbarBase : m_vbarBase;
+    const int by = value - base;
+    base = value;
+    // The bar shows where the surface lies over what there is to see: moving it right moves
+    // the picture left.
+    pan(orientation == Qt::Horizontal ? QPoint(-by, 0) : QPoint(0, -by));
 }
 
 void SpriteViewer::followSession(EditSession *session)
@@ -115,7 +254,7 @@ void SpriteViewer::followSession(EditSession *session)
             clearSprite();
         setMessage(message);
     });
-    connect(session, &EditSession::referenceChanged, this, &SpriteViewer::setReference);
+    connect(session, &EditSession::referenceChanged, this, &SpriteViewer::setReferences);
     // A pseudo sprite has no rectangle to leave its sheet.
     connect(session, &EditSession::spriteShown, this, [this](int, int entry) {
         if (entry < 0 && !underMouse())
@@ -144,11 +283,13 @@ void SpriteViewer::placeAxis(double row, double column)
     setAxis(whole(row), whole(column));
     m_axisRealRow = row;
     m_axisRealColumn = column;
+    updateScrollBars();
 }
 
 void SpriteViewer::setAxisVisible(bool visible)
 {
     m_axisVisible = visible;
+    updateScrollBars();
     update();
 }
 
@@ -188,18 +329,42 @@ void SpriteViewer::setPicture(const SpritePicture &picture)
     m_frameOffset = picture.offset;
     if (zoomChanged && m_tileGrid)
         invalidateBase(true);
+    updateScrollBars();
     update();
 }
 
 void SpriteViewer::setPictureOffset(QPoint offset)
 {
     m_picture.offset = offset;
+    updateScrollBars();
     update();
 }
 
 void SpriteViewer::setReference(const SpritePicture &reference)
 {
+    setReferences(reference, SpritePicture(), false);
+}
+
+void SpriteViewer::setReferences(const SpritePicture &reference, const SpritePicture &second,
+                                 bool nextSide)
+{
     m_reference = reference;
+    m_secondReference = second;
+    m_referenceNext = nextSide;
+    if (m_onionSkin)
+        invalidateBase();
+}
+
+void SpriteViewer::setOnionOpacity(double opacity)
+{
+    m_onionOpacity = qBound(OnionOpacityMin, opacity, OnionOpacityMax);
+    if (m_onionSkin)
+        invalidateBase();
+}
+
+void SpriteViewer::setOnionTint(bool on)
+{
+    m_onionTint = on;
     if (m_onionSkin)
         invalidateBase();
 }
@@ -222,6 +387,7 @@ void SpriteViewer::setMagnification(int factor)
         return;
     m_magnification = factor;
     invalidateBase(m_tileGrid);
+    updateScrollBars();
     emit magnificationChanged(factor);
     // The reading under the mouse follows the new magnification at once.
     if (underMouse())
@@ -245,6 +411,7 @@ void SpriteViewer::magnifyLess()
 void SpriteViewer::setSpriteShown(bool shown)
 {
     m_spriteShown = shown;
+    updateScrollBars();
     invalidateBase();
 }
 
@@ -254,6 +421,7 @@ void SpriteViewer::clearSprite()
     m_picture.mask = QImage();
     m_picture.sheet = imaging::Sheet();
     m_reference = SpritePicture();
+    m_secondReference = SpritePicture();
     invalidateBase();
 }
 
@@ -308,11 +476,10 @@ void SpriteViewer::paintGrid(QImage &image) const
     }
 }
 
-void SpriteViewer::blendReference(QImage &image) const
+void SpriteViewer::blendReference(QImage &image, const SpritePicture &ref, QRgb tint) const
 {
     // Each sheet row is blended once into the first screen row of its block and copied to the
     // rest: at 8x that is an eighth of the work a painter at an opacity does.
-    const SpritePicture &ref = m_reference;
     const qint64 m = m_magnification;
     const qint64 left = m_axisColumn + (qint64(ref.offset.x()) + ref.cutOffset.x()) * m;
     const qint64 top = m_axisRow + (qint64(ref.offset.y()) + ref.cutOffset.y()) * m;
@@ -320,7 +487,9 @@ void SpriteViewer::blendReference(QImage &image) const
     const qint64 y0 = qMax<qint64>(0, floorDiv(-top, m));
     const qint64 x1 = qMin<qint64>(ref.cut.width(), floorDiv(image.width() - left + m - 1, m));
     const qint64 y1 = qMin<qint64>(ref.cut.height(), floorDiv(image.height() - top + m - 1, m));
-    const int weight = qRound(OnionOpacity * 256);
+    const int weight = qRound(m_onionOpacity * 256);
+    // A tint takes half of each pixel's colour, scaled by the pixel's own alpha.
+    const bool tinted = qAlpha(tint) != 0;
     for (qint64 sy = y0; sy < y1; ++sy) {
         const int firstRow = int(qMax<qint64>(0, top + sy * m));
         const int endRow = int(qMin<qint64>(image.height(), top + (sy + 1) * m));
@@ -329,10 +498,16 @@ void SpriteViewer::blendReference(QImage &image) const
         const int from = int(qMax<qint64>(0, left + x0 * m));
         const int to = int(qMin<qint64>(image.width(), left + x1 * m));
         for (qint64 sx = x0; sx < x1; ++sx) {
-            const QRgb pixel = source[sx]; // premultiplied
+            QRgb pixel = source[sx]; // premultiplied
             const int alpha = qAlpha(pixel) * weight >> 8;
             if (alpha == 0)
                 continue;
+            if (tinted) {
+                const int a = qAlpha(pixel);
+                pixel = qRgba((qRed(pixel) + qRed(tint) * a / 255) / 2,
+                              (qGreen(pixel) + qGreen(tint) * a / 255) / 2,
+                              (qBlue(pixel) + qBlue(tint) * a / 255) / 2, a);
+            }
             const int keep = 255 - alpha;
             const int begin = int(qMax<qint64>(0, left + sx * m));
             const int end = int(qMin<qint64>(image.width(), left + (sx + 1) * m));
@@ -359,8 +534,14 @@ const QImage &SpriteViewer::base() const
     }
     if (!m_baseValid) {
         m_base = m_gridded;
-        if (m_spriteShown && m_onionSkin && !m_reference.cut.isNull())
-            blendReference(m_base);
+        if (m_spriteShown && m_onionSkin) {
+            const QRgb before = m_onionTint ? TintBefore : 0;
+            const QRgb after = m_onionTint ? TintAfter : 0;
+            if (!m_secondReference.cut.isNull())
+                blendReference(m_base, m_secondReference, after);
+            if (!m_reference.cut.isNull())
+                blendReference(m_base, m_reference, m_referenceNext ? after : before);
+        }
         m_baseValid = true;
     }
     return m_base;
@@ -531,20 +712,107 @@ QString SpriteViewer::describePixel(QPoint surfacePos) const
 
 void SpriteViewer::wheelEvent(QWheelEvent *event)
 {
+    const int delta = event->angleDelta().y();
     if (!(event->modifiers() & Qt::ControlModifier)) {
-        QFrame::wheelEvent(event);
+        // The wheel scrolls the view, Shift+wheel across, while there is more to see.
+        const bool across = (event->modifiers() & Qt::ShiftModifier) || event->angleDelta().x() != 0;
+        QScrollBar *bar = across ? m_hbar : m_vbar;
+        const int amount = across && event->angleDelta().x() != 0 ? event->angleDelta().x() : delta;
+        if (!bar->isVisible() || amount == 0) {
+            QFrame::wheelEvent(event);
+            return;
+        }
+        const int by = amount * 48 / 120;
+        pan(across ? QPoint(by, 0) : QPoint(0, by));
+        event->accept();
         return;
     }
-    const int delta = event->angleDelta().y();
+    // Ctrl+wheel magnifies around the pointer: the sheet pixel under it stays there.
+    const QPointF at = event->position() - QPointF(contentsRect().topLeft());
+    const int before = m_magnification;
     if (delta > 0)
         magnifyMore();
     else if (delta < 0)
         magnifyLess();
+    if (m_magnification != before) {
+        const double scale = double(m_magnification) / before;
+        placeAxis(std::floor(at.y() - (at.y() - m_axisRow) * scale),
+                  std::floor(at.x() - (at.x() - m_axisColumn) * scale));
+    }
     event->accept();
+}
+
+void SpriteViewer::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton ||
+        (event->button() == Qt::LeftButton && m_spaceHeld)) {
+        m_panning = true;
+        m_panFrom = event->position().toPoint();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void SpriteViewer::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_panning && !(event->buttons() & (Qt::MiddleButton | Qt::LeftButton))) {
+        m_panning = false;
+        if (m_spaceHeld)
+            setCursor(Qt::OpenHandCursor);
+        else
+            unsetCursor();
+        event->accept();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void SpriteViewer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) {
+            m_spaceHeld = true;
+            if (!m_panning)
+                setCursor(Qt::OpenHandCursor);
+        }
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void SpriteViewer::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            m_spaceHeld = false;
+            if (!m_panning)
+                unsetCursor();
+        }
+        event->accept();
+        return;
+    }
+    QFrame::keyReleaseEvent(event);
+}
+
+void SpriteViewer::focusOutEvent(QFocusEvent *event)
+{
+    // A Space released elsewhere never reaches the viewer.
+    m_spaceHeld = false;
+    if (!m_panning)
+        unsetCursor();
+    QFrame::focusOutEvent(event);
 }
 
 void SpriteViewer::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_panning) {
+        const QPoint now = event->position().toPoint();
+        pan(now - m_panFrom);
+        m_panFrom = now;
+    }
     emit pixelHovered(describePixel(event->position().toPoint() - contentsRect().topLeft()));
     QFrame::mouseMoveEvent(event);
 }

@@ -10,6 +10,8 @@ class EditSession;
 #include <QPalette>
 #include <QPoint>
 
+class QScrollBar;
+
 // A line colour: a fixed colour, or a role of the desktop's palette that follows its scheme.
 struct LineColour {
     QColor colour;
@@ -27,7 +29,8 @@ struct LineColour {
 // the window grows) keeps a persistent background. Over it go the tile grid, the reference
 // sprite of the onion skin, the origin axis, the frame lines and, on top, the shown picture.
 // Pictures are magnified by whole pixels around the axis, which keeps its place on screen.
-// It paints only when something changed.
+// The view pans (scroll bars, middle or Space drag, the wheel) by moving the axis; a resize
+// keeps the axis's place from the centre. It paints only when something changed.
 class SpriteViewer : public QFrame
 {
     Q_OBJECT
@@ -37,7 +40,13 @@ public:
     static constexpr int DrawWidth = 197;
     static constexpr int DrawHeight = 253;
     static constexpr QRgb TransparentKey = 0xFF0000FF; // pure blue (0, 0, 255)
-    static constexpr double OnionOpacity = 0.35;
+    // The onion skin's opacity: the default, and the range offered.
+    static constexpr double OnionOpacity = 0.5;
+    static constexpr double OnionOpacityMin = 0.2;
+    static constexpr double OnionOpacityMax = 0.8;
+    // With the tint on, the reference before the sprite (or pinned) leans red, the next blue.
+    static constexpr QRgb TintBefore = 0xFFFF3030;
+    static constexpr QRgb TintAfter = 0xFF3070FF;
     static constexpr QRgb GridColour = 0x70000000; // black at 112 of 255
     // The magnifications offered, smallest first.
     static const QList<int> &magnifications();
@@ -65,6 +74,18 @@ public:
     // The axis at a real position (as adjusting and centring leave it), drawn at the whole
     // pixels nearest to it, within 16-bit range.
     void placeAxis(double row, double column);
+    // The axis as it would lie on a surface of the smallest size: a larger surface keeps the
+    // axis at the same place from its centre, so this is what is kept between runs.
+    QPointF restingAxis() const; // x the column, y the row
+    void placeRestingAxis(double row, double column);
+    // Puts the axis in the middle of the surface.
+    void centreAxis() { placeAxis(surfaceSize().height() / 2, surfaceSize().width() / 2); }
+    // Moves what is on view (axis, sprite and reference) by screen pixels, as a drag does.
+    void pan(QPoint by);
+    // The largest magnification that shows the whole sprite, with the sprite in the middle.
+    void fitSprite();
+    // Where the shown picture lies on the surface, with its frame; empty without one.
+    QRect pictureRect() const;
     double axisRealRow() const { return m_axisRealRow; }
     double axisRealColumn() const { return m_axisRealColumn; }
     void setAxisVisible(bool visible);
@@ -86,7 +107,14 @@ public:
     void setPictureOffset(QPoint offset);
     // The reference picture of the onion skin; one without a size draws nothing.
     void setReference(const SpritePicture &reference);
+    // Both onion skin pictures: the reference and a second one (the next sprite when both
+    // sides are on); nextSide says the first is the next sprite, for its tint.
+    void setReferences(const SpritePicture &reference, const SpritePicture &second, bool nextSide);
     void clearReference() { setReference(SpritePicture()); }
+    void setOnionOpacity(double opacity);
+    double onionOpacity() const { return m_onionOpacity; }
+    void setOnionTint(bool on);
+    bool onionTint() const { return m_onionTint; }
     void setOnionSkin(bool on);
     bool onionSkin() const { return m_onionSkin; }
     void setTileGrid(bool on);
@@ -122,6 +150,8 @@ public:
 
 signals:
     void magnificationChanged(int factor);
+    // The background was filled or tiled anew.
+    void backgroundChanged();
     // The description of the pixel under the mouse; when it leaves the surface, or the
     // session shows a new picture, the overhang note (empty for none).
     void pixelHovered(const QString &text);
@@ -130,6 +160,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -143,7 +178,12 @@ private:
     void rebuildBackground();
     // Paint the base again; with grid, the tile grid too.
     void invalidateBase(bool grid = false);
-    void blendReference(QImage &image) const;
+    void blendReference(QImage &image, const SpritePicture &ref, QRgb tint) const;
+    // Scroll bars over the surface's edges while the picture or the axis lies beyond it.
+    void updateScrollBars();
+    void scrolled(Qt::Orientation orientation, int value);
+    // After a resize: the sprite comes back whole into view by the least move.
+    void keepPictureInView();
     const QImage &base() const;
     // The tile grid's repeat across, in screen pixels, for the shown picture's zoom level.
     int gridPeriod() const;
@@ -169,7 +209,18 @@ private:
     SpritePicture m_picture;
     QPoint m_frameOffset; // the offsets the frame was placed by
     SpritePicture m_reference;
+    SpritePicture m_secondReference;
+    bool m_referenceNext = false;
+    double m_onionOpacity = OnionOpacity;
+    bool m_onionTint = false;
     bool m_onionSkin = false;
+    QScrollBar *m_hbar = nullptr;
+    QScrollBar *m_vbar = nullptr;
+    int m_hbarBase = 0;
+    int m_vbarBase = 0;
+    bool m_spaceHeld = false;
+    bool m_panning = false;
+    QPoint m_panFrom;
     bool m_tileGrid = false;
     int m_magnification = 1;
     QString m_message;

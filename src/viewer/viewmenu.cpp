@@ -20,26 +20,25 @@ ViewMenu::ViewMenu(QMenu *menu, SpriteViewer *viewer)
         action->setCheckable(true);
         action->setChecked(factor == viewer->magnification());
         m_factors->addAction(action);
-        if (factor == 1)
-            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
         connect(action, &QAction::triggered, viewer,
                 [viewer, factor] { viewer->setMagnification(factor); });
     }
     magnify->addSeparator();
     QAction *more = magnify->addAction(QStringLiteral("Magnify &more"));
     more->setObjectName(QStringLiteral("mnuMagnifyMore"));
-    more->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     connect(more, &QAction::triggered, viewer, &SpriteViewer::magnifyMore);
     QAction *less = magnify->addAction(QStringLiteral("Magnify &less"));
     less->setObjectName(QStringLiteral("mnuMagnifyLess"));
-    less->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     connect(less, &QAction::triggered, viewer, &SpriteViewer::magnifyLess);
     connect(viewer, &SpriteViewer::magnificationChanged, this, &ViewMenu::showMagnification);
 
+    QAction *fit = menu->addAction(QStringLiteral("&Fit sprite"));
+    fit->setObjectName(QStringLiteral("mnuFitSprite"));
+    connect(fit, &QAction::triggered, viewer, &SpriteViewer::fitSprite);
+
     QAction *centre = menu->addAction(QStringLiteral("&Centre axis"));
     centre->setObjectName(QStringLiteral("mnuCentreAxis"));
-    connect(centre, &QAction::triggered, this, &ViewMenu::centreAxisRequested);
+    connect(centre, &QAction::triggered, viewer, &SpriteViewer::centreAxis);
 
     menu->addSeparator();
     QAction *onion = menu->addAction(QStringLiteral("&Onion skin"));
@@ -56,10 +55,48 @@ ViewMenu::ViewMenu(QMenu *menu, SpriteViewer *viewer)
         emit pinRequested(checked);
     });
 
+    addOnionChoices(menu);
+
     QAction *grid = menu->addAction(QStringLiteral("&Tile grid"));
     grid->setObjectName(QStringLiteral("mnuTileGrid"));
     grid->setCheckable(true);
     connect(grid, &QAction::toggled, viewer, &SpriteViewer::setTileGrid);
+}
+
+void ViewMenu::addOnionChoices(QMenu *menu)
+{
+    QMenu *choices = menu->addMenu(QStringLiteral("Onion skin o&ptions"));
+    choices->setObjectName(QStringLiteral("mnuOnionOptions"));
+    m_previous = choices->addAction(QStringLiteral("&Previous sprite"));
+    m_previous->setObjectName(QStringLiteral("mnuOnionPrevious"));
+    m_previous->setCheckable(true);
+    m_previous->setChecked(true);
+    m_next = choices->addAction(QStringLiteral("&Next sprite"));
+    m_next->setObjectName(QStringLiteral("mnuOnionNext"));
+    m_next->setCheckable(true);
+    for (QAction *side : {m_previous, m_next}) {
+        connect(side, &QAction::toggled, this, [this] {
+            emit referenceSidesChosen((m_previous->isChecked() ? 1 : 0) |
+                                      (m_next->isChecked() ? 2 : 0));
+        });
+    }
+    QAction *tint = choices->addAction(QStringLiteral("&Tint (previous red, next blue)"));
+    tint->setObjectName(QStringLiteral("mnuOnionTint"));
+    tint->setCheckable(true);
+    connect(tint, &QAction::toggled, m_viewer, &SpriteViewer::setOnionTint);
+    choices->addSeparator();
+    auto *opacities = new QActionGroup(this);
+    const int low = qRound(SpriteViewer::OnionOpacityMin * 100);
+    const int high = qRound(SpriteViewer::OnionOpacityMax * 100);
+    for (int percent = low; percent <= high; percent += 10) {
+        QAction *action = choices->addAction(QStringLiteral("Opacity %1%").arg(percent));
+        action->setObjectName(QStringLiteral("mnuOnionOpacity_%1").arg(percent));
+        action->setCheckable(true);
+        action->setChecked(percent == qRound(m_viewer->onionOpacity() * 100));
+        opacities->addAction(action);
+        connect(action, &QAction::triggered, m_viewer,
+                [this, percent] { m_viewer->setOnionOpacity(percent / 100.0); });
+    }
 }
 
 void ViewMenu::setPinnedSprite(int sprite)

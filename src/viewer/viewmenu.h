@@ -9,7 +9,7 @@ class SpriteViewer;
 
 // The View menu's entries for looking at a sprite: the magnification, the axis in the middle,
 // the onion skin with its pinned reference, and the tile grid. Magnification, onion skin and
-// grid act on the viewer directly; centring the axis and pinning need the window.
+// grid act on the viewer directly; pinning needs the window.
 class ViewMenu : public QObject
 {
     Q_OBJECT
@@ -23,17 +23,21 @@ public:
     void setPinnedSprite(int sprite);
 
 signals:
-    void centreAxisRequested();
     // "Pin as reference" was chosen; the window answers with setPinnedSprite.
     void pinRequested(bool pin);
     // The onion skin was switched on or off.
     void onionSkinToggled(bool on);
+    // The neighbours the onion skin shows (EditSession::ReferenceSide flags).
+    void referenceSidesChosen(int sides);
 
 private:
     void showMagnification(int factor);
+    void addOnionChoices(QMenu *menu);
 
     SpriteViewer *m_viewer;
     QActionGroup *m_factors = nullptr;
     QAction *m_pin = nullptr;
+    QAction *m_previous = nullptr;
+    QAction *m_next = nullptr;
     int m_pinned = -1;
 };

@@ -131,9 +131,14 @@ private slots:
         QTest::newRow("Ctrl+Shift+Left: position 8")
             << int(Qt::Key_Left) << (Qt::ControlModifier | Qt::ShiftModifier) << false
             << QByteArray("    0 sprites/a.pcx 74 8 01 18 64 -31 -9");
-        QTest::newRow("Ctrl+Alt+Down: size 8")
-            << int(Qt::Key_Down) << (Qt::ControlModifier | Qt::AltModifier) << false
+        // Desktops take Ctrl+Alt+arrows for their workspaces: the size's big steps are Alt
+        // with the page and end keys.
+        QTest::newRow("Alt+Page Down: size 8")
+            << int(Qt::Key_PageDown) << Qt::KeyboardModifiers(Qt::AltModifier) << false
             << QByteArray("    0 sprites/a.pcx 66 8 01 26 64 -31 -9");
+        QTest::newRow("Alt+Home: size 8 narrower")
+            << int(Qt::Key_Home) << Qt::KeyboardModifiers(Qt::AltModifier) << true
+            << QByteArray("    0 sprites/a.pcx 66 8 01 18 56 -31 -9");
     }
     void arrowKeysPressButtons()
     {
@@ -170,7 +175,8 @@ private slots:
         QCOMPARE(window->AxisPosY(), 159);
     }
 
-    // The sprite bar and the jump box keep their own keys.
+    // Moving between sprites is the window's, wherever the focus is; the jump box keeps its
+    // own editing keys.
     void otherControlsKeepTheirKeys()
     {
         QByteArray bytes;
@@ -179,9 +185,8 @@ private slots:
         open(bytes);
         bar()->setFocus();
         key(Qt::Key_PageDown);
-        QCOMPARE(window->CurrentSprite(), 10); // the bar's own page step
-        key(Qt::Key_Down);
-        QCOMPARE(window->CurrentSprite(), 11);
+        QCOMPARE(window->CurrentSprite(), 1);
+        bar()->setValue(11);
         QCOMPARE(undoStack()->count(), 0);
 
         auto *jump = child<QLineEdit>("txtSprite");

@@ -198,7 +198,9 @@ private slots:
         const QImage sheet = patternSheet();
         // The reference's pixel (5, 3) of the sheet lies at the axis plus (-3 + 1, -2 + 1).
         const QPoint p(95 - 2, 160 - 1);
-        QVERIFY(near(onion.pixel(p), over(sheet.pixel(5, 3), plain.pixel(p), 0.35)));
+        // Half strength by default, so that it reads on grass.
+        QCOMPARE(viewer()->onionOpacity(), 0.5);
+        QVERIFY(near(onion.pixel(p), over(sheet.pixel(5, 3), plain.pixel(p), 0.5)));
         // Its transparent corner leaves the surface alone, and the shown sprite is on top.
         QCOMPARE(onion.pixel(95 - 3, 160 - 2), plain.pixel(95 - 3, 160 - 2));
         QCOMPARE(onion.pixel(95 + 30, 160 + 30), sheet.pixel(5, 2));
@@ -212,7 +214,7 @@ private slots:
         const QImage pinned = surface();
         const QImage &back = viewer()->background();
         QVERIFY(near(pinned.pixel(95 + 61, 160 + 61),
-                     over(sheet.pixel(5, 2), back.pixel(156, 221), 0.35)));
+                     over(sheet.pixel(5, 2), back.pixel(156, 221), 0.5)));
         trigger("mnuPinReference");
         QVERIFY(!child<QAction>("mnuPinReference")->isChecked());
         QCOMPARE(window->referenceSprite(), -1);
@@ -375,8 +377,9 @@ private slots:
         QCOMPARE(viewer()->surfaceSize(), QSize(197, 253) + grown);
         QCOMPARE(child<QScrollBar>("hscSprites")->geometry(),
                  bar.translated(grown.width(), 0).adjusted(0, 0, 0, grown.height()));
-        // The axis keeps its place; the background covers the whole surface.
-        QCOMPARE(window->AxisPosX(), 95);
+        // The axis keeps its place from the centre; the background covers the whole surface.
+        QCOMPARE(window->AxisPosX(), 95 + grown.width() / 2);
+        QCOMPARE(window->AxisPosY(), 160 + grown.height() / 2);
         const QImage shot = surface();
         QCOMPARE(shot.size(), viewer()->surfaceSize());
         QCOMPARE(shot.pixel(shot.width() - 1, shot.height() - 1),

@@ -1,0 +1,52 @@
+#include "workbench.h"
+
+#include "frmmain.h"
+#include "keymap.h"
+#include "keysdialog.h"
+#include "spritestripdock.h"
+
+#include "viewer/entrymenu.h"
+#include "viewer/spritestrip.h"
+#include "viewer/viewmenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStatusBar>
+
+Workbench::Workbench(frmMain *window, MainControls &ui)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("workbench"));
+    EditSession *session = &window->session();
+
+    // The strip of neighbours, a dock under the viewer; hidden until asked for.
+    m_stripDock = new SpriteStripDock(session, ui.picTiledBack, window);
+    window->addDockWidget(Qt::BottomDockWidgetArea, m_stripDock);
+    m_stripDock->hide();
+    ui.entryMenu->menu()->addAction(m_stripDock->toggleViewAction());
+    connect(m_stripDock->strip(), &SpriteStrip::spriteClicked, ui.hscSprites,
+            &QScrollBar::setValue);
+
+    connect(ui.viewMenu, &ViewMenu::referenceSidesChosen, session, &EditSession::setReferenceSides);
+    connect(session, &EditSession::sheetReloaded, window,
+            [window] { window->statusBar()->showMessage(QStringLiteral("Sheet reloaded"), 4000); });
+
+    QAction *editKeys = ui.mnuOptions->addAction(QStringLiteral("&Keyboard shortcuts..."));
+    editKeys->setObjectName(QStringLiteral("mnuKeyboardShortcuts"));
+    connect(editKeys, &QAction::triggered, this, &Workbench::editKeys);
+    QAction *listKeys = new QAction(QStringLiteral("&Keyboard shortcuts"), ui.mnuHelp);
+    listKeys->setObjectName(QStringLiteral("mnuKeyList"));
+    ui.mnuHelp->insertAction(ui.mnuAbout, listKeys);
+    connect(listKeys, &QAction::triggered, this, [this] { showKeyList(*m_keys, m_window); });
+
+    // Last: every entry with keys exists now.
+    m_keys = new KeyMap(window);
+}
+
+void Workbench::editKeys()
+{
+    KeysDialog dialog(*m_keys, m_window);
+    dialog.exec();
+}
