@@ -62,7 +62,7 @@ bool near(QRgb a, QRgb b)
 // Working all day in the real window: keys that come back to the viewer, a view that keeps
 // the sprite, the key map, the onion skin, the strip of neighbours, sheets read again and
 // offsets copied between sprites.
-class tst_Workbench : public QObject, private WindowFixture
+class tst_ViewerWorkbench : public QObject, private WindowFixture
 {
     Q_OBJECT
 
@@ -473,5 +473,5 @@ private slots:
     }
 };
 
-PIXTREL_TEST_MAIN(tst_Workbench)
-#include "tst_workbench.moc"
+PIXTREL_TEST_MAIN(tst_ViewerWorkbench)
+#include "tst_viewerworkbench.moc"
