@@ -86,8 +86,8 @@ void SessionChecks::documentReset()
     m_sheetProblems.clear();
     ++m_epoch;
     const nfo::NfoDocument &document = m_session.document();
-    m_lineProblems = document.isOpen() ? checks::checkDocument(document) : QList<Problem>();
-    // The sheets wait until the first sprite is on view: the window comes first.
+    m_lineProblems.clear();
+    // The checks wait until the first sprite is on view: the window comes first.
     m_sheetsPending = document.isOpen();
     m_sheetsScheduled = false;
     rebuild();
@@ -104,8 +104,11 @@ void SessionChecks::firstSpriteShown()
         if (epoch != m_epoch)
             return;
         m_sheetsPending = m_sheetsScheduled = false;
-        if (m_session.isOpen())
-            queue({checks::sheetPictures(m_session.document()), checks::SheetDetail::Pixels});
+        if (!m_session.isOpen())
+            return;
+        m_lineProblems = checks::checkDocument(m_session.document());
+        rebuild();
+        queue({checks::sheetPictures(m_session.document()), checks::SheetDetail::Pixels});
     });
 }
 

@@ -70,12 +70,12 @@ private:
     }
 
 private slots:
-    void linesAtOnceSheetsAfterTheFirstSprite()
+    void checksAfterTheFirstSprite()
     {
         QVERIFY(!open(faults).isEmpty());
         SessionChecks &checks = m_session->checks();
-        // The lines are checked as the file opens; the sheets wait for the first sprite.
-        QVERIFY(hasProblem(checks, Kind::BadSize, 4));
+        // Nothing is checked before the first sprite is on view: the window comes first.
+        QVERIFY(ofKind(checks, Kind::BadSize).isEmpty());
         QVERIFY(ofKind(checks, Kind::OutsideSheet).isEmpty());
         QVERIFY(checks.isCheckingSheets());
         QTest::qWait(50);
@@ -83,7 +83,8 @@ private slots:
 
         QSignalSpy changed(&checks, &SessionChecks::problemsChanged);
         QVERIFY(showAndWait());
-        QTRY_VERIFY(!changed.isEmpty());
+        QTRY_VERIFY(hasProblem(checks, Kind::BadSize, 4));
+        QTRY_VERIFY(!ofKind(checks, Kind::OutsideSheet).isEmpty());
         const QList<Problem> outside = ofKind(checks, Kind::OutsideSheet);
         QCOMPARE(outside.size(), 1);
         QCOMPARE(outside.first().sprite, 2);
