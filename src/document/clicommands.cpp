@@ -17,7 +17,9 @@ const QString ListOption = QStringLiteral("--list");
 
 void print(FILE *to, QByteArrayView bytes)
 {
-    std::fwrite(bytes.data(), 1, size_t(bytes.size()), to);
+    // An empty view may have no data at all, which fwrite must not be given.
+    if (!bytes.isEmpty())
+        std::fwrite(bytes.data(), 1, size_t(bytes.size()), to);
 }
 
 QByteArray local(const QString &text)
