@@ -58,8 +58,8 @@ dpkg-deb -x "$deb" "$root"
 
 entry=$root/usr/share/applications/pixtrel.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
-grep -qx 'MimeType=text/x-newgrf-nfo;' "$entry" ||
-    fail "the entry must claim text/x-newgrf-nfo and nothing else"
+grep -qx 'MimeType=text/x-newgrf-nfo;text/x-nml;' "$entry" ||
+    fail "the entry must claim text/x-newgrf-nfo and text/x-nml and nothing else"
 grep -qE '^Exec=pixtrel %f$' "$entry" || fail "the entry must start pixtrel with %f"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
     fail "appstreamcli rejects the metadata"
@@ -126,6 +126,13 @@ if $sudo dpkg -i "$deb" >/dev/null; then
     [ "$answer" = pixtrel.desktop ] || fail "the default for text/x-newgrf-nfo is '$answer'"
     answer=$(desktop xdg-mime query default text/x-nfo)
     [ "$answer" != pixtrel.desktop ] || fail "pixtrel became the default for text/x-nfo"
+    # NML sources are text/x-nml by their name, with Pixtrel among their programs.
+    printf '%s\n' 'spriteset(parts, "gfx/parts.png") { [0, 0, 8, 8, -4, -4] }' >"$home/parts.nml"
+    answer=$(desktop xdg-mime query filetype "$home/parts.nml")
+    echo "check-deb: xdg-mime query filetype parts.nml: $answer"
+    [ "$answer" = text/x-nml ] || fail "xdg-mime calls parts.nml $answer, not text/x-nml"
+    answer=$(desktop xdg-mime query default text/x-nml)
+    [ "$answer" = pixtrel.desktop ] || fail "the default for text/x-nml is '$answer'"
 else
     fail "dpkg -i $deb failed"
 fi
