@@ -125,7 +125,7 @@ QString sidesText(const QMargins &sides)
 }
 
 // The zoom check compares a picture with the normal one of its depth, else any normal one.
-int normalPicture(const NfoDocument &document, const SpriteRow &row, int depth)
+int normalPicture(const SpriteRow &row, int depth)
 {
     int found = -1;
     for (int i = 0; i < row.entries.size(); ++i) {
@@ -167,7 +167,7 @@ void checkRow(const NfoDocument &document, int sprite, QList<Problem> &out)
         }
         if (!document.isVersion32() || entry.zoom == nfo::Zoom::Normal)
             continue;
-        const int normal = normalPicture(document, *row, entry.depth);
+        const int normal = normalPicture(*row, entry.depth);
         if (normal < 0)
             continue;
         const qint64 normalWidth = valueOf(document, *row, normal, nfo::ColXSize);

@@ -31,14 +31,7 @@ public:
     // How long a sheet must be quiet before its change is reported.
     static constexpr int SettleMs = 60;
 
-signals:
-    // The files whose contents, or existence, changed since they were last reported.
-    void sheetsChanged(const QStringList &files);
-    // A watched file was touched just now, before it settled: a reader may start early and
-    // keep its result if the file's stamp is still the same once it is reported.
-    void sheetTouched(const QString &file);
-
-private:
+    // What identifies one version of a file on disk: a regular file's size, times and inode.
     struct Stamp {
         bool exists = false;
         qint64 size = -1;
@@ -48,6 +41,15 @@ private:
         friend bool operator==(const Stamp &, const Stamp &) = default;
     };
     static Stamp stampOf(const QString &file);
+
+signals:
+    // The files whose contents, or existence, changed since they were last reported.
+    void sheetsChanged(const QStringList &files);
+    // A watched file was touched just now, before it settled: a reader may start early and
+    // keep its result if the file's stamp is still the same once it is reported.
+    void sheetTouched(const QString &file);
+
+private:
     void fileTouched(const QString &file);
     void folderTouched(const QString &folder);
     void settle();

@@ -5,7 +5,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <sys/stat.h>
 
 // The workers post their results through this; the prefetch unhooks it before it goes, so a
 // worker that finishes late posts to nobody.
@@ -13,21 +12,6 @@ struct SheetPrefetch::Mailbox {
     QMutex mutex;
     SheetPrefetch *target = nullptr;
 };
-
-SheetPrefetch::Stamp SheetPrefetch::stampOf(const QString &file)
-{
-    Stamp stamp;
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return stamp;
-    stamp.exists = true;
-    stamp.size = info.st_size;
-    stamp.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    stamp.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    stamp.inode = info.st_ino;
-    return stamp;
-}
 
 SheetPrefetch::SheetPrefetch(QObject *parent)
     : QObject(parent)

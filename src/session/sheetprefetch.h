@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/sheetloader.h"
+#include "imaging/sheetwatcher.h"
 
 #include <QObject>
 #include <QString>
@@ -18,16 +19,9 @@ class SheetPrefetch : public QObject
     Q_DISABLE_COPY_MOVE(SheetPrefetch)
 
 public:
-    // What identifies one version of a file on disk.
-    struct Stamp {
-        bool exists = false;
-        qint64 size = -1;
-        qint64 modified = 0;
-        qint64 changed = 0;
-        quint64 inode = 0;
-        friend bool operator==(const Stamp &, const Stamp &) = default;
-    };
-    static Stamp stampOf(const QString &file);
+    // What identifies one version of a file on disk, as the sheet watch tells it.
+    using Stamp = imaging::SheetWatcher::Stamp;
+    static Stamp stampOf(const QString &file) { return imaging::SheetWatcher::stampOf(file); }
 
     explicit SheetPrefetch(QObject *parent = nullptr);
     ~SheetPrefetch() override;
