@@ -20,7 +20,7 @@ pixtrel_need_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-PIXTREL_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
+PIXTREL_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev
                         libbenchmark-dev)
 PIXTREL_TEST_PACKAGES=(clang grfcodec nml libclang-rt-14-dev imagemagick netpbm xvfb xauth fonts-dejavu-core)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) works out its dependencies; the validators

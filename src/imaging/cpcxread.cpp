@@ -397,11 +397,7 @@ bool cPCXread::PlanSheet(const uchar *headerBytes, Plan &plan, PcxProgress &prog
     const qint64 scanBytes = qint64(header.BytesPerLine) * header.Planes * info.biHeight;
     // The scan lines count too: they are decoded even where the bitmap has no room for them.
     if (std::max(imageSize, scanBytes) > sheetlimits::MaxDecodedBytes)
-        return fail(QStringLiteral("the image of %1 x %2 pixels is too large: it would take more "
-                                   "than %3 MiB")
-                        .arg(info.biWidth)
-                        .arg(info.biHeight)
-                        .arg(sheetlimits::MaxDecodedBytes >> 20));
+        return fail(sheetlimits::tooLargeText(info.biWidth, info.biHeight));
     info.biSizeImage = quint32(imageSize);
     info.biXPelsPerMeter = PixelsPerMetre;
     info.biYPelsPerMeter = PixelsPerMetre;

@@ -46,9 +46,17 @@ Sheet PngSheetFormat::read(const QString &file, QString *error) const
         *error = problem;
         return sheet;
     }
-    QImageReader::setAllocationLimit(int(sheetlimits::MaxDecodedBytes / (1024 * 1024)));
+    // Qt weighs every picture at 32 bits a pixel against its limit, so an 8-bit sheet well
+    // under the cap would be refused there: its limit is set to what the cap allows at that
+    // weight, and the cap itself is checked here at the depth the picture will have.
+    QImageReader::setAllocationLimit(int(sheetlimits::MaxDecodedBytes * 4 / (1024 * 1024)));
     QImageReader reader(file, "png");
     reader.setAutoTransform(false);
+    if (const QString tooLarge = sheetlimits::tooLargeText(reader.size(), reader.imageFormat());
+        !tooLarge.isEmpty()) {
+        *error = tooLarge.at(0).toUpper() + tooLarge.mid(1) + u'.';
+        return sheet;
+    }
     if (!reader.read(&sheet.image)) {
         *error = reader.errorString();
         sheet.image = QImage();
