@@ -1,6 +1,7 @@
 #include "clicommands.h"
 
 #include "checks.h"
+#include "localpath.h"
 #include "nfodocument.h"
 #include "nmlreader.h"
 
@@ -22,9 +23,10 @@ void print(FILE *to, QByteArrayView bytes)
         std::fwrite(bytes.data(), 1, size_t(bytes.size()), to);
 }
 
+// Paths among the text are printed as the bytes they were given as.
 QByteArray local(const QString &text)
 {
-    return text.toLocal8Bit();
+    return localpath::toNative(text);
 }
 
 // Messages as compilers give them: no capital to start, no full stop to end.
@@ -117,9 +119,7 @@ bool isCommand(const QStringList &arguments)
 
 bool isCommand(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QFile::decodeName(argv[i]));
+    const QStringList arguments = localpath::arguments(argc, argv);
     return isCommand(arguments);
 }
 
@@ -219,9 +219,7 @@ int list(const QString &file, FILE *out, FILE *err)
 int run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QFile::decodeName(argv[i]));
+    const QStringList arguments = localpath::arguments(argc, argv);
     const QString program =
         arguments.isEmpty() ? QStringLiteral("pixtrel") : QFileInfo(arguments.first()).fileName();
     const auto misuse = [&](const QString &reason) {

@@ -1,11 +1,13 @@
 #include "fileexists.h"
 
-#include <QFileInfo>
+#include "localpath.h"
+
+#include <sys/stat.h>
 
 bool FileExists(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
+    const QByteArray native = localpath::toNative(path);
+    struct stat st {};
+    return !native.isEmpty() && !native.contains('\0') && ::stat(native.constData(), &st) == 0 &&
+           S_ISREG(st.st_mode);
 }

@@ -1,5 +1,6 @@
 #include "nfodocument.h"
 
+#include "localpath.h"
 #include "nfolines.h"
 #include "nforeader.h"
 #include "nmledit.h"
@@ -629,7 +630,7 @@ LoadError NfoDocument::adopt(const QString &nfoPath, QList<QByteArray> &&lines,
     // changes from one picture to the next, as the preview run converts them.
     QHash<QByteArrayView, int> sheetOf;
     QByteArrayView previousPath;
-    const QByteArray nfoFolder = QFile::encodeName(QFileInfo(nfoPath).absolutePath());
+    const QByteArray nfoFolder = localpath::toNative(QFileInfo(localpath::absolute(nfoPath)).path());
     m_caseFoldedSheets = 0;
     for (SpriteRow &row : m_rows) {
         m_maxEntries = qMax(m_maxEntries, int(row.entries.size()));
@@ -739,7 +740,7 @@ bool NfoDocument::holdsSprites(const QByteArray &bytes)
 QString NfoDocument::noSpriteLinesText(const QString &nfoPath)
 {
     return QStringLiteral("The file %1 holds no sprite descriptions.")
-        .arg(QFileInfo(nfoPath).fileName());
+        .arg(localpath::shown(QFileInfo(nfoPath).fileName()));
 }
 
 NfoDocument::DiskState NfoDocument::diskState()
@@ -1192,8 +1193,9 @@ bool NfoDocument::isPngSheet(const QString &listedPath)
 
 QString NfoDocument::resolveSheetPath(const QString &nfoPath, const QString &listedPath)
 {
-    return QFile::decodeName(sheetpath::resolve(QFile::encodeName(QFileInfo(nfoPath).absolutePath()),
-                                                QFile::encodeName(listedPath)));
+    return localpath::fromNative(
+        sheetpath::resolve(localpath::toNative(QFileInfo(localpath::absolute(nfoPath)).path()),
+                           localpath::toNative(listedPath)));
 }
 
 QStringList NfoDocument::renamePreviews(const QString &resolvedPath)

@@ -1,14 +1,16 @@
 #include "safefile.h"
 
+#include "localpath.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
@@ -173,13 +175,19 @@ QList<Leftover> leftovers(const QByteArray &folder, const QByteArray &prefix)
     return found;
 }
 
-// The file a path names: a link's target is what is written.
+// The file a path names, absolute: a link's target is what is written.
 QByteArray realTarget(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
-        return QFile::encodeName(info.canonicalFilePath());
-    return QFile::encodeName(info.absoluteFilePath());
+    const QByteArray native = localpath::toNative(localpath::absolute(path));
+    struct stat st = {};
+    if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *real = ::realpath(native.constData(), nullptr)) {
+            const QByteArray target(real);
+            ::free(real);
+            return target;
+        }
+    }
+    return native;
 }
 
 // The name a copy in the recovery folder has: a hash of the file's whole path, so that files
@@ -193,7 +201,7 @@ QByteArray recoveryPrefix(const QByteArray &target)
 QList<Leftover> backupsOf(const QByteArray &target)
 {
     QList<Leftover> found = leftovers(folderOf(target), '.' + fileNameOf(target) + BackupMark);
-    QByteArray recovery = QFile::encodeName(recoveryFolder());
+    QByteArray recovery = localpath::toNative(recoveryFolder());
     recovery.chop(1);
     found += leftovers(recovery, recoveryPrefix(target));
     return found;
@@ -235,7 +243,7 @@ QByteArray makeBackup(const QByteArray &target, QByteArrayView old, bool besideI
     const QString folder = recoveryFolder();
     if (QDir().mkpath(folder)) {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QByteArray there = QFile::encodeName(folder) + recoveryPrefix(target) + pid;
+        const QByteArray there = localpath::toNative(folder) + recoveryPrefix(target) + pid;
         const int second = writeCopy(there, old);
         if (!second)
             return there;
@@ -386,7 +394,7 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, bool folderWri
                 // The copy is then the only whole one: it stays.
                 *reason += QStringLiteral("Its old contents could not be put back either: %1. "
                                           "They are kept in %2.")
-                               .arg(systemReason(back), QFile::decodeName(backup));
+                               .arg(systemReason(back), localpath::shown(localpath::fromNative(backup)));
             } else {
                 removeBackup(backup);
                 *reason += QStringLiteral("Its old contents were put back.");
@@ -426,7 +434,7 @@ bool FileStamp::sameStatAs(const FileStamp &other) const
 FileStamp FileStamp::stat(const QString &path)
 {
     struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(localpath::toNative(path).constData(), &st) != 0)
         return {};
     return stampOf(st);
 }
@@ -452,7 +460,7 @@ FileRead readWholeFile(const QString &path, qint64 limit, const ReadProgress &pr
         result.reason = reason;
         return result;
     };
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = localpath::toNative(path);
     struct stat st = {};
     if (::stat(native.constData(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -515,14 +523,10 @@ bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason,
     if (!reason)
         reason = &ignored;
     // Through a link, the file it names is written and the link stays a link.
-    QString real = path;
-    const QFileInfo info(path);
-    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
-        real = info.canonicalFilePath();
-    const QByteArray target = QFile::encodeName(real);
-    const QString folderPath = QFileInfo(real).absolutePath();
-    removeStaleTemporaries(real);
-    const QByteArray folder = QFile::encodeName(folderPath);
+    const QByteArray target = realTarget(path);
+    const QByteArray folder = folderOf(target);
+    const QString folderPath = localpath::shown(localpath::fromNative(folder));
+    removeStaleTemporaries(localpath::fromNative(target));
 
     struct stat dir = {};
     if (::stat(folder.constData(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
@@ -589,7 +593,7 @@ RecoveryCopy findRecoveryCopy(const QString &path)
         const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         if (newest.isValid() && ms < newest.modifiedMs)
             continue;
-        newest = {QFile::decodeName(left.path), left.pid, qint64(st.st_size), ms};
+        newest = {localpath::fromNative(left.path), left.pid, qint64(st.st_size), ms};
     }
     return newest;
 }
@@ -606,7 +610,7 @@ bool restoreRecoveryCopy(const QString &path, QString *reason)
     }
     const FileRead read = readWholeFile(copy.path, qMax<qint64>(copy.size, 1));
     if (!read.ok()) {
-        *reason = QStringLiteral("The copy %1 could not be read: %2").arg(copy.path, read.reason);
+        *reason = QStringLiteral("The copy %1 could not be read: %2").arg(localpath::shown(copy.path), read.reason);
         return false;
     }
     if (!writeFileSafely(path, read.bytes, reason))
@@ -624,7 +628,8 @@ bool discardRecoveryCopy(const QString &path, QString *reason)
             ok = false;
             if (reason)
                 *reason = QStringLiteral("The copy %1 could not be removed: %2.")
-                              .arg(QFile::decodeName(left.path), systemReason(errno));
+                              .arg(localpath::shown(localpath::fromNative(left.path)),
+                                   systemReason(errno));
         }
     }
     return ok;

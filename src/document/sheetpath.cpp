@@ -1,5 +1,7 @@
 #include "sheetpath.h"
 
+#include "localpath.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -135,8 +137,9 @@ QByteArray resolve(const QByteArray &nfoFolder, const QByteArray &listed, bool *
 
 QString openable(const QByteArray &path, const QString &aliasFolder)
 {
-    const QString name = QFile::decodeName(path);
-    if (QFile::encodeName(name) == path || aliasFolder.isEmpty())
+    // Without a folder for links, the name keeps its bytes for the readers that open by them.
+    const QString name = localpath::fromNative(path);
+    if (!localpath::keepsRawBytes(name) || aliasFolder.isEmpty())
         return name;
     // Qt's file names are text; a name in another encoding is reached through a link of our own.
     const qsizetype dot = path.lastIndexOf('.');

@@ -15,7 +15,9 @@ namespace sheetpath {
 QByteArray resolve(const QByteArray &nfoFolder, const QByteArray &listed, bool *caseFolded = nullptr);
 
 // A name for the file that Qt's file classes open as exactly these bytes: the path itself when
-// it survives the round trip through QString, else a link to it made in aliasFolder.
+// it survives the round trip through QString, else a link to it made in aliasFolder. Without
+// a link, the name as localpath keeps it: the sheet readers still open it by its bytes, but
+// Qt cannot watch it.
 QString openable(const QByteArray &path, const QString &aliasFolder);
 
 } // namespace sheetpath

@@ -1,5 +1,6 @@
 #include "imaging/cpcxread.h"
 
+#include "document/localpath.h"
 #include "imaging/sheetlimits.h"
 
 #include <QElapsedTimer>
@@ -426,7 +427,7 @@ bool cPCXread::OpenSheet(const QString &FileName, QFile &file, qint64 &size) {
     // Only a regular file: a device or a pipe could be read without end, and opening a pipe
     // without O_NONBLOCK would wait for a writer that never comes.
     const int fd =
-        ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ::open(localpath::toNative(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return fail(QStringLiteral("cannot open %1: %2").arg(FileName, qt_error_string(errno)));
     struct stat st;

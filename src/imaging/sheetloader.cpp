@@ -2,19 +2,25 @@
 
 #include "sheetlimits.h"
 
-#include <QFileInfo>
+#include "document/localpath.h"
+
+#include <QFile>
 #include <QImageReader>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace imaging {
 
 FileProblem fileProblem(const QString &file)
 {
-    const QFileInfo info(file);
-    if (!info.exists())
+    const QByteArray native = localpath::toNative(file);
+    struct stat st {};
+    if (native.isEmpty() || native.contains('\0') || ::stat(native.constData(), &st) != 0)
         return FileProblem::Missing;
-    if (!info.isFile())
+    if (!S_ISREG(st.st_mode))
         return FileProblem::NotAFile;
-    if (!info.isReadable())
+    if (::access(native.constData(), R_OK) != 0)
         return FileProblem::Unreadable;
     return FileProblem::None;
 }
@@ -50,7 +56,12 @@ Sheet PngSheetFormat::read(const QString &file, QString *error) const
     // under the cap would be refused there: its limit is set to what the cap allows at that
     // weight, and the cap itself is checked here at the depth the picture will have.
     QImageReader::setAllocationLimit(int(sheetlimits::MaxDecodedBytes * 4 / (1024 * 1024)));
-    QImageReader reader(file, "png");
+    QFile device;
+    if (!localpath::openForReading(device, file)) {
+        *error = device.errorString();
+        return sheet;
+    }
+    QImageReader reader(&device, "png");
     reader.setAutoTransform(false);
     if (const QString tooLarge = sheetlimits::tooLargeText(reader.size(), reader.imageFormat());
         !tooLarge.isEmpty()) {

@@ -3,6 +3,8 @@
 #include "cpcxread.h"
 #include "sheetlimits.h"
 
+#include "document/localpath.h"
+
 #include <QImageReader>
 
 #include <array>
@@ -53,7 +55,9 @@ SheetRead readSheetSize(const QString &file)
     if (!canOpen(file, &read))
         return read;
     if (isPng(file)) {
-        QImageReader reader(file, "png");
+        QFile device;
+        localpath::openForReading(device, file);
+        QImageReader reader(&device, "png");
         const QSize size = reader.size();
         // A file whose header cannot be read: the full read says why, in the same words as
         // when the pixels are wanted.

@@ -1,5 +1,8 @@
 #include "changewatcher.h"
 
+#include "document/localpath.h"
+#include "document/sheetpath.h"
+
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -16,18 +19,42 @@ ChangeWatcher::ChangeWatcher(QObject *parent)
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &ChangeWatcher::changed);
 }
 
-void ChangeWatcher::watch(const QString &path)
+namespace {
+
+// The name Qt watches the file or folder by: its own, else a link to it in aliasFolder;
+// empty when there is none.
+QString watchable(const QString &path, const QString &aliasFolder)
+{
+    if (!localpath::keepsRawBytes(path))
+        return path;
+    if (aliasFolder.isEmpty())
+        return {};
+    const QString alias = sheetpath::openable(localpath::toNative(path), aliasFolder);
+    return alias.startsWith(aliasFolder) ? alias : QString();
+}
+
+} // namespace
+
+bool ChangeWatcher::watch(const QString &path, const QString &aliasFolder)
 {
     if (!m_watcher->files().isEmpty())
         m_watcher->removePaths(m_watcher->files());
     if (!m_watcher->directories().isEmpty())
         m_watcher->removePaths(m_watcher->directories());
     m_delay->stop();
-    m_path = path;
+    m_path.clear();
     if (path.isEmpty())
-        return;
-    m_watcher->addPath(QFileInfo(path).absolutePath());
-    m_watcher->addPath(path);
+        return true;
+    const QString absolute = localpath::absolute(path);
+    const QString file = watchable(absolute, aliasFolder);
+    const QString folder = watchable(QFileInfo(absolute).path(), aliasFolder);
+    // poke() still asks for checks of a file that cannot be watched.
+    m_path = file.isEmpty() || folder.isEmpty() ? path : file;
+    if (file.isEmpty() || folder.isEmpty())
+        return false;
+    m_watcher->addPath(folder);
+    m_watcher->addPath(file);
+    return true;
 }
 
 void ChangeWatcher::poke()

@@ -18,8 +18,10 @@ class ChangeWatcher : public QObject
 public:
     explicit ChangeWatcher(QObject *parent);
 
-    // Watches this file from now on; an empty path watches nothing.
-    void watch(const QString &path);
+    // Watches this file from now on; an empty path watches nothing. A name that Qt cannot
+    // watch as it is (not UTF-8) is watched through links made in aliasFolder. False when the
+    // file cannot be watched at all: then only poke() finds its changes.
+    bool watch(const QString &path, const QString &aliasFolder = {});
     // Asks for a check soon, as a change reported by the file system would.
     void poke();
 
@@ -31,5 +33,5 @@ private:
 
     QFileSystemWatcher *m_watcher;
     QTimer *m_delay;
-    QString m_path;
+    QString m_path; // the name the file is watched by
 };

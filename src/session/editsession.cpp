@@ -109,7 +109,7 @@ bool EditSession::open(const QString &path, nfo::LoadError *failure,
         if (!m_document.open(path, m_tempFolder, failure, progress))
             return false;
     }
-    m_changeWatcher->watch(path);
+    m_watched = m_changeWatcher->watch(path, m_tempFolder);
     m_sheets->clear();
     m_loadedSheet = 999;
     m_convertSheet = 0;
@@ -127,7 +127,7 @@ void EditSession::close()
     m_earlyFile.clear();
     m_pinned = -1;
     deletePreviews();
-    m_changeWatcher->watch(QString());
+    m_watched = m_changeWatcher->watch(QString());
     m_document.close();
 }
 

@@ -62,6 +62,9 @@ public:
     bool save(QString *reason);
     // True while the file is read or written: a watcher's report then waits.
     bool isDiskBusy() const { return m_diskBusy; }
+    // False when the open file cannot be watched for changes by other programs (a name that is
+    // not UTF-8 and no cache folder for a link to it): they are then found only on asking.
+    bool isWatched() const { return m_watched; }
     bool isClosing() const { return m_closing; }
     bool isConverting() const { return m_converting; }
 
@@ -236,6 +239,7 @@ private:
     bool m_closing = false;
     bool m_converting = false;
     bool m_diskBusy = false;
+    bool m_watched = true;
     bool m_holdView = false;
     std::unique_ptr<SessionChecks> m_checks; // after the document: goes before it
 };

@@ -2,6 +2,8 @@
 
 #include "modmain.h"
 
+#include "document/localpath.h"
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
@@ -95,9 +97,7 @@ CommandLine ReadCommandLine(const QStringList &arguments)
 
 CommandLine ReadCommandLine(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QFile::decodeName(argv[i]));
+    const QStringList arguments = localpath::arguments(argc, argv);
     const CommandLine command = ReadCommandLine(arguments);
     if (!command.output.isEmpty())
         std::fputs(command.output.toLocal8Bit().constData(), stdout);

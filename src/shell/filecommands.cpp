@@ -5,6 +5,7 @@
 #include "modmain.h"
 #include "prompts.h"
 
+#include "document/localpath.h"
 #include "document/nfodocument.h"
 #include "document/safefile.h"
 #include "viewer/shorttext.h"
@@ -132,10 +133,10 @@ void FileCommands::announceSaved(QWidget *window, SpriteStatus *status, const QS
 
 QString FileCommands::savedText(const QString &path)
 {
-    const QFileInfo file(path);
     // The message is English, and so are its thousands separators.
     return QStringLiteral("Saved %1, %2 bytes")
-        .arg(file.fileName(), QLocale(QLocale::English).toString(file.size()));
+        .arg(localpath::shown(QFileInfo(path).fileName()),
+             QLocale(QLocale::English).toString(nfo::FileStamp::stat(path).size));
 }
 
 QStringList FileCommands::sheetsLostBy(const nfo::NfoDocument &document, const QString &path)

@@ -17,10 +17,12 @@
 #include "viewchoices.h"
 #include "windowstate.h"
 
+#include "document/localpath.h"
 #include "document/spritetablemodel.h"
 #include "viewer/elidedlabel.h"
 #include "viewer/entrymenu.h"
 #include "viewer/shorttext.h"
+#include "viewer/spritestatus.h"
 #include "viewer/viewmenu.h"
 #include "viewer/widgetutil.h"
 
@@ -203,7 +205,7 @@ void frmMain::openPath(const QString &path)
 {
     if (document().isOpen())
         return;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = localpath::absolute(path);
     m_openFolder = GetFolder(absolute);
     appsettings::write(section(), QStringLiteral("LastFolder"), m_openFolder);
     // The document takes its path from the load.
@@ -246,7 +248,7 @@ void frmMain::OpenNFO()
     ui.changedBar->hide();
 
     documentOpened();
-    ui.lblFile->setText(QStringLiteral("Loaded info from file ") + path);
+    ui.lblFile->setText(QStringLiteral("Loaded info from file ") + localpath::shown(path));
 
     SetAxisMode();
     SetFrameMode();
@@ -257,6 +259,10 @@ void frmMain::OpenNFO()
     if (!document().isOpen())
         return;
     m_backgrounds->restore(); // the background chosen last, also after a reload
+    if (!m_session.isWatched())
+        ui.status->showNotice(QStringLiteral("Changes by other programs to this file are found only "
+                                             "when the window is activated: it cannot be watched."),
+                              10000);
     EnableControls(true);
     if (failure.isError())
         reportLoadFailure(failure);

@@ -6,7 +6,9 @@
 #include "prompts.h"
 #include "windowstate.h"
 
+#include "document/localpath.h"
 #include "viewer/elidedlabel.h"
+#include "viewer/shorttext.h"
 #include "viewer/widgetutil.h"
 
 #include <QApplication>
@@ -171,9 +173,9 @@ void OpenStartFile(frmMain &window, const QString &path)
 {
     // Reported here rather than as a load error: a mistyped name is no fault of the file. A
     // folder, pipe or device goes on to the open, which says what it is.
-    if (!QFileInfo::exists(path)) {
+    if (!localpath::exists(path)) {
         showMessage(&window, Prompts::Icon::Warning,
-                    QStringLiteral("The file %1 does not exist.").arg(path));
+                    QStringLiteral("The file %1 does not exist.").arg(shorttext::shownPath(path)));
         return;
     }
     window.openPath(path);

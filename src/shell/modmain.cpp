@@ -2,6 +2,8 @@
 
 #include "appsettings.h"
 
+#include "document/localpath.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -45,7 +47,7 @@ QString MainCaption(const QString &nfoPath)
     if (nfoPath.isEmpty())
         return program;
     // A "[*]" of the file's own name is doubled so that Qt shows it as written.
-    QString name = QFileInfo(nfoPath).fileName();
+    QString name = localpath::shown(QFileInfo(nfoPath).fileName());
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     return name + QStringLiteral("[*] - ") + program;
 }

@@ -3,6 +3,8 @@
 #include "appsettings.h"
 #include "modmain.h"
 
+#include "document/localpath.h"
+
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
@@ -21,7 +23,9 @@ RecentFiles::RecentFiles(QMenu *menu, QObject *parent)
     , m_menu(menu)
 {
     for (int number = 1; number <= MaxFiles; ++number) {
-        const QString path = appsettings::read(appsettings::section(), key(number));
+        // A name that is not UTF-8 is kept as its escaped bytes.
+        const QString path =
+            localpath::fromStored(appsettings::read(appsettings::section(), key(number)));
         if (!path.isEmpty() && !m_files.contains(path))
             m_files.append(path);
     }
@@ -31,7 +35,7 @@ RecentFiles::RecentFiles(QMenu *menu, QObject *parent)
 
 void RecentFiles::add(const QString &path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = localpath::absolute(path);
     m_files.removeAll(absolute);
     m_files.prepend(absolute);
     while (m_files.size() > MaxFiles)
@@ -51,7 +55,8 @@ void RecentFiles::write() const
 {
     for (int number = 1; number <= MaxFiles; ++number) {
         if (number <= m_files.size())
-            appsettings::write(appsettings::section(), key(number), m_files.at(number - 1));
+            appsettings::write(appsettings::section(), key(number),
+                               localpath::toStored(m_files.at(number - 1)));
         else
             appsettings::remove(appsettings::section(), key(number));
     }
@@ -68,12 +73,12 @@ void RecentFiles::rebuildMenu()
         int sameName = 0;
         for (const QString &other : std::as_const(m_files))
             sameName += QFileInfo(other).fileName() == name ? 1 : 0;
-        QString shown = sameName > 1 ? path : name;
+        QString shown = localpath::shown(sameName > 1 ? path : name);
         shown.replace(u'&', QStringLiteral("&&"));
         QAction *entry = m_menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         entry->setObjectName(QStringLiteral("mnuRecentFile_%1").arg(i + 1));
-        entry->setToolTip(path);
-        entry->setStatusTip(path);
+        entry->setToolTip(localpath::shown(path));
+        entry->setStatusTip(localpath::shown(path));
         entry->setEnabled(FileExists(path));
         connect(entry, &QAction::triggered, this, [this, path] { emit openRequested(path); });
     }

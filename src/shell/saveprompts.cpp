@@ -58,7 +58,7 @@ void offerRecoveryCopy(QWidget *window, const QString &path)
                                : nfo::discardRecoveryCopy(path, &reason))
         return;
     showMessage(window, Prompts::Icon::Critical,
-                QStringLiteral("The copy %1 could not be used.\n\n%2").arg(copy.path, reason));
+                QStringLiteral("The copy %1 could not be used.\n\n%2").arg(shorttext::shownPath(copy.path), reason));
 }
 
 } // namespace saveprompts

@@ -1,5 +1,7 @@
 #include "shorttext.h"
 
+#include "document/localpath.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 
@@ -44,7 +46,7 @@ QString elideMiddle(const QString &text, const QFontMetrics &metrics, int width)
 
 QString shownPath(const QString &path)
 {
-    return elideMiddle(path, QFontMetrics(QApplication::font()), 420);
+    return elideMiddle(localpath::shown(path), QFontMetrics(QApplication::font()), 420);
 }
 
 QString forMessage(const QString &text)

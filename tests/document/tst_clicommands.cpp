@@ -1,9 +1,11 @@
 #include "encoderfiles.h"
 #include "plantedfaults.h"
 #include "programrun.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // pixtrel --check and --list run as programs, where there is no display at all.
@@ -126,6 +128,32 @@ private slots:
             QCOMPARE(run.out, out);
         QVERIFY2(run.err.startsWith(err) && run.err.isEmpty() == err.isEmpty(), qPrintable(run.err));
         QCOMPARE(run.status, status);
+    }
+
+    // A file and folder named in Latin-1: Qt reads such names as replacement characters, so
+    // the file could not be read. The report names it by its own bytes.
+    void checkFileNamedInAnotherEncoding()
+    {
+        QTemporaryDir dir;
+        const QString plain = dir.filePath(QStringLiteral("plain"));
+        QVERIFY(QDir().mkpath(plain));
+        QVERIFY(!planted::writeProject(plain, 32, Faults).isEmpty());
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/d\xe9j\xe0";
+        QCOMPARE(::rename(QFile::encodeName(plain).constData(), folder.constData()), 0);
+        QCOMPARE(::rename((folder + "/planted.nfo").constData(), (folder + "/caf\xe9.nfo").constData()), 0);
+        const auto removeAtEnd = qScopeGuard([&] { testfiles::removeNative(folder); });
+
+        // The shell passes the name's bytes, which QProcess cannot.
+        const ProgramRun run = programrun::runProgram(
+            QStringLiteral("/bin/sh"), dir.path(),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" --check \"$(printf 'd\\351j\\340/caf\\351.nfo')\""),
+             QStringLiteral(PIXTREL_PROGRAM)});
+        QString expected = FaultReport;
+        expected.replace(QStringLiteral("planted.nfo"), QStringLiteral("d\uFFFDj\uFFFD/caf\uFFFD.nfo"));
+        QCOMPARE(run.out, expected);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 1);
     }
 
     void list_data()

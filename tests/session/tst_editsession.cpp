@@ -1,6 +1,9 @@
+#include "testfiles.h"
 #include "testmain.h"
 
+#include "document/localpath.h"
 #include "document/nfodocument.h"
+#include "session/changewatcher.h"
 #include "session/editsession.h"
 
 #include <QDir>
@@ -9,6 +12,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace nfo;
 
@@ -191,6 +198,78 @@ private slots:
         QFile file(nfoPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("0 sprites/parts.png 8bpp 0 0 8 6 -4 -4 normal"));
+    }
+
+    // Qt 6 cannot name a file that is not UTF-8 (it reads such a name as replacement
+    // characters), so such a file could not be opened, saved or watched.
+    void fileNamedInAnotherEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("folder"); // under the test's folder
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("hardLinked"); // then written in place, with a backup copy
+        QTest::newRow("Latin-1 name") << QByteArray("plain") << QByteArray("caf\xe9.nfo") << false;
+        QTest::newRow("Latin-1 folder") << QByteArray("d\xe9j\xe0") << QByteArray("parts.nfo") << false;
+        QTest::newRow("both, written in place")
+            << QByteArray("d\xe9j\xe0") << QByteArray("caf\xe9.nfo") << true;
+        QTest::newRow("invalid UTF-8 sequences")
+            << QByteArray("\xc0\xaf\xed\xa0\x80") << QByteArray("\xe2\x82.nfo") << false;
+    }
+    void fileNamedInAnotherEncoding()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, hardLinked);
+
+        static int round = 0;
+        const QByteArray base = QFile::encodeName(dir.path()) + '/' + QByteArray::number(++round) + folder;
+        const auto removeAtEnd = qScopeGuard([&] { testfiles::removeNative(base); });
+        QCOMPARE(::mkdir(base.constData(), 0700), 0);
+        const QByteArray sprites = base + "/sprites";
+        QCOMPARE(::rename(QFile::encodeName(dir.filePath(QStringLiteral("sprites"))).constData(),
+                          sprites.constData()),
+                 0);
+        const QByteArray nfo = sprites + '/' + name;
+        QCOMPARE(::rename((sprites + "/parts.nfo").constData(), nfo.constData()), 0);
+        if (hardLinked)
+            QCOMPARE(::link(nfo.constData(), (base + "/second.nfo").constData()), 0);
+        const QList<QByteArray> namesBefore = testfiles::namesIn(sprites);
+
+        nfoPath = localpath::fromNative(nfo);
+        QVERIFY(localpath::keepsRawBytes(nfoPath));
+        QCOMPARE(localpath::toNative(nfoPath), nfo);
+        openFile();
+        QVERIFY(session->isWatched());
+        QSignalSpy ready(session.get(), &EditSession::pictureReady);
+        QVERIFY(session->showSprite(0));
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready[0][0].value<SpritePicture>().cut.pixel(2, 2), qRgb(200, 20, 20));
+
+        session->editStep(ColYRel, -1);
+        QString reason;
+        QVERIFY2(session->save(&reason), qPrintable(reason));
+        QVERIFY(testfiles::readNative(nfo).contains("0 sprites/parts.png 8bpp 0 0 8 6 -4 -4 normal"));
+        if (hardLinked)
+            QCOMPARE(testfiles::readNative(base + "/second.nfo"), testfiles::readNative(nfo));
+        // No file of a mangled name, no copy or temporary file left.
+        QCOMPARE(testfiles::namesIn(sprites), namesBefore);
+        QCOMPARE(session->takeDiskChange(), EditSession::DiskChange::Nothing);
+
+        // Another program's change is reported by the watch (once the report of the save is
+        // through).
+        QSignalSpy checks(session.get(), &EditSession::diskCheckNeeded);
+        checks.wait(500);
+        checks.clear();
+        const int fd = ::open(nfo.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "// another program\n", 19), 19);
+        ::close(fd);
+        QVERIFY(checks.wait(5000));
+        QCOMPARE(session->takeDiskChange(), EditSession::DiskChange::Reload);
+
+        // Without a folder for its links such a name cannot be watched, and says so.
+        ChangeWatcher watcher(nullptr);
+        QVERIFY(!watcher.watch(nfoPath));
+        QVERIFY(watcher.watch(dir.filePath(QStringLiteral("cache"))));
     }
 };
 

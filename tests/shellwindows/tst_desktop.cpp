@@ -2,10 +2,13 @@
 
 #include "nfofixture.h"
 #include "scriptedprompts.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include "document/nfodocument.h"
 #include "shell/appsettings.h"
+#include "shell/commandline.h"
+#include "shell/frmstart.h"
 #include "shell/frmmain.h"
 #include "shell/modmain.h"
 
@@ -215,6 +218,53 @@ private slots:
         QVERIFY(recentEntries().isEmpty());
         QVERIFY(storedRecentFiles().isEmpty());
         QVERIFY(!recentMenu()->menuAction()->isEnabled());
+    }
+
+    // Qt 6 reads a file name that is not UTF-8 as replacement characters: such a file given on
+    // the command line or kept in the recent files could not be opened.
+    void fileNamedInAnotherEncoding()
+    {
+        makeWindow();
+        const QByteArray folder = QFile::encodeName(path(QString())) + "/d\xe9j\xe0";
+        const QByteArray raw = folder + "/caf\xe9.nfo";
+        const auto removeAtEnd = qScopeGuard([&] { testfiles::removeNative(folder); });
+        nfo(QStringLiteral("plain/plain.nfo"), true);
+        QCOMPARE(::rename(QFile::encodeName(path(QStringLiteral("plain"))).constData(),
+                          folder.constData()),
+                 0);
+        QCOMPARE(::rename((folder + "/plain.nfo").constData(), raw.constData()), 0);
+        const QByteArray before = testfiles::readNative(raw);
+        QVERIFY(!before.isEmpty());
+
+        QByteArray program("pixtrel");
+        QByteArray argument = raw;
+        char *argv[] = {program.data(), argument.data(), nullptr};
+        const QString file = ReadCommandLine(2, argv).file;
+        OpenStartFile(*window, file);
+        QVERIFY(prompts->shown.isEmpty());
+        QVERIFY(window->document().isOpen());
+        QCOMPARE(window->NfoPath(), file);
+        QCOMPARE(shownTitle(), QStringLiteral("caf\uFFFD.nfo - Pixtrel 1.2.0"));
+        QCOMPARE(storedRecentFiles(),
+                 QStringList{QStringLiteral("bytes:") +
+                             QString::fromLatin1(raw.toPercentEncoding("/"))});
+
+        // Saved under its own name, with no file of a mangled name beside it.
+        child<QToolButton>("cmdRel_1")->click();
+        child<QAction>("mnuSave")->trigger();
+        QVERIFY(!window->document().isModified());
+        QVERIFY(testfiles::readNative(raw) != before);
+        QCOMPARE(testfiles::namesIn(folder), (QList<QByteArray>{"caf\xe9.nfo", "s.pcx"}));
+
+        // At the next start it is in the recent files, and opens from there.
+        window->close();
+        makeWindow();
+        QCOMPARE(recentEntries(), QStringList{QStringLiteral("&1 caf\uFFFD.nfo")});
+        child<QAction>("mnuRecentFile_1")->trigger();
+        QVERIFY(prompts->shown.isEmpty());
+        QCOMPARE(window->NfoPath(), file);
+        QVERIFY(window->document().isOpen());
+        window->close();
     }
 
     // Opening another file, from the recent files or by a drop, asks about unsaved changes
