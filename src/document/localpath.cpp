@@ -167,6 +167,16 @@ bool openForReading(QFile &file, const QString &path)
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
 
+QString fromLocalUrl(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    // QUrl keeps bytes that are not UTF-8 percent-encoded; toLocalFile() would replace them.
+    const QString path = url.path(QUrl::FullyEncoded);
+    return path.isEmpty() ? url.toLocalFile()
+                          : fromNative(QByteArray::fromPercentEncoding(path.toLatin1()));
+}
+
 bool exists(const QString &path)
 {
     const QByteArray native = toNative(path);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // File names on Linux are bytes, and Qt's are text: Qt 6 turns a name that is not UTF-8 into
 // replacement characters and so can neither open nor save such a file by its name. These
@@ -38,6 +39,10 @@ QStringList arguments(int argc, char **argv);
 // it by its bytes and the file takes the descriptor. False, with the file's error, when it
 // cannot be opened.
 bool openForReading(QFile &file, const QString &path);
+
+// The local file a URL names (as a file manager's drag gives it, its bytes percent-encoded),
+// kept as fromNative keeps names; empty for a URL that names no local file.
+QString fromLocalUrl(const QUrl &url);
 
 // True when something of that name exists, whatever it is (through links).
 bool exists(const QString &path);

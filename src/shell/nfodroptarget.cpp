@@ -1,5 +1,7 @@
 #include "nfodroptarget.h"
 
+#include "document/localpath.h"
+
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -21,7 +23,7 @@ QString NfoDropTarget::nfoFile(const QMimeData *data)
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
-        const QString path = url.toLocalFile();
+        const QString path = localpath::fromLocalUrl(url);
         const QString suffix = QFileInfo(path).suffix();
         // NML sources open too, .pnml ones without their '#' lines expanded.
         for (const char *known : {"nfo", "nml", "pnml"})

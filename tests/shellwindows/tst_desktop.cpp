@@ -264,6 +264,12 @@ private slots:
         QVERIFY(prompts->shown.isEmpty());
         QCOMPARE(window->NfoPath(), file);
         QVERIFY(window->document().isOpen());
+
+        // A file manager's drag gives its bytes percent-encoded.
+        child<QAction>("mnuClose")->trigger();
+        const QUrl url = QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
+        QVERIFY(drop(*files({url}), window->rect().center()));
+        QTRY_COMPARE(window->NfoPath(), file);
         window->close();
     }
 
