@@ -1,11 +1,17 @@
 #include "testmain.h"
 
+#include "document/localpath.h"
+#include "document/nfodocument.h"
 #include "shell/encoderrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using encoder::Message;
 using encoder::Severity;
@@ -140,6 +146,28 @@ private slots:
             QCOMPARE(got[i].text, expected[i].text);
             QCOMPARE(got[i].severity, expected[i].severity);
         }
+    }
+
+    // The encoder takes its arguments as text, which cannot carry a name that is not UTF-8:
+    // such a file is refused with the reason rather than handed over under another name.
+    void nameNotUtf8IsRefused()
+    {
+        QTemporaryDir dir;
+        const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9.nfo";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray text = "// (Info version 32)\n    0 * 4\t 01 00 00 00\n";
+        QCOMPARE(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
+        ::close(fd);
+        const auto removeAtEnd = qScopeGuard([&] { ::unlink(raw.constData()); });
+
+        nfo::NfoDocument document;
+        nfo::LoadError failure;
+        QVERIFY(document.open(localpath::fromNative(raw), dir.filePath(QStringLiteral("cache/")), &failure));
+        const encoder::Plan plan = encoder::planFor(document, encoder::Settings());
+        QVERIFY(!plan.isValid());
+        QVERIFY2(plan.error.contains(QStringLiteral("caf\uFFFD.nfo by its name, which is not UTF-8")),
+                 qPrintable(plan.error));
     }
 
     // Every sheet path resolves from the working folder; the NFO's folder is named relative
