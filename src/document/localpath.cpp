@@ -1,6 +1,10 @@
 #include "localpath.h"
 
 #include <QDir>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +17,14 @@ namespace {
 constexpr char16_t FirstRaw = 0xDC80;
 constexpr char16_t LastRaw = 0xDCFF;
 const QString StoredMark = QStringLiteral("bytes:");
+
+// UTF-8 to text, a byte-order mark kept as the character it is: it is part of the name.
+QString decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
 
 // A raw byte at i: a low surrogate of the escaped range that follows no high surrogate.
 bool rawAt(const QString &text, qsizetype i)
@@ -56,7 +68,7 @@ int validSequence(QByteArrayView bytes, qsizetype i)
 
 QString fromNative(QByteArrayView bytes)
 {
-    QString text = QString::fromUtf8(bytes);
+    QString text = decodeUtf8(bytes);
     if (text.toUtf8() == bytes)
         return text;
     text.clear();
@@ -72,11 +84,11 @@ QString fromNative(QByteArrayView bytes)
             i += length;
             continue;
         }
-        text += QString::fromUtf8(bytes.sliced(run, i - run));
+        text += decodeUtf8(bytes.sliced(run, i - run));
         text += QChar(char16_t(0xDC00 + uchar(bytes.at(i))));
         run = ++i;
     }
-    text += QString::fromUtf8(bytes.sliced(run));
+    text += decodeUtf8(bytes.sliced(run));
     return text;
 }
 
@@ -136,8 +148,9 @@ QString absolute(const QString &path)
         return QDir::cleanPath(path);
     QByteArray folder(4096, '\0');
     while (!::getcwd(folder.data(), size_t(folder.size()))) {
+        // A working folder that was deleted has no name: the path stays relative, as Qt's do.
         if (errno != ERANGE)
-            return QDir::cleanPath(QDir::currentPath() + u'/' + path);
+            return QDir::cleanPath(path);
         folder.resize(folder.size() * 2);
     }
     folder.truncate(qsizetype(qstrlen(folder.constData())));
@@ -152,17 +165,22 @@ QStringList arguments(int argc, char **argv)
     return list;
 }
 
-bool openForReading(QFile &file, const QString &path)
+bool openForReading(QFile &file, const QString &path, QString *error)
 {
     if (!keepsRawBytes(path)) {
         file.setFileName(path);
-        return file.open(QIODevice::ReadOnly);
+        if (file.open(QIODevice::ReadOnly))
+            return true;
+        if (error)
+            *error = file.errorString();
+        return false;
     }
     // Not blocking: a pipe of that name must not hang the reader.
     const int fd = ::open(toNative(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        file.setFileName(shown(path));
-        return file.open(QIODevice::ReadOnly); // fails, and says why
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
     }
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
@@ -172,9 +190,12 @@ QString fromLocalUrl(const QUrl &url)
     if (!url.isLocalFile())
         return {};
     // QUrl keeps bytes that are not UTF-8 percent-encoded; toLocalFile() would replace them.
+    // A file on another host keeps Qt's own form, its host among it.
     const QString path = url.path(QUrl::FullyEncoded);
-    return path.isEmpty() ? url.toLocalFile()
-                          : fromNative(QByteArray::fromPercentEncoding(path.toLatin1()));
+    const QString host = url.host();
+    if (path.isEmpty() || !(host.isEmpty() || host == QLatin1String("localhost")))
+        return url.toLocalFile();
+    return fromNative(QByteArray::fromPercentEncoding(path.toLatin1()));
 }
 
 bool exists(const QString &path)

@@ -36,9 +36,9 @@ QString absolute(const QString &path);
 QStringList arguments(int argc, char **argv);
 
 // Opens the file of that name for reading, also by a name Qt cannot open: the system opens
-// it by its bytes and the file takes the descriptor. False, with the file's error, when it
-// cannot be opened.
-bool openForReading(QFile &file, const QString &path);
+// it by its bytes and the file takes the descriptor. False, with the system's reason in error,
+// when it cannot be opened.
+bool openForReading(QFile &file, const QString &path, QString *error = nullptr);
 
 // The local file a URL names (as a file manager's drag gives it, its bytes percent-encoded),
 // kept as fromNative keeps names; empty for a URL that names no local file.

@@ -426,7 +426,7 @@ bool NfoDocument::openNml(const QString &path, const QByteArray &bytes, const QS
                           LoadError *failure)
 {
     auto source = std::make_unique<NmlSource>();
-    source->sheetFolder = QFileInfo(path).absolutePath();
+    source->sheetFolder = QFileInfo(localpath::absolute(path)).path();
     source->read(bytes);
     // Entries written without a rectangle take their sheet's size: measure it where the
     // sheets really are.
@@ -1225,12 +1225,12 @@ QString NfoDocument::previewPath(const QString &tempFolder, const QString &liste
     // A NUL names no file; the preview's name must still be one.
     name.replace(QChar(0), u'_');
 
-    const QFileInfo info(resolvedPath.contains(QChar(0)) ? QString() : resolvedPath);
-    QByteArray key = QFile::encodeName(resolvedPath);
+    const FileStamp stamp = resolvedPath.contains(QChar(0)) ? FileStamp() : FileStamp::stat(resolvedPath);
+    QByteArray key = localpath::toNative(resolvedPath);
     key += '\0';
-    key += QByteArray::number(info.exists() ? info.size() : -1);
+    key += QByteArray::number(stamp.exists ? stamp.size : -1);
     key += '\0';
-    key += QByteArray::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0);
+    key += QByteArray::number(stamp.exists ? stamp.modifiedNs / 1000000 : 0);
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha1).left(8).toHex();
     return tempFolder + name + u'-' + QString::fromLatin1(hash) + QStringLiteral(".bmp");
 }

@@ -1,5 +1,7 @@
 #include "nmlreader.h"
 
+#include "fileexists.h"
+#include "localpath.h"
 #include "nmlexpr.h"
 
 #include <QDir>
@@ -12,6 +14,15 @@
 namespace nml {
 
 namespace {
+
+// The size a sheet's header gives, opened by its bytes; invalid when it cannot be read.
+QSize imageSize(const QString &path)
+{
+    QFile device;
+    if (!localpath::openForReading(device, path))
+        return {};
+    return QImageReader(&device).size();
+}
 
 struct Item {
     enum class Kind : quint8 { Real, Recolour, Use };
@@ -493,7 +504,7 @@ private:
             const QString path = QDir(m_sheetFolder).filePath(QString::fromUtf8(p->sheet));
             auto cached = m_imageSizes.constFind(path);
             if (cached == m_imageSizes.constEnd())
-                cached = m_imageSizes.insert(path, QImageReader(path).size());
+                cached = m_imageSizes.insert(path, imageSize(path));
             size = *cached;
         }
         const QString reason = QStringLiteral("the whole image of ") + QString::fromUtf8(p->sheet);
@@ -653,7 +664,7 @@ NmlModel readNml(const QByteArray &source, const QString &sheetFolder)
 
 QString sheetBaseFolder(const QString &nmlPath, const NmlModel &model)
 {
-    const QString own = QFileInfo(nmlPath).absolutePath();
+    const QString own = QFileInfo(localpath::absolute(nmlPath)).path();
     QString sheet;
     for (const NmlSprite &s : model.sprites)
         for (const NmlPicture &p : s.pictures)
@@ -661,12 +672,14 @@ QString sheetBaseFolder(const QString &nmlPath, const NmlModel &model)
                 sheet = QString::fromUtf8(p.sheet);
     if (sheet.isEmpty() || QDir::isAbsolutePath(sheet))
         return own;
-    QDir folder(own);
-    for (;;) {
-        if (QFileInfo(folder.filePath(sheet)).isFile())
-            return folder.absolutePath();
-        if (!folder.cdUp())
+    // Worked out as text: the folders' names may not be UTF-8.
+    for (QString folder = own;;) {
+        if (FileExists(folder + u'/' + sheet))
+            return folder;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
             return own;
+        folder = parent;
     }
 }
 

@@ -52,15 +52,14 @@ Sheet PngSheetFormat::read(const QString &file, QString *error) const
         *error = problem;
         return sheet;
     }
-    // Qt weighs every picture at 32 bits a pixel against its limit, so an 8-bit sheet well
-    // under the cap would be refused there: its limit is set to what the cap allows at that
-    // weight, and the cap itself is checked here at the depth the picture will have.
-    QImageReader::setAllocationLimit(int(sheetlimits::MaxDecodedBytes * 4 / (1024 * 1024)));
+    // Qt weighs every picture at 32 bits a pixel or more against its limit, so an 8-bit (or
+    // 1-bit) sheet well under the cap would be refused there: its limit is set to what the cap
+    // allows at that weight for a 1-bit picture, and the cap itself is checked here at the
+    // depth the picture will have.
+    QImageReader::setAllocationLimit(int(sheetlimits::MaxDecodedBytes * 32 / (1024 * 1024)));
     QFile device;
-    if (!localpath::openForReading(device, file)) {
-        *error = device.errorString();
+    if (!localpath::openForReading(device, file, error))
         return sheet;
-    }
     QImageReader reader(&device, "png");
     reader.setAutoTransform(false);
     if (const QString tooLarge = sheetlimits::tooLargeText(reader.size(), reader.imageFormat());

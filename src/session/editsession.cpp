@@ -6,6 +6,7 @@
 #include "sheetrefresh.h"
 
 #include "document/fileexists.h"
+#include "document/localpath.h"
 #include "document/numbers.h"
 #include "imaging/bmppreview.h"
 #include "imaging/cpcxread.h"
@@ -375,7 +376,7 @@ bool EditSession::loadSheet(int sheet)
         QString failureReason;
         // A preview cut short or left from an older sheet is made again; a sheet that is gone
         // has nothing to convert and is reported below.
-        if (!IsWholeBmpPreview(file) && QFileInfo::exists(m_document.pcxPaths().value(sheet)) &&
+        if (!IsWholeBmpPreview(file) && localpath::exists(m_document.pcxPaths().value(sheet)) &&
             m_converter) {
             m_convertSheet = sheet;
             const ConversionJob job{m_document.pcxFiles(), m_document.pcxPaths(),

@@ -3,11 +3,9 @@
 #include "appsettings.h"
 #include "handoff.h"
 
-#include "document/localpath.h"
 #include "document/nfodocument.h"
 #include "document/nmlreader.h"
 #include "document/safefile.h"
-#include "viewer/shorttext.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,14 +287,11 @@ Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QStri
 
 Plan planFor(const nfo::NfoDocument &document, const Settings &settings)
 {
-    // A program is handed its arguments as text, which cannot carry such a name's bytes.
-    if (localpath::keepsRawBytes(document.nfoPath())) {
+    if (const QString refusal = handoff::NameRefusal(QStringLiteral("The encoder"), document.nfoPath());
+        !refusal.isEmpty()) {
         Plan plan;
         plan.program = settings.program;
-        plan.error = QStringLiteral("The encoder cannot be given %1 by its name, which is not "
-                                    "UTF-8. Save it under a UTF-8 name (File > Save As) to "
-                                    "encode it.")
-                         .arg(shorttext::shownPath(document.nfoPath()));
+        plan.error = refusal;
         return plan;
     }
     if (const nml::NmlModel *model = document.nmlModel())

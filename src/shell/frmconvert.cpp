@@ -1,5 +1,6 @@
 #include "frmconvert.h"
 
+#include "document/localpath.h"
 #include "imaging/bmppreview.h"
 #include "imaging/cpcxread.h"
 #include "shell/modmain.h"
@@ -180,7 +181,7 @@ bool frmConvert::convert(int sheet)
 {
     // Something that is there but no regular file (a FIFO, a device) is no missing sheet: the
     // decoder refuses it and the viewer names the reason.
-    if (!QFileInfo::exists(m_job.pcxPaths.value(sheet)))
+    if (!localpath::exists(m_job.pcxPaths.value(sheet)))
         return false;
     const QString preview = m_job.bmpFiles.value(sheet);
     // A sheet that cannot be read gets no preview; the viewer reports that, with the reason.

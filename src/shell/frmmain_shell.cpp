@@ -52,6 +52,9 @@ void frmMain::mnuSaveAndEncode_Click()
 {
     if (!document().isOpen())
         return;
+    if (const QString refusal = handoff::NameRefusal(QStringLiteral("Corvane"), NfoPath());
+        !refusal.isEmpty())
+        return showMessage(this, Prompts::Icon::Warning, refusal);
     const QString grf = handoff::GrfPathFor(NfoPath());
     if (!grf.isEmpty() && FileExists(grf)) {
         m_openFolder = handoff::WithoutTrailingSeparator(m_openFolder);

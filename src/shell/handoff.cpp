@@ -4,11 +4,23 @@
 #include "modmain.h"
 #include "prompts.h"
 
+#include "document/localpath.h"
+#include "viewer/shorttext.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 
 namespace handoff {
+
+QString NameRefusal(const QString &program, const QString &nfoPath)
+{
+    if (!localpath::keepsRawBytes(nfoPath))
+        return {};
+    return QStringLiteral("%1 cannot be given %2 by its name, which is not UTF-8. Save it under "
+                          "a UTF-8 name (File > Save As) to encode it.")
+        .arg(program, shorttext::shownPath(nfoPath));
+}
 
 QString GrfPathFor(const QString &nfoPath)
 {

@@ -14,6 +14,10 @@ namespace handoff {
 // the NFO file itself.
 QString GrfPathFor(const QString &nfoPath);
 
+// Why an encoder cannot be handed the file: a program takes its arguments and settings as
+// text, which cannot carry a name that is not UTF-8. Empty when the name is UTF-8.
+QString NameRefusal(const QString &program, const QString &nfoPath);
+
 // A folder without its trailing '/'; the root folder stays "/".
 QString WithoutTrailingSeparator(const QString &folder);
 

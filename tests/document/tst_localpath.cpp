@@ -2,6 +2,10 @@
 
 #include "testmain.h"
 
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
 // File names as bytes carried through text: every name comes back as the same bytes, and only
 // names that are not UTF-8 differ from the text Qt makes of them.
 class tst_LocalPath : public QObject
@@ -32,6 +36,10 @@ private slots:
                                               << QStringLiteral("/a\uFFFD\uFFFD");
         QTest::newRow("past U+10FFFF") << QByteArray("/\xf4\x90\x80\x80") << true
                                        << QStringLiteral("/\uFFFD\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("byte-order mark at the start")
+            << QByteArray("\xef\xbb\xbf" "a.nfo") << false << QStringLiteral("\uFEFFa.nfo");
+        QTest::newRow("byte-order mark after a Latin-1 byte")
+            << QByteArray("/\xe9\xef\xbb\xbf" "x.nfo") << true << QStringLiteral("/\uFFFD\uFEFFx.nfo");
         QTest::newRow("lone continuation byte") << QByteArray("/\x80x") << true
                                                 << QStringLiteral("/\uFFFDx");
     }
@@ -45,15 +53,55 @@ private slots:
         QCOMPARE(localpath::toNative(text), bytes);
         QCOMPARE(localpath::keepsRawBytes(text), raw);
         QCOMPARE(localpath::shown(text), shown);
+        // Qt's own file classes name every other file rightly.
         if (!raw)
-            QCOMPARE(text, QFile::decodeName(bytes));
+            QCOMPARE(QFile::encodeName(text), bytes);
 
         // Settings keep text as UTF-8: a name with raw bytes is stored escaped, others as they are.
         const QString stored = localpath::toStored(text);
         QCOMPARE(stored.startsWith(QLatin1String("bytes:")), raw);
-        QCOMPARE(QString::fromUtf8(stored.toUtf8()), stored);
+        if (text.startsWith(u'/')) // recent files are absolute
+            QCOMPARE(QString::fromUtf8(stored.toUtf8()), stored);
         QCOMPARE(localpath::fromStored(stored), text);
-        QCOMPARE(localpath::absolute(text), text);
+        if (text.startsWith(u'/'))
+            QCOMPARE(localpath::absolute(text), text);
+    }
+
+    // A dragged file's URL: its bytes percent-encoded; another host's file keeps its host.
+    void localUrls_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QByteArray>("path"); // as bytes; empty for none
+        QTest::newRow("UTF-8") << QByteArray("file:///d%C3%A9j%C3%A0/a%20b.nfo")
+                               << QByteArray("/d\xc3\xa9j\xc3\xa0/a b.nfo");
+        QTest::newRow("Latin-1") << QByteArray("file:///d%E9j%E0/caf%E9.nfo")
+                                 << QByteArray("/d\xe9j\xe0/caf\xe9.nfo");
+        QTest::newRow("localhost") << QByteArray("file://localhost/caf%E9.nfo")
+                                   << QByteArray("/caf\xe9.nfo");
+        QTest::newRow("another host") << QByteArray("file://otherhost/share/a.nfo")
+                                      << QByteArray("//otherhost/share/a.nfo");
+        QTest::newRow("not a file") << QByteArray("https://example.org/a.nfo") << QByteArray();
+    }
+    void localUrls()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QByteArray, path);
+        QCOMPARE(localpath::toNative(localpath::fromLocalUrl(QUrl::fromEncoded(url))), path);
+    }
+
+    // Relative names are made absolute against the working folder; when that folder was
+    // deleted, a name stays relative instead of being put under the root.
+    void relativeNames()
+    {
+        QTemporaryDir dir;
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        const QString gone = dir.filePath(QStringLiteral("gone"));
+        QVERIFY(QDir().mkpath(gone));
+        QVERIFY(QDir::setCurrent(gone));
+        QCOMPARE(localpath::absolute(QStringLiteral("a/../b.nfo")), gone + QStringLiteral("/b.nfo"));
+        QVERIFY(QDir().rmdir(gone));
+        QCOMPARE(localpath::absolute(QStringLiteral("tmp/b.nfo")), QStringLiteral("tmp/b.nfo"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "document/localpath.h"
 #include "document/nfodocument.h"
 #include "document/nmlreader.h"
 #include "nmlfixtures.h"
@@ -8,9 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
+
+#include <cstdio>
 
 // NML sources opened as documents: the same rows the NFO files give, value edits that change
 // only a literal's digits in the source, and --list / --check on them.
@@ -136,6 +141,39 @@ private slots:
         QString output;
         QVERIFY2(compile(m_dir.path(), file, &compiled, &output), qPrintable(output));
         QCOMPARE(realSprites(m_doc), compiled);
+    }
+
+    // An entry without a rectangle takes its sheet's whole size, measured from the folder the
+    // sheets are found from. In a folder whose name is not UTF-8 the sheet was looked for by
+    // Qt's replacement name: the size came out 0 x 0, or from a sheet of the same name above.
+    void wholeSheetMeasuredInAnyFolder_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::newRow("UTF-8 folder") << QByteArray("d\xc3\xa9j\xc3\xa0");
+        QTest::newRow("Latin-1 folder") << QByteArray("d\xe9j\xe0");
+    }
+    void wholeSheetMeasuredInAnyFolder()
+    {
+        QFETCH(QByteArray, folder);
+        const QByteArray base = QFile::encodeName(m_dir.path()) + '/' + folder;
+        const auto removeAtEnd = qScopeGuard([&] { testfiles::removeNative(base); });
+        // The project, made under a plain name and then given its own.
+        const QString plain = path(QStringLiteral("plain"));
+        QVERIFY(QDir().mkpath(plain + QStringLiteral("/gfx")));
+        QVERIFY(QImage(64, 32, QImage::Format_RGB32).save(plain + QStringLiteral("/gfx/whole.png")));
+        QVERIFY(testfiles::writeFile(plain + QStringLiteral("/whole.nml"),
+                                     "spriteset(whole_set, \"gfx/whole.png\") { [-2, -3] }\n"));
+        QCOMPARE(::rename(QFile::encodeName(plain).constData(), base.constData()), 0);
+        // A sheet of the same name in the folder above must not be the one measured.
+        QVERIFY(QDir().mkpath(path(QStringLiteral("gfx"))));
+        QVERIFY(QImage(16, 8, QImage::Format_RGB32).save(path(QStringLiteral("gfx/whole.png"))));
+
+        nfo::LoadError failure;
+        QVERIFY(m_doc.open(localpath::fromNative(base + "/whole.nml"), path(QStringLiteral("cache/")), &failure));
+        QCOMPARE(m_doc.rowCount(), 1);
+        QCOMPARE(m_doc.entryValue(0, 0, nfo::ColXSize), 64);
+        QCOMPARE(m_doc.entryValue(0, 0, nfo::ColYSize), 32);
+        QCOMPARE(m_doc.entryValue(0, 0, nfo::ColXRel), -2);
     }
 
     // The table's line column and the status text name the entry, and for a template's

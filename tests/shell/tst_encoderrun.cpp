@@ -166,7 +166,8 @@ private slots:
         QVERIFY(document.open(localpath::fromNative(raw), dir.filePath(QStringLiteral("cache/")), &failure));
         const encoder::Plan plan = encoder::planFor(document, encoder::Settings());
         QVERIFY(!plan.isValid());
-        QVERIFY2(plan.error.contains(QStringLiteral("caf\uFFFD.nfo by its name, which is not UTF-8")),
+        QVERIFY2(plan.error.startsWith(QStringLiteral("The encoder cannot be given")) &&
+                     plan.error.contains(QStringLiteral("caf\uFFFD.nfo by its name, which is not UTF-8")),
                  qPrintable(plan.error));
     }
 

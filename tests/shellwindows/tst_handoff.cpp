@@ -2,6 +2,7 @@
 #include "scriptedprompts.h"
 #include "testmain.h"
 
+#include "document/localpath.h"
 #include "document/nfodocument.h"
 #include "shell/appsettings.h"
 #include "shell/frmmain.h"
@@ -12,10 +13,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -178,6 +183,31 @@ private slots:
         QCOMPARE(prompts->shown.last().icon, Prompts::Icon::Critical);
         QVERIFY(prompts->shown.last().text.contains(QStringLiteral("could not be saved")));
         QCOMPARE(korvSetting(QStringLiteral("LastEncoded")), path(QStringLiteral("Grf/Road.grf")));
+    }
+
+    // Corvane is told the GRF in a settings file of text, which cannot hold a name that is not
+    // UTF-8: it would have been told another name. The command says why and hands nothing over.
+    void nameNotUtf8IsNotHandedOver()
+    {
+        QVERIFY(fixture::writeFile(path(QStringLiteral("Grf/Road.grf")), "GRF"));
+        fixture::nfoFile(path(QStringLiteral("Grf/sprites/Road.nfo")), 3, true);
+        const QByteArray raw = QFile::encodeName(path(QStringLiteral("Grf/sprites/Caf\u00e9.nfo")))
+                                   .replace("\xc3\xa9", "\xe9");
+        QCOMPARE(::rename(QFile::encodeName(path(QStringLiteral("Grf/sprites/Road.nfo"))).constData(),
+                          raw.constData()),
+                 0);
+        const auto removeAtEnd = qScopeGuard([&] { ::unlink(raw.constData()); });
+        makeWindow(makeStandIn(QStringLiteral("corvane")));
+        window->openPath(localpath::fromNative(raw));
+        QVERIFY(window->document().isOpen());
+
+        menu("mnuSaveAndEncode")->trigger();
+        QCOMPARE(prompts->texts(),
+                 QStringList{QStringLiteral("Corvane cannot be given ") +
+                             localpath::shown(localpath::fromNative(raw)) +
+                             QStringLiteral(" by its name, which is not UTF-8. Save it under a "
+                                            "UTF-8 name (File > Save As) to encode it.")});
+        QCOMPARE(korvSetting(QStringLiteral("LastEncoded")), QStringLiteral("<absent>"));
     }
 
     void launchCorvane_data()
