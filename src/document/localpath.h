@@ -11,7 +11,8 @@
 // replacement characters and so can neither open nor save such a file by its name. These
 // functions carry such names as text that keeps their bytes: each byte that is no part of
 // valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF, as Python's "surrogateescape" does.
-// Every valid UTF-8 name is the text Qt itself makes of it, so the two meet nowhere else.
+// Every valid UTF-8 name is the text Qt itself makes of it (but for a byte-order mark at its
+// start, which Qt drops and this keeps), so the two meet nowhere else.
 namespace localpath {
 
 // The text for a name as the system gives it.
