@@ -7,6 +7,7 @@
 #include "filecommands.h"
 #include "frmconvert.h"
 #include "frmgrid.h"
+#include "keymap.h"
 #include "moddialog.h"
 #include "modmain.h"
 #include "nfodroptarget.h"
@@ -58,6 +59,19 @@ frmMain::frmMain(QWidget *parent)
     connectControls();
     connectSession();
     loadSettings();
+    showStartNotes();
+}
+
+void frmMain::showStartNotes()
+{
+    // What the start had to set right is said where it does not stop the start: no box comes
+    // before the window.
+    QStringList notes{appsettings::takeStartNote()};
+    if (const KeyMap *keys = findChild<KeyMap *>())
+        notes.append(keys->startNote());
+    notes.removeAll(QString());
+    if (!notes.isEmpty())
+        statusBar()->showMessage(notes.join(u' '), StartNoteMs);
 }
 
 frmMain::~frmMain() = default;
