@@ -18,6 +18,7 @@
 #include "viewchoices.h"
 #include "windowstate.h"
 
+#include "document/filekind.h"
 #include "document/localpath.h"
 #include "document/spritetablemodel.h"
 #include "viewer/elidedlabel.h"
@@ -255,6 +256,11 @@ void frmMain::OpenNFO()
         // Plain text without sprites (release notes share the extension) is no fault to report.
         if (failure.code == nfo::ErrorNoSpriteLines)
             showMessage(this, Prompts::Icon::Information, failure.description);
+        // A pipe or a folder is no fault of the program to report, and no file to open.
+        else if (const QString kind = filekind::otherThanFile(path); !kind.isEmpty())
+            showMessage(this, Prompts::Icon::Warning,
+                        QStringLiteral("Cannot open %1: it is %2, not a file.")
+                            .arg(shorttext::shownPath(path), kind));
         else if (failure.code != nfo::ErrorCancelled)
             reportLoadFailure(failure);
         return;
