@@ -145,7 +145,7 @@ QString EditSession::summary() const
     for (const QString &listed : m_document.pcxFiles())
         allPcx = allPcx && !nfo::NfoDocument::isPngSheet(listed);
     QString info = QStringLiteral("Total sprites: %1 (with %2 pseudo sprites) distributed in %3 %4.")
-                       .arg(m_document.lastSprite())
+                       .arg(m_document.rowCount())
                        .arg(m_document.pseudoCount())
                        .arg(m_document.pcxCount())
                        .arg(allPcx ? QStringLiteral("PCX file(s)") : QStringLiteral("sheet(s)"));

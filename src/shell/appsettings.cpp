@@ -1,9 +1,21 @@
 #include "appsettings.h"
 
+#include "document/fileexists.h"
+#include "document/filekind.h"
 #include "document/numbers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace appsettings {
 
@@ -64,14 +76,80 @@ bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
     return device.write(out) == out.size();
 }
 
+struct Store {
+    // Stands in for a settings file that could not be moved aside, for this run only; goes
+    // after the settings have been written there.
+    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<QSettings> settings;
+    QString startNote;
+};
+
+Store &openStore()
+{
+    static Store store;
+    return store;
+}
+
+// Where Qt keeps the store of an organisation without an application name.
+QString storeFile(const QString &organisation)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+           organisation + QStringLiteral(".ini");
+}
+
+// A settings file that is a named pipe blocks its reading for good, and one that is a folder
+// can never be written. Such a thing is renamed to NAME.not-a-file-<n>, so that the next save
+// writes a file in its place. Returns the note for the user, or nothing when the path names a
+// regular file (through a link too) or nothing at all. *stuck tells whether it is still there.
+QString setAsideOddFile(const QString &path, bool *stuck)
+{
+    *stuck = false;
+    const QString kind = filekind::otherThanFile(path);
+    if (kind.isEmpty())
+        return {};
+    const QByteArray from = QFile::encodeName(path);
+    int saved = 0;
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside = path + QStringLiteral(".not-a-file-%1").arg(n);
+        const QByteArray to = QFile::encodeName(aside);
+        struct stat taken;
+        if (::lstat(to.constData(), &taken) == 0)
+            continue;
+        if (::rename(from.constData(), to.constData()) == 0)
+            return QStringLiteral("The settings file %1 was %2, not a file: it was moved to %3, "
+                                  "and Pixtrel started with its default settings.")
+                .arg(path, kind, QFileInfo(aside).fileName());
+        saved = errno;
+        break;
+    }
+    *stuck = true;
+    return QStringLiteral("The settings file %1 is %2, not a file, and could not be moved aside "
+                          "(%3): Pixtrel started with its default settings and cannot keep them.")
+        .arg(path, kind,
+             saved ? QString::fromLocal8Bit(std::strerror(saved))
+                   : QStringLiteral("too many were moved aside before"));
+}
+
 QSettings &store()
 {
     // Made on first use, after main() has set up the environment (tests move the
     // configuration folder before that).
     static const QSettings::Format format =
         QSettings::registerFormat(QStringLiteral("ini"), readIni, writeIni);
-    static QSettings settings(format, QSettings::UserScope, QStringLiteral("Veltrane Solutions"));
-    return settings;
+    Store &open = openStore();
+    if (!open.settings) {
+        const QString organisation = QStringLiteral("Veltrane Solutions");
+        bool stuck = false;
+        open.startNote = setAsideOddFile(storeFile(organisation), &stuck);
+        if (stuck) {
+            open.scratch = std::make_unique<QTemporaryDir>();
+            open.settings = std::make_unique<QSettings>(
+                open.scratch->filePath(organisation + QStringLiteral(".ini")), format);
+        } else {
+            open.settings = std::make_unique<QSettings>(format, QSettings::UserScope, organisation);
+        }
+    }
+    return *open.settings;
 }
 
 QString fullKey(const QString &section, const QString &key)
@@ -113,8 +191,25 @@ bool sync()
     return store().status() == QSettings::NoError;
 }
 
+void close()
+{
+    Store &open = openStore();
+    open.settings.reset();
+    open.scratch.reset();
+    open.startNote.clear();
+}
+
+QString takeStartNote()
+{
+    store();
+    return std::exchange(openStore().startNote, QString());
+}
+
 void removeOldStore()
 {
+    // Nothing to remove, or no file of ours: a named pipe would block the reading.
+    if (!FileExists(storeFile(QStringLiteral("Pixtrel"))))
+        return;
     QSettings old(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Pixtrel"));
     const QString path = old.fileName();
     old.clear();

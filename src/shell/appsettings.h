@@ -26,6 +26,15 @@ void clear();
 // Writes pending values to disk; returns false when the store cannot be written.
 bool sync();
 
+// Writes pending values and lets go of the store: the next use opens the settings file
+// again, looking first at what it is.
+void close();
+
+// What had to be done about the settings file when the store was opened: one that was not a
+// file (a named pipe, a folder) was moved aside and the defaults used. Empty when the file was
+// fine; told once.
+QString takeStartNote();
+
 // Removes everything that older versions stored under the application name "Pixtrel".
 void removeOldStore();
 

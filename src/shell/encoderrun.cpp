@@ -15,6 +15,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cerrno>
+
+#include <signal.h>
+#include <unistd.h>
+
 namespace encoder {
 
 namespace {
@@ -26,6 +31,38 @@ int lineIn(const QString &text)
                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = named.match(text);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// How long the encoder's processes have to end after Cancel before they are killed.
+constexpr int EndGraceMs = 2000;
+// How long processes that were killed may take to go before the run is reported ended all the
+// same (a process stuck in the kernel cannot be waited for).
+constexpr int KilledGraceMs = 2000;
+
+// Whether a process of the group still runs. Ended ones that wait for their parent to collect
+// them do not count: a child whose parent went before it waits for the system's first process,
+// which in some containers never collects it.
+bool groupRuns(pid_t group)
+{
+    if (group <= 0 || (::kill(-group, 0) != 0 && errno == ESRCH))
+        return false;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "PID (NAME) STATE PPID PGRP ...": the name may hold spaces and parentheses.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" &&
+            fields[0] != "X")
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -308,17 +345,31 @@ EncoderRun::EncoderRun(QObject *parent)
 
 EncoderRun::~EncoderRun()
 {
-    if (isRunning()) {
+    const bool running = isRunning();
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_group = pid_t(m_process->processId());
         m_process->disconnect(this);
-        m_process->kill();
+        signalGroup(SIGKILL);
         m_process->waitForFinished(2000);
-        removePartial();
+    } else if (m_endingGroup) {
+        signalGroup(SIGKILL);
     }
+    if (running)
+        removePartial();
 }
 
 bool EncoderRun::isRunning() const
 {
-    return m_process && m_process->state() != QProcess::NotRunning;
+    return m_endingGroup || (m_process && m_process->state() != QProcess::NotRunning);
+}
+
+void EncoderRun::signalGroup(int signal)
+{
+    // Before its first instruction the encoder may not lead a group of its own yet; then it
+    // has started nothing either.
+    if (m_group > 0 && ::kill(-m_group, signal) != 0 && errno == ESRCH && m_process &&
+        m_process->state() != QProcess::NotRunning)
+        ::kill(m_group, signal);
 }
 
 void EncoderRun::start(const Plan &plan)
@@ -331,6 +382,8 @@ void EncoderRun::start(const Plan &plan)
     m_output.clear();
     m_decoder.resetState();
     m_cancelled = false;
+    m_endingGroup = false;
+    m_group = 0;
     m_elapsedMs = 0;
 
     m_process = new QProcess(this);
@@ -339,6 +392,8 @@ void EncoderRun::start(const Plan &plan)
     m_process->setWorkingDirectory(plan.workingFolder);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardInputFile(QProcess::nullDevice());
+    // Its own process group, so that Cancel reaches whatever a wrapper script starts too.
+    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     connect(m_process, &QProcess::readyReadStandardOutput, this, &EncoderRun::readOutput);
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         processFinished(exitCode, status == QProcess::CrashExit);
@@ -356,16 +411,33 @@ void EncoderRun::start(const Plan &plan)
 
 void EncoderRun::cancel()
 {
-    if (!isRunning())
+    if (m_cancelled || !m_process || m_process->state() == QProcess::NotRunning)
         return;
     m_cancelled = true;
-    m_process->terminate();
-    // A program that ignores the request is ended all the same.
-    QProcess *process = m_process;
-    QTimer::singleShot(2000, process, [process] {
-        if (process->state() != QProcess::NotRunning)
-            process->kill();
+    m_cancelClock.start();
+    m_group = pid_t(m_process->processId());
+    signalGroup(SIGTERM);
+    // Programs that ignore the request are ended all the same.
+    QTimer::singleShot(EndGraceMs, this, [this, group = m_group] {
+        if (m_group == group && groupRuns(group))
+            signalGroup(SIGKILL);
     });
+}
+
+void EncoderRun::waitForGroup()
+{
+    // The end is told once nothing of the run is left to write the partial file again.
+    const bool waited = m_cancelClock.elapsed() > EndGraceMs + KilledGraceMs;
+    if (groupRuns(m_group) && !waited) {
+        m_endingGroup = true;
+        QTimer::singleShot(50, this, &EncoderRun::waitForGroup);
+        return;
+    }
+    m_endingGroup = false;
+    removePartial();
+    const QString seconds = QString::number(m_elapsedMs / 1000.0, 'f', 1);
+    emit finished(Outcome::Cancelled,
+                  QStringLiteral("Cancelled after %1 s; no GRF was written.").arg(seconds));
 }
 
 void EncoderRun::readOutput()
@@ -389,9 +461,7 @@ void EncoderRun::processFinished(int exitCode, bool crashed)
     m_elapsedMs = m_clock.elapsed();
     const QString seconds = QString::number(m_elapsedMs / 1000.0, 'f', 1);
     if (m_cancelled) {
-        removePartial();
-        emit finished(Outcome::Cancelled,
-                      QStringLiteral("Cancelled after %1 s; no GRF was written.").arg(seconds));
+        waitForGroup();
         return;
     }
     if (crashed || exitCode != 0) {

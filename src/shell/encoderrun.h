@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <sys/types.h>
+
 class QProcess;
 namespace nfo {
 class NfoDocument;
@@ -94,9 +96,12 @@ public:
     // A run still going is ended and its partial file removed.
     ~EncoderRun() override;
 
+    // The encoder runs in a process group of its own.
     void start(const Plan &plan);
-    // Ends the encoder; the partial file it leaves is removed once it has gone.
+    // Ends the encoder and every process it started (asked first, killed after a grace);
+    // the end is reported, and the partial file removed, once they have gone.
     void cancel();
+    // True from the start until the end is reported.
     bool isRunning() const;
 
     const Plan &plan() const { return m_plan; }
@@ -114,6 +119,10 @@ private:
     void processFinished(int exitCode, bool crashed);
     void failedToStart();
     void removePartial();
+    // Sends the signal to the encoder's process group.
+    void signalGroup(int signal);
+    // After a cancel: reports the end once the group has gone.
+    void waitForGroup();
 
     Plan m_plan;
     QProcess *m_process = nullptr;
@@ -122,6 +131,10 @@ private:
     QElapsedTimer m_clock;
     qint64 m_elapsedMs = 0;
     bool m_cancelled = false;
+    // The encoder ended after Cancel, but processes it started are still going.
+    bool m_endingGroup = false;
+    pid_t m_group = 0;
+    QElapsedTimer m_cancelClock;
     // The GRF's identity, size and time when the run began.
     struct GrfStamp {
         bool exists = false;

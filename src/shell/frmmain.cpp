@@ -7,6 +7,7 @@
 #include "filecommands.h"
 #include "frmconvert.h"
 #include "frmgrid.h"
+#include "keymap.h"
 #include "moddialog.h"
 #include "modmain.h"
 #include "nfodroptarget.h"
@@ -17,6 +18,7 @@
 #include "viewchoices.h"
 #include "windowstate.h"
 
+#include "document/filekind.h"
 #include "document/localpath.h"
 #include "document/spritetablemodel.h"
 #include "viewer/elidedlabel.h"
@@ -58,6 +60,19 @@ frmMain::frmMain(QWidget *parent)
     connectControls();
     connectSession();
     loadSettings();
+    showStartNotes();
+}
+
+void frmMain::showStartNotes()
+{
+    // What the start had to set right is said where it does not stop the start: no box comes
+    // before the window.
+    QStringList notes{appsettings::takeStartNote()};
+    if (const KeyMap *keys = findChild<KeyMap *>())
+        notes.append(keys->startNote());
+    notes.removeAll(QString());
+    if (!notes.isEmpty())
+        statusBar()->showMessage(notes.join(u' '), StartNoteMs);
 }
 
 frmMain::~frmMain() = default;
@@ -241,6 +256,11 @@ void frmMain::OpenNFO()
         // Plain text without sprites (release notes share the extension) is no fault to report.
         if (failure.code == nfo::ErrorNoSpriteLines)
             showMessage(this, Prompts::Icon::Information, failure.description);
+        // A pipe or a folder is no fault of the program to report, and no file to open.
+        else if (const QString kind = filekind::otherThanFile(path); !kind.isEmpty())
+            showMessage(this, Prompts::Icon::Warning,
+                        QStringLiteral("Cannot open %1: it is %2, not a file.")
+                            .arg(shorttext::shownPath(path), kind));
         else if (failure.code != nfo::ErrorCancelled)
             reportLoadFailure(failure);
         return;

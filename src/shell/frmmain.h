@@ -119,6 +119,9 @@ private:
     void connectSession();
     void loadSettings();
     void unloadSettings();
+    // Notes of the start (a settings file moved aside, stored keys dropped) in the status bar.
+    void showStartNotes();
+    static constexpr int StartNoteMs = 30000;
 
     void mnuOpen_Click();
     void mnuShowGrid_Click();

@@ -6,8 +6,12 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMultiHash>
 #include <QSet>
 #include <QWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace keymap {
 
@@ -23,7 +27,31 @@ QString settingKey(const QString &id)
     return QStringLiteral("Key_") + id;
 }
 
+// What the settings hold for a command the user left without keys.
+QString noKeys()
+{
+    return QStringLiteral("none");
+}
+
 } // namespace
+
+std::optional<QList<QKeySequence>> parseStored(const QString &stored)
+{
+    if (stored.trimmed() == noKeys())
+        return QList<QKeySequence>();
+    const QList<QKeySequence> keys =
+        QKeySequence::listFromString(stored.trimmed(), QKeySequence::PortableText);
+    for (const QKeySequence &key : keys) {
+        if (key.isEmpty())
+            return std::nullopt;
+        for (int i = 0; i < key.count(); ++i)
+            if (key[i].key() == Qt::Key_unknown)
+                return std::nullopt;
+    }
+    if (keys.isEmpty())
+        return std::nullopt;
+    return keys;
+}
 
 const QList<Entry> &registry()
 {
@@ -140,13 +168,76 @@ KeyMap::KeyMap(QWidget *window)
             {id, action->text().remove(u'&').remove(QStringLiteral("...")), action->shortcuts()});
         m_actions.insert(id, {action});
     }
-    for (const keymap::Entry &entry : std::as_const(m_entries)) {
-        const QString stored = appsettings::read(section(), keymap::settingKey(entry.id));
-        if (appsettings::contains(section(), keymap::settingKey(entry.id)))
-            m_keys.insert(entry.id,
-                          QKeySequence::listFromString(stored, QKeySequence::PortableText));
-    }
+    readStoredKeys();
     apply();
+}
+
+void KeyMap::readStoredKeys()
+{
+    using appsettings::section;
+    // A stored value that names no key would leave its command without one, and a key the
+    // viewer's arrow commands use would take them away: such a value is dropped from the
+    // settings and the command keeps its default.
+    QStringList dropped;
+    const auto drop = [&dropped](const keymap::Entry &entry, const QString &why) {
+        appsettings::remove(section(), keymap::settingKey(entry.id));
+        dropped.append(QStringLiteral("%1 (%2)").arg(entry.text, why));
+    };
+    for (const keymap::Entry &entry : std::as_const(m_entries)) {
+        if (!appsettings::contains(section(), keymap::settingKey(entry.id)))
+            continue;
+        const QString stored = appsettings::read(section(), keymap::settingKey(entry.id));
+        if (stored.trimmed().isEmpty()) {
+            drop(entry, QStringLiteral("empty"));
+            continue;
+        }
+        const std::optional<QList<QKeySequence>> keys = keymap::parseStored(stored);
+        if (!keys)
+            drop(entry, QStringLiteral("\"%1\" is no key").arg(stored));
+        else
+            m_keys.insert(entry.id, *keys);
+    }
+
+    // Dropping one stored value brings back a default, which may meet another: again until
+    // no stored key is one an arrow command uses.
+    QSet<QString> arrowCommands;
+    for (const arrowkeys::Binding &binding : arrowkeys::bindings())
+        arrowCommands.insert(binding.id);
+    for (bool again = true; again;) {
+        again = false;
+        QMultiHash<QKeySequence, const keymap::Entry *> arrowKeys;
+        for (const keymap::Entry &entry : std::as_const(m_entries))
+            if (arrowCommands.contains(entry.id))
+                for (const QKeySequence &key : m_keys.value(entry.id, entry.defaults))
+                    arrowKeys.insert(key, &entry);
+        QList<std::pair<const keymap::Entry *, QString>> clashes;
+        for (const keymap::Entry &entry : std::as_const(m_entries)) {
+            if (!m_keys.contains(entry.id))
+                continue;
+            for (const QKeySequence &key : m_keys.value(entry.id)) {
+                const QList<const keymap::Entry *> users = arrowKeys.values(key);
+                const auto other =
+                    std::find_if(users.cbegin(), users.cend(), [&entry](const keymap::Entry *user) {
+                        return user->id != entry.id;
+                    });
+                if (other != users.cend()) {
+                    clashes.append(
+                        {&entry, QStringLiteral("%1 is the key of %2")
+                                     .arg(key.toString(QKeySequence::NativeText), (*other)->text)});
+                    break;
+                }
+            }
+        }
+        for (const auto &[entry, why] : clashes) {
+            m_keys.remove(entry->id);
+            drop(*entry, why);
+            again = true;
+        }
+    }
+    if (!dropped.isEmpty())
+        m_startNote = QStringLiteral("Stored keyboard shortcuts were dropped and their commands "
+                                     "keep their default keys: %1.")
+                          .arg(dropped.join(QStringLiteral("; ")));
 }
 
 QList<QKeySequence> KeyMap::keys(const QString &id) const
@@ -175,8 +266,10 @@ void KeyMap::setKeys(const keymap::Keys &keys)
             appsettings::remove(section(), keymap::settingKey(entry.id));
         } else {
             m_keys.insert(entry.id, chosen);
-            appsettings::write(section(), keymap::settingKey(entry.id),
-                               QKeySequence::listToString(chosen, QKeySequence::PortableText));
+            appsettings::write(
+                section(), keymap::settingKey(entry.id),
+                chosen.isEmpty() ? keymap::noKeys()
+                                 : QKeySequence::listToString(chosen, QKeySequence::PortableText));
         }
     }
     apply();

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QAction;
 class QWidget;
 
@@ -26,6 +28,10 @@ const QList<Entry> &registry();
 
 // Keys of commands: id -> keys. An id missing stands for its defaults.
 using Keys = QHash<QString, QList<QKeySequence>>;
+
+// The keys a stored value names: "none" for no keys, else keys as Qt writes them
+// ("Ctrl+S; Ctrl+Shift+S"). Nothing when a part names no key or the value is empty.
+std::optional<QList<QKeySequence>> parseStored(const QString &stored);
 
 // Which commands share a key: for each command, the texts of the others with one of its keys.
 QHash<QString, QStringList> conflicts(const QList<Entry> &entries, const Keys &keys);
@@ -52,13 +58,19 @@ public:
     // "Ctrl+S" as the menus show it; several keys joined by ", ".
     static QString text(const QList<QKeySequence> &keys);
 
+    // Which stored keys were dropped when the map was made, for the status bar; empty when
+    // all were kept.
+    const QString &startNote() const { return m_startNote; }
+
 signals:
     void changed();
 
 private:
+    void readStoredKeys();
     void apply();
 
     QList<keymap::Entry> m_entries;
     QHash<QString, QList<QPointer<QAction>>> m_actions;
     keymap::Keys m_keys;
+    QString m_startNote;
 };

@@ -58,7 +58,11 @@ KeysDialog::KeysDialog(KeyMap &map, QWidget *parent)
         ->setObjectName(QStringLiteral("cmdRestoreDefaults"));
     layout->addWidget(buttons);
 
+    m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // Two commands on one key: only one of them would ever run.
+        if (!keymap::conflicts(m_map.entries(), m_keys).isEmpty())
+            return;
         m_map.setKeys(m_keys);
         accept();
     });
@@ -92,7 +96,10 @@ void KeysDialog::fill()
         m_table->setItem(i, 0, name);
         m_table->setItem(i, 1, keys);
     }
+    if (!lines.isEmpty())
+        lines.append(QStringLiteral("Give each its own key to save the map."));
     m_conflicts->setText(lines.join(u'\n'));
+    m_ok->setEnabled(clashes.isEmpty());
 }
 
 void KeysDialog::rowChosen()

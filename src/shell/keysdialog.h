@@ -6,10 +6,12 @@
 
 class QKeySequenceEdit;
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
 // Options > Keyboard shortcuts: every command with its keys. A row is chosen and its new key
-// pressed; commands that share a key are marked. OK keeps the map (in the settings too).
+// pressed; commands that share a key are marked, and OK, which keeps the map (in the settings
+// too), waits until none do.
 class KeysDialog : public QDialog
 {
     Q_OBJECT
@@ -32,6 +34,7 @@ private:
     QTableWidget *m_table = nullptr;
     QKeySequenceEdit *m_edit = nullptr;
     QLabel *m_conflicts = nullptr;
+    QPushButton *m_ok = nullptr;
 };
 
 // Help > Keyboard shortcuts: the map as a list to read.

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 using encoder::Message;
@@ -25,6 +26,17 @@ bool touch(const QString &path)
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly);
+}
+
+// Whether the process runs: one that ended but was not yet collected by its parent does not.
+bool runs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && end + 2 < text.size() && text[end + 2] != 'Z' && text[end + 2] != 'X';
 }
 
 } // namespace
@@ -80,6 +92,62 @@ private slots:
             QVERIFY2(summary.startsWith(QStringLiteral("Encoded ")), qPrintable(summary));
         else
             QCOMPARE(summary, QStringLiteral("The encoder ended without writing x.grf."));
+    }
+
+    // Cancel ends everything the encoder started: a wrapper script's children went on writing
+    // after "no GRF was written". The child writes until it is ended, also when it ignores
+    // the request to end.
+    void cancelEndsWhatTheEncoderStarted_data()
+    {
+        QTest::addColumn<QString>("script");
+        const QString writer = QStringLiteral("while :; do echo x >> x.new; sleep 0.05; done");
+        QTest::newRow("a child in the background")
+            << QStringLiteral("(%1) & echo $! > child.pid; wait").arg(writer);
+        QTest::newRow("a child that ignores the request")
+            << QStringLiteral("(trap '' TERM; %1) & echo $! > child.pid; wait").arg(writer);
+        QTest::newRow("a wrapper that ignores the request")
+            << QStringLiteral("trap '' TERM; (%1) & echo $! > child.pid; "
+                              "while :; do sleep 0.05; done")
+                   .arg(writer);
+    }
+    void cancelEndsWhatTheEncoderStarted()
+    {
+        QFETCH(QString, script);
+        QTemporaryDir dir;
+        encoder::Plan plan;
+        plan.program = QStringLiteral("/bin/sh");
+        plan.arguments = {QStringLiteral("-c"), QStringLiteral("echo $$ > wrapper.pid; ") + script};
+        plan.workingFolder = dir.path();
+        plan.grfPath = dir.filePath(QStringLiteral("x.grf"));
+        plan.partialPath = dir.filePath(QStringLiteral("x.new"));
+        const QString partial = plan.partialPath;
+        QList<qint64> pids;
+        const auto tidy = qScopeGuard([&pids] {
+            for (qint64 pid : std::as_const(pids))
+                ::kill(pid_t(pid), SIGKILL);
+        });
+        encoder::EncoderRun run;
+        QSignalSpy finished(&run, &encoder::EncoderRun::finished);
+        run.start(plan);
+        QTRY_VERIFY(QFileInfo(partial).size() > 0 &&
+                    QFileInfo(dir.filePath(QStringLiteral("child.pid"))).size() > 0);
+        for (const char *name : {"wrapper.pid", "child.pid"}) {
+            QFile file(dir.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            pids.append(file.readAll().trimmed().toLongLong());
+            QVERIFY(pids.last() > 0);
+        }
+
+        run.cancel();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().at(0).value<encoder::EncoderRun::Outcome>(),
+                 encoder::EncoderRun::Outcome::Cancelled);
+        for (qint64 pid : std::as_const(pids))
+            QVERIFY2(!runs(pid), qPrintable(QString::number(pid)));
+        // Nothing writes the partial file again once the end was reported.
+        QVERIFY(!QFile::exists(partial));
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(partial));
     }
 
     // The outputs are grfcodec's own, provoked with broken copies of the encoder fixtures.

@@ -249,7 +249,7 @@ private slots:
 
         // The path as it is: on Linux a lower-cased path names another file.
         QCOMPARE(label("lblFile"), QStringLiteral("Loaded info from file ") + path);
-        QCOMPARE(label("lblInfo"), QStringLiteral("Total sprites: 33 (with 5 pseudo sprites) "
+        QCOMPARE(label("lblInfo"), QStringLiteral("Total sprites: 34 (with 5 pseudo sprites) "
                                                   "distributed in 1 PCX file(s)."));
         QCOMPARE(child<QScrollBar>("hscSprites")->maximum(), 33);
         QCOMPARE(child<QScrollBar>("hscSprites2")->maximum(), 33);
@@ -288,18 +288,20 @@ private slots:
         QVERIFY(appsettings::read(QStringLiteral("PIXTREL"), QStringLiteral("RecentFile1")).isEmpty());
     }
 
+    // What is no file at all is said plainly; a file that fails keeps its error code. Code 0
+    // stands for the plain message.
     void unreadableFileIsNotLeftOpen_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("reason");
         QTest::newRow("vanished") << QStringLiteral("gone.nfo") << 53 << QStringLiteral("not found");
-        QTest::newRow("a folder") << QStringLiteral("folder.nfo") << 75 << QStringLiteral("folder");
+        QTest::newRow("a folder") << QStringLiteral("folder.nfo") << 0 << QStringLiteral("a folder");
         // These used to hang at open and to eat memory without end.
-        QTest::newRow("a named pipe") << QStringLiteral("pipe.nfo") << 75
-                                      << QStringLiteral("named pipe");
-        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero.nfo") << 75
-                                             << QStringLiteral("character device");
+        QTest::newRow("a named pipe") << QStringLiteral("pipe.nfo") << 0
+                                      << QStringLiteral("a named pipe");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero.nfo") << 0
+                                             << QStringLiteral("a character device");
         QTest::newRow("larger than 256 MiB") << QStringLiteral("huge.nfo") << 7
                                              << QStringLiteral("larger than 256 MiB");
     }
@@ -316,12 +318,38 @@ private slots:
         makeWindow();
         window->openPath(dir->filePath(name));
         QCOMPARE(prompts->shown.size(), 1);
-        QVERIFY(prompts->shown[0].text.startsWith(
-            QStringLiteral("Error reading file.\n\nError code: %1\n").arg(code)));
-        QVERIFY2(prompts->shown[0].text.contains(reason), qPrintable(prompts->shown[0].text));
+        const QString text = prompts->shown[0].text;
+        if (code == 0)
+            QCOMPARE(text, QStringLiteral("Cannot open %1: it is %2, not a file.")
+                               .arg(dir->filePath(name), reason));
+        else
+            QVERIFY(text.startsWith(
+                QStringLiteral("Error reading file.\n\nError code: %1\n").arg(code)));
+        QVERIFY2(text.contains(reason), qPrintable(text));
         QVERIFY(!window->document().isOpen());
         QVERIFY(menu("mnuOpen")->isEnabled());
         QCOMPARE(label("lblFile"), QStringLiteral("No file loaded."));
+    }
+
+    // "Total sprites" counts the sprites, sprite 0 among them; it was the last number.
+    void spriteCount_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("two sprites") << QByteArray("    0 * 4\t 01 00 00 00\r\n"
+                                                   "    1 a.pcx 0 0 01 18 64 -31 -9\r\n")
+                                     << QStringLiteral("Total sprites: 2 (with 1 pseudo sprites)");
+        QTest::newRow("one sprite") << QByteArray("    0 a.pcx 0 0 01 18 64 -31 -9\r\n")
+                                    << QStringLiteral("Total sprites: 1 (with 0 pseudo sprites)");
+    }
+    void spriteCount()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, info);
+        makeWindow();
+        window->openPath(nfoFile(QStringLiteral("count.nfo"), bytes));
+        QVERIFY(window->document().isOpen());
+        QVERIFY2(label("lblInfo").startsWith(info), qPrintable(label("lblInfo")));
     }
 
     void saveReportsOutcome()

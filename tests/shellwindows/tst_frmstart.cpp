@@ -6,10 +6,15 @@
 #include "shell/frmstart.h"
 #include "shell/modmain.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -37,6 +42,15 @@ void answerStartDialog(const QString &answer, bool *seen)
         timer->deleteLater();
     });
     timer->start();
+}
+
+// The settings file, as Qt names it for the program's store.
+QString storeFile()
+{
+    static const QString path =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Veltrane Solutions"))
+            .fileName();
+    return path;
 }
 
 QString oldStoreFile()
@@ -168,6 +182,78 @@ private slots:
         QVERIFY(!QFile::exists(oldStoreFile()));
         QCOMPARE(AppFolder(), ProgramFolder() + u'/');
         QVERIFY(prompts.shown.isEmpty());
+    }
+
+    // A settings file that is a named pipe blocked the start for good, and a folder could
+    // never be written: anything but a file is moved aside and the window says so once it is
+    // up. A link to a file is read as the file.
+    void oddSettingsFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("note"); // in the status bar; empty for none
+        QTest::newRow("a named pipe") << QStringLiteral("pipe") << QStringLiteral("a named pipe");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("a folder");
+        QTest::newRow("a link to a named pipe")
+            << QStringLiteral("link to pipe") << QStringLiteral("a named pipe");
+        QTest::newRow("a link to a file") << QStringLiteral("link to file") << QString();
+    }
+    void oddSettingsFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, note);
+        ScriptedPrompts prompts;
+        const QString path = storeFile();
+        const QByteArray native = QFile::encodeName(path);
+        const QString aside = path + QStringLiteral(".not-a-file-1");
+        const QString target = path + QStringLiteral(".target");
+        const auto tidy = [&] {
+            appsettings::close();
+            for (const QString &name : {path, aside, target}) {
+                if (QFileInfo(name).isDir() && !QFileInfo(name).isSymLink())
+                    QDir(name).removeRecursively();
+                QFile::remove(name);
+            }
+        };
+        tidy();
+        const auto tidyAfter = qScopeGuard(tidy);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (kind == u"pipe") {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == u"link to pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+            QVERIFY(QFile::link(target, path));
+        } else {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[PIXTREL]\nProbe=kept\n");
+            file.close();
+            QVERIFY(QFile::link(target, path));
+        }
+
+        const std::unique_ptr<frmMain> window = frmStart::Start({"gif", "jpeg"}, folder);
+        QVERIFY(window && window->isVisible());
+        QVERIFY(prompts.shown.isEmpty());
+        const QString shown = window->statusBar()->currentMessage();
+        if (note.isEmpty()) {
+            QCOMPARE(shown, QString());
+            QCOMPARE(appsettings::read(appsettings::section(), QStringLiteral("Probe")),
+                     QStringLiteral("kept"));
+            QVERIFY(QFileInfo(path).isSymLink());
+            return;
+        }
+        QVERIFY2(shown.contains(note) && shown.contains(QStringLiteral("default settings")),
+                 qPrintable(shown));
+        // Moved aside as it was; the settings are written in its place.
+        QVERIFY(QFileInfo(aside).exists() || QFileInfo(aside).isSymLink());
+        QCOMPARE(QFileInfo(aside).isDir(), kind == u"folder");
+        appsettings::write(appsettings::section(), QStringLiteral("Probe"), QStringLiteral("new"));
+        QVERIFY(appsettings::sync());
+        QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        // Said once: the next window starts quietly.
+        frmMain second;
+        QCOMPARE(second.statusBar()->currentMessage(), QString());
     }
 };
 

@@ -350,6 +350,95 @@ private slots:
         }
     }
 
+    // A stored value that names no key, is empty or takes a key an arrow command uses is
+    // dropped with a note in the status bar, and its command keeps the default. Values that
+    // make sense stay, and say nothing.
+    void storedKeysChecked_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // "id=value" in the settings
+        QTest::addColumn<QString>("id");         // the command looked at
+        QTest::addColumn<QString>("keys");       // its keys after the start
+        QTest::addColumn<QString>("note");       // in the status bar; empty for none
+        const QString open = QKeySequence(QKeySequence::Open).toString();
+        QTest::newRow("no key") << QStringList{QStringLiteral("mnuOpen=Ctrl+Foo")}
+                                << QStringLiteral("mnuOpen") << open
+                                << QStringLiteral("Open (\"Ctrl+Foo\" is no key)");
+        QTest::newRow("one of two no key")
+            << QStringList{QStringLiteral("mnuOpen=Ctrl+L; Frob")} << QStringLiteral("mnuOpen")
+            << open << QStringLiteral("Open (\"Ctrl+L; Frob\" is no key)");
+        QTest::newRow("empty") << QStringList{QStringLiteral("mnuOpen=")}
+                               << QStringLiteral("mnuOpen") << open
+                               << QStringLiteral("Open (empty)");
+        QTest::newRow("an arrow command's key")
+            << QStringList{QStringLiteral("mnuOpen=Up")} << QStringLiteral("mnuOpen") << open
+            << QStringLiteral("Open (Up is the key of In-game position: up)");
+        QTest::newRow("another arrow command's key")
+            << QStringList{QStringLiteral("keyPosUp=Left")} << QStringLiteral("keyPosUp")
+            << QStringLiteral("Shift+Up")
+            << QStringLiteral("Position in the sheet: up (Left is the key of In-game "
+                              "position: left)");
+        QTest::newRow("a key an arrow command gave up")
+            << QStringList{QStringLiteral("keyOffsetUp=Ctrl+U"), QStringLiteral("mnuOpen=Up")}
+            << QStringLiteral("mnuOpen") << QStringLiteral("Up") << QString();
+        QTest::newRow("two arrows swapped")
+            << QStringList{QStringLiteral("keyOffsetUp=Down"), QStringLiteral("keyOffsetDown=Up")}
+            << QStringLiteral("keyOffsetUp") << QStringLiteral("Down") << QString();
+        QTest::newRow("left without keys") << QStringList{QStringLiteral("mnuOpen=none")}
+                                           << QStringLiteral("mnuOpen") << QString() << QString();
+    }
+    void storedKeysChecked()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, id);
+        QFETCH(QString, keys);
+        QFETCH(QString, note);
+        for (const QString &pair : std::as_const(stored))
+            appsettings::write(appsettings::section(),
+                               QStringLiteral("Key_") + pair.section(u'=', 0, 0),
+                               pair.section(u'=', 1));
+        makeWindow();
+        QCOMPARE(QKeySequence::listToString(child<QAction>(id)->shortcuts()), keys);
+        // The arrow command keeps its key.
+        QCOMPARE(child<QAction>("keyOffsetLeft")->shortcut(), QKeySequence(Qt::Key_Left));
+        const QString shown = window->statusBar()->currentMessage();
+        if (note.isEmpty()) {
+            QCOMPARE(shown, QString());
+            return;
+        }
+        QVERIFY2(shown.contains(note), qPrintable(shown));
+        // Dropped from the settings too: the next start says nothing.
+        QVERIFY(!appsettings::contains(appsettings::section(), QStringLiteral("Key_") + id));
+        makeWindow();
+        QCOMPARE(window->statusBar()->currentMessage(), QString());
+    }
+
+    // OK refuses a map with two commands on one key; once they part, it keeps it.
+    void dialogRefusesSharedKeys()
+    {
+        makeWindow();
+        withDialog<KeysDialog>("mnuKeyboardShortcuts", [&](KeysDialog *dialog) {
+            auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tblKeys"));
+            auto *edit = dialog->findChild<QKeySequenceEdit *>(QStringLiteral("kseKeys"));
+            QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            QVERIFY(ok->isEnabled());
+            table->selectRow(rowOf(table, QStringLiteral("Open")));
+            edit->setKeySequence(QKeySequence(Qt::Key_Up));
+            ok->click();
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(child<QAction>("mnuOpen")->shortcut(), QKeySequence(QKeySequence::Open));
+            QVERIFY(!appsettings::contains(appsettings::section(), QStringLiteral("Key_mnuOpen")));
+            // None: kept as no key, over a restart.
+            dialog->findChild<QPushButton *>(QStringLiteral("cmdNoKey"))->click();
+            QVERIFY(ok->isEnabled());
+            ok->click();
+            QVERIFY(!dialog->isVisible());
+        });
+        QVERIFY(child<QAction>("mnuOpen")->shortcuts().isEmpty());
+        makeWindow();
+        QVERIFY(child<QAction>("mnuOpen")->shortcuts().isEmpty());
+        QCOMPARE(window->statusBar()->currentMessage(), QString());
+    }
+
     // Sprite 0 left of sprite 1, sprite 2 right of it, all on one row.
     void onionSkinOpacitySidesAndTint()
     {
