@@ -162,25 +162,36 @@ private slots:
     void leftoversOfOtherProcesses_data()
     {
         QTest::addColumn<QString>("mark");   // pixtrel-tmp- or pixtrel-backup-
-        QTest::addColumn<bool>("ended");     // its process is gone
+        QTest::addColumn<QString>("owner");  // the process named: ended, running, or this one
         QTest::addColumn<bool>("offered");   // findRecoveryCopy reports it
         QTest::addColumn<bool>("keptOnOpen");
-        QTest::newRow("new copy of an ended save") << QStringLiteral("tmp") << true << false << false;
-        QTest::newRow("new copy of a running save") << QStringLiteral("tmp") << false << false << true;
-        QTest::newRow("old bytes of an ended save") << QStringLiteral("backup") << true << true << true;
-        QTest::newRow("old bytes of a running save") << QStringLiteral("backup") << false << false << true;
+        const QString tmp = QStringLiteral("tmp");
+        const QString backup = QStringLiteral("backup");
+        const QString ended = QStringLiteral("ended");
+        const QString running = QStringLiteral("running");
+        // An earlier process had this one's number (after a restart, or in a sandbox that
+        // numbers processes anew): its leftovers used to stay until the next save.
+        const QString self = QStringLiteral("this process");
+        QTest::newRow("new copy of an ended save") << tmp << ended << false << false;
+        QTest::newRow("new copy of a running save") << tmp << running << false << true;
+        QTest::newRow("new copy under this process's number") << tmp << self << false << false;
+        QTest::newRow("old bytes of an ended save") << backup << ended << true << true;
+        QTest::newRow("old bytes of a running save") << backup << running << false << true;
+        QTest::newRow("old bytes under this process's number") << backup << self << true << true;
     }
     void leftoversOfOtherProcesses()
     {
         QFETCH(QString, mark);
-        QFETCH(bool, ended);
+        QFETCH(QString, owner);
         QFETCH(bool, offered);
         QFETCH(bool, keptOnOpen);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("x.nfo"));
         const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\n");
         QVERIFY(writeFile(path, bytes));
-        const qint64 pid = ended ? pidOfEndedProcess() : qint64(::getppid());
+        const qint64 pid = owner == QStringLiteral("ended")     ? pidOfEndedProcess()
+                           : owner == QStringLiteral("running") ? qint64(::getppid())
+                                                                 : qint64(::getpid());
         QVERIFY(pid > 0);
         const QString left =
             dir.filePath(QStringLiteral(".x.nfo.pixtrel-%1-%2").arg(mark).arg(pid));
