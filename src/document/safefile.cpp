@@ -353,13 +353,17 @@ RecoveryCopy::State judgeCopy(const QByteArray &now, const QByteArray &old, cons
     if (same == intent.blocks.size() && now.size() == size)
         return RecoveryCopy::State::Whole;
 
-    // From which offset on the rest of the file is still as the save found it.
+    // From which offset on the rest of the file is still as the save found it: the old bytes,
+    // and past their end the zeros of the space the writer claimed.
     qint64 oldFrom = -1;
-    if (now.size() == old.size())
+    if (now.size() == old.size()) {
         oldFrom = agreeFrom(now, old, old.size());
-    else if (size > old.size() && now.size() == size &&
-             std::all_of(now.begin() + old.size(), now.end(), [](char c) { return c == 0; }))
-        oldFrom = agreeFrom(now, old, old.size());
+    } else if (size > old.size() && now.size() == size) {
+        qint64 zerosFrom = size;
+        while (zerosFrom > old.size() && now[zerosFrom - 1] == 0)
+            --zerosFrom;
+        oldFrom = zerosFrom > old.size() ? zerosFrom : agreeFrom(now, old, old.size());
+    }
     const auto tornAt = [&](qint64 cut) {
         return (oldFrom >= 0 && cut >= oldFrom) || (now.size() == cut && cut >= old.size());
     };
