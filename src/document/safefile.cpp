@@ -148,30 +148,66 @@ QByteArray folderOf(const QByteArray &target)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
 }
 
-// A killed process that its parent has not yet waited for still answers to its number.
-bool isZombie(qint64 pid)
+// The fields of /proc/PID/stat after the program's name (the state first); empty when
+// there is no such process.
+QList<QByteArray> processFields(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const QByteArray line = stat.read(4096);
     const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && line.mid(close + 2, 1) == "Z";
+    return close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
 }
 
-bool processGone(qint64 pid)
+// When the system started, in seconds since the epoch; 0 when unknown.
+qint64 bootTime()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : stat.readAll().split('\n')) {
+        if (line.startsWith("btime "))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+// Whether the process that made a leftover last changed at changedMs is gone. Its number may
+// belong to another process by now: one started after the leftover was last written cannot
+// have written it (after a restart, or in a sandbox that numbers processes anew, that is even
+// likely), nor can this process while it is not saving. A killed process its parent has not
+// waited for yet is gone too.
+bool processGone(qint64 pid, qint64 changedMs)
 {
     if (pid <= 0)
         return false;
     if (pid == ::getpid())
         return writesUnderway == 0;
-    return (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) || isZombie(pid);
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    const QList<QByteArray> fields = processFields(pid);
+    if (fields.isEmpty())
+        return false;
+    if (fields[0] == "Z")
+        return true;
+    // The start time, in clock ticks after the boot, is the 22nd field, the 20th after the name.
+    const qint64 boot = bootTime();
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (fields.size() < 20 || boot <= 0 || ticks <= 0)
+        return false;
+    const qint64 startedMs = boot * 1000 + fields[19].toLongLong() * 1000 / ticks;
+    // The boot time has whole seconds only.
+    return startedMs > changedMs + 2000;
 }
 
 // Regular files (never links) in folder named prefix followed by a process id.
 struct Leftover {
     QByteArray path;
     qint64 pid = 0;
+    qint64 changedMs = 0;
+
+    bool processGone() const { return nfo::processGone(pid, changedMs); }
 };
 QList<Leftover> leftovers(const QByteArray &folder, const QByteArray &prefix)
 {
@@ -191,7 +227,8 @@ QList<Leftover> leftovers(const QByteArray &folder, const QByteArray &prefix)
         struct stat st = {};
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        found.append({path, digits.toByteArray().toLongLong()});
+        found.append({path, digits.toByteArray().toLongLong(),
+                      qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000});
     }
     ::closedir(dir);
     return found;
@@ -799,7 +836,7 @@ RecoveryCopy findRecoveryCopy(const QString &path)
     RecoveryCopy newest;
     QByteArray newestNative;
     for (const Leftover &left : backupsOf(target)) {
-        if (!processGone(left.pid))
+        if (!left.processGone())
             continue;
         struct stat st = {};
         if (::lstat(left.path.constData(), &st) != 0)
@@ -902,7 +939,7 @@ bool discardRecoveryCopy(const QString &path, QString *reason)
 {
     bool ok = true;
     for (const Leftover &left : backupsOf(realTarget(path))) {
-        if (!processGone(left.pid))
+        if (!left.processGone())
             continue;
         if (::unlink(left.path.constData()) != 0 && errno != ENOENT) {
             ok = false;
@@ -923,7 +960,7 @@ int removeStaleTemporaries(const QString &path)
     int removed = 0;
     for (const Leftover &left :
          leftovers(folderOf(target), '.' + fileNameOf(target) + TempMark)) {
-        if (processGone(left.pid) && ::unlink(left.path.constData()) == 0)
+        if (left.processGone() && ::unlink(left.path.constData()) == 0)
             ++removed;
     }
     return removed;

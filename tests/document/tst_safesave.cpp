@@ -5,6 +5,7 @@
 #include "testfiles.h"
 #include "testmain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -250,6 +251,10 @@ private slots:
         QTest::newRow("new copy of an ended save") << tmp << ended << false << false;
         QTest::newRow("new copy of a running save") << tmp << running << false << true;
         QTest::newRow("new copy under this process's number") << tmp << self << false << false;
+        // The number now belongs to a process started after the copy was written.
+        const QString later = QStringLiteral("started later");
+        QTest::newRow("new copy under a later process's number") << tmp << later << false << false;
+        QTest::newRow("old bytes under a later process's number") << backup << later << true << true;
         QTest::newRow("old bytes of an ended save") << backup << ended << true << true;
         QTest::newRow("old bytes of a running save") << backup << running << false << true;
         QTest::newRow("old bytes under this process's number") << backup << self << true << true;
@@ -266,11 +271,18 @@ private slots:
         QVERIFY(writeFile(path, bytes));
         const qint64 pid = owner == QStringLiteral("ended")     ? pidOfEndedProcess()
                            : owner == QStringLiteral("running") ? qint64(::getppid())
+                           : owner == QStringLiteral("started later") ? qint64(::getppid())
                                                                  : qint64(::getpid());
         QVERIFY(pid > 0);
         const QString left =
             dir.filePath(QStringLiteral(".x.nfo.pixtrel-%1-%2").arg(mark).arg(pid));
         QVERIFY(writeFile(left, "partial"));
+        if (owner == QStringLiteral("started later")) {
+            QFile file(left);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                     QFileDevice::FileModificationTime));
+        }
 
         QCOMPARE(findRecoveryCopy(path).isValid(), offered);
         NfoDocument doc;
