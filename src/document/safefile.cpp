@@ -371,7 +371,8 @@ qint64 agreeFrom(const QByteArray &now, const QByteArray &old, qint64 length)
 // The writer stops only after whole writes, each ending at a block boundary, at the half-way
 // point or at the end: torn means the file holds the new bytes up to such a point and the old
 // bytes after it (or the space the writer claimed, zeros, or nothing beyond the old end).
-RecoveryCopy::State judgeCopy(const QByteArray &now, const QByteArray &old, const SaveIntent &intent)
+RecoveryCopy::State judgeCopy(const QByteArray &now, const QByteArray &old,
+                              const SaveIntent &intent)
 {
     if (now == old)
         return RecoveryCopy::State::Whole;
@@ -382,8 +383,8 @@ RecoveryCopy::State judgeCopy(const QByteArray &now, const QByteArray &old, cons
     while (same < intent.blocks.size()) {
         const qint64 at = same * RecordBlock;
         const qint64 length = qMin(RecordBlock, size - at);
-        if (now.size() < at + length || blockHash(QByteArrayView(now).sliced(at, length)) !=
-                                            intent.blocks[same])
+        if (now.size() < at + length ||
+            blockHash(QByteArrayView(now).sliced(at, length)) != intent.blocks[same])
             break;
         ++same;
     }
@@ -439,9 +440,6 @@ int writeCopy(const QByteArray &path, QByteArrayView bytes)
     return 0;
 }
 
-// Puts a synced copy of the old bytes where a crash in the middle of writing in place leaves
-// them to be found: beside the file, else in the recovery folder. Returns its path, or empty
-// with reason set.
 // The copy and, beside it, the record of what the save means to write, both synced.
 int writeCopyWithIntent(const QByteArray &copy, QByteArrayView old, const QByteArray &intent)
 {
@@ -454,6 +452,9 @@ int writeCopyWithIntent(const QByteArray &copy, QByteArrayView old, const QByteA
     return 0;
 }
 
+// Puts a synced copy of the old bytes, with the record of the new ones, where a crash in the
+// middle of writing in place leaves them to be found: beside the file, else in the recovery
+// folder while it is a real folder of the user's own. Returns its path, or empty with reason.
 QByteArray makeBackup(const QByteArray &target, QByteArrayView old, QByteArrayView bytes,
                       bool besideIt, QString *reason)
 {

@@ -222,7 +222,7 @@ private:
     QString m_tempFolder;
     QString m_previewNotice;
     QString m_openedFile;
-    std::unique_ptr<QTemporaryDir> m_privateRoot; // outlives m_previewFolder, which it holds
+    std::unique_ptr<QTemporaryDir> m_privateRoot;   // outlives m_previewFolder, which it holds
     std::unique_ptr<PreviewFolder> m_previewFolder; // holds m_tempFolder while the session lives
     std::unique_ptr<cPCXread> m_pcx;
     std::unique_ptr<imaging::SheetLoader> m_sheets;

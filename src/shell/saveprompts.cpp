@@ -36,7 +36,8 @@ bool mayOverwrite(QWidget *window, nfo::NfoDocument &document, const QString &op
             const QString shownTarget = shorttext::shownPath(target);
             return Prompts::current().message(
                        window, Prompts::Icon::Warning,
-                       QStringLiteral("%1 is now a link to %2: overwrite %2?").arg(shown, shownTarget),
+                       QStringLiteral("%1 is now a link to %2: overwrite %2?")
+                           .arg(shown, shownTarget),
                        Prompts::Yes | Prompts::No, Prompts::No) == Prompts::Yes;
         }
     }
@@ -81,10 +82,10 @@ void offerRecoveryCopy(QWidget *window, const QString &path)
                               "the file as it is now and deletes the copy.")
                    .arg(shown, QLocale().toString(copy.size), when(copy.modifiedMs), kept);
     } else {
-        const QString now = copy.fileExists
-                                ? QStringLiteral("%1 bytes, %2")
-                                      .arg(QLocale().toString(copy.fileSize), when(copy.fileModifiedMs))
-                                : QStringLiteral("missing");
+        const QString now =
+            copy.fileExists ? QStringLiteral("%1 bytes, %2")
+                                  .arg(QLocale().toString(copy.fileSize), when(copy.fileModifiedMs))
+                            : QStringLiteral("missing");
         text = QStringLiteral("A save of %1 did not finish, and the file was changed after "
                               "that: it is not what the unfinished save left.\n\nCopy from "
                               "before that save: %2 bytes, %3.\nThe file now: %4.\n\nRestore "

@@ -1,8 +1,8 @@
 // safewrite PATH SIZE [--limit BYTES] [--ignore] [--kill-at POINT] [--from FILE]
-// Writes SIZE bytes ('N', or FILE's bytes when given) over PATH the way the editor saves, in a process of its own so that a
-// test can put a file-size limit on it or kill it half-way. SIGXFSZ starts at its default:
-// only --ignore makes the call each program makes first. Prints the reason of a failure on
-// standard error; status 0 on success, 1 on failure.
+// Writes SIZE bytes ('N', or FILE's bytes when given) over PATH the way the editor saves, in a
+// process of its own so that a test can put a file-size limit on it or kill it half-way. SIGXFSZ
+// starts at its default: only --ignore makes the call each program makes first. Prints the reason
+// of a failure on standard error; status 0 on success, 1 on failure.
 
 #include "document/safefile.h"
 

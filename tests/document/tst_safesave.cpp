@@ -187,14 +187,14 @@ private slots:
         QTest::newRow("as the save meant it") << now << whole << true;
         QTest::newRow("space claimed, nothing written")
             << old + QByteArray(130000, 0) << torn << true;
-        QTest::newRow("new first block, old after") << now.left(65536) + old.mid(65536) << torn
-                                                    << true;
-        QTest::newRow("new up to the half-way point, nothing after") << now.left(115000) << torn
-                                                                      << true;
+        QTest::newRow("new first block, old after")
+            << now.left(65536) + old.mid(65536) << torn << true;
+        QTest::newRow("new up to the half-way point, nothing after")
+            << now.left(115000) << torn << true;
         QTest::newRow("new up to the half-way point, claimed space after")
             << now.left(115000) + QByteArray(115000, 0) << torn << true;
-        QTest::newRow("new up to the third block, nothing after") << now.left(196608) << torn
-                                                                   << true;
+        QTest::newRow("new up to the third block, nothing after")
+            << now.left(196608) << torn << true;
         QTest::newRow("new up to inside a block, old after")
             << now.left(70000) + old.mid(70000) << changed << true;
         QTest::newRow("torn, then edited at the end")
@@ -216,8 +216,9 @@ private slots:
                        QFile::encodeName(dir.filePath(QStringLiteral("y.nfo"))).constData()) == 0);
         const QString bytes = dir.filePath(QStringLiteral("new-bytes"));
         QVERIFY(writeFile(bytes, pattern(230000, 'A')));
-        const Run run = safewrite(path, 0, {QStringLiteral("--from"), bytes,
-                                            QStringLiteral("--kill-at"), QStringLiteral("backup-synced")});
+        const Run run = safewrite(path, 0,
+                                  {QStringLiteral("--from"), bytes, QStringLiteral("--kill-at"),
+                                   QStringLiteral("backup-synced")});
         QVERIFY(run.crashed);
         const QString copy = dir.filePath(QStringLiteral(".x.nfo.pixtrel-backup-%1").arg(run.pid));
         QVERIFY(QFile::exists(copy + QStringLiteral(".intent")));
@@ -254,7 +255,8 @@ private slots:
         // The number now belongs to a process started after the copy was written.
         const QString later = QStringLiteral("started later");
         QTest::newRow("new copy under a later process's number") << tmp << later << false << false;
-        QTest::newRow("old bytes under a later process's number") << backup << later << true << true;
+        QTest::newRow("old bytes under a later process's number")
+            << backup << later << true << true;
         QTest::newRow("old bytes of an ended save") << backup << ended << true << true;
         QTest::newRow("old bytes of a running save") << backup << running << false << true;
         QTest::newRow("old bytes under this process's number") << backup << self << true << true;
@@ -269,10 +271,10 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("x.nfo"));
         const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\n");
         QVERIFY(writeFile(path, bytes));
-        const qint64 pid = owner == QStringLiteral("ended")     ? pidOfEndedProcess()
-                           : owner == QStringLiteral("running") ? qint64(::getppid())
+        const qint64 pid = owner == QStringLiteral("ended")           ? pidOfEndedProcess()
+                           : owner == QStringLiteral("running")       ? qint64(::getppid())
                            : owner == QStringLiteral("started later") ? qint64(::getppid())
-                                                                 : qint64(::getpid());
+                                                                      : qint64(::getpid());
         QVERIFY(pid > 0);
         const QString left =
             dir.filePath(QStringLiteral(".x.nfo.pixtrel-%1-%2").arg(mark).arg(pid));

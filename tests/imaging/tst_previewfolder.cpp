@@ -166,8 +166,9 @@ private slots:
         QVERIFY(!previews.open(linked + u'/'));
         QCOMPARE(previews.errorString(),
                  QStringLiteral("No preview folder is made there: %1 is a link.").arg(linked));
-        QCOMPARE(QDir(user.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{QStringLiteral("editor-1-deadbeef")});
+        QCOMPARE(
+            QDir(user.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("editor-1-deadbeef")});
         QVERIFY(QFileInfo::exists(theirs + QStringLiteral("/mine.bmp")));
     }
 

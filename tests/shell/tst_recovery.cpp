@@ -90,9 +90,9 @@ private slots:
     void copyOfferedOnlyOverATornFile_data()
     {
         QTest::addColumn<QString>("killAt");
-        QTest::addColumn<QByteArray>("after"); // what another program wrote since, if anything
-        QTest::addColumn<bool>("readOnly");    // copy kept in the recovery folder
-        QTest::addColumn<bool>("throughLink"); // opened through a linked folder
+        QTest::addColumn<QByteArray>("after");  // what another program wrote since, if anything
+        QTest::addColumn<bool>("readOnly");     // copy kept in the recovery folder
+        QTest::addColumn<bool>("throughLink");  // opened through a linked folder
         QTest::addColumn<int>("defaultButton"); // NoButton: not offered at all
         QTest::addColumn<QByteArray>("afterEnter");
 
@@ -167,11 +167,13 @@ private slots:
             // What the file held is kept beside it, and the window says where.
             QCOMPARE(readFile(kept), torn);
             QCOMPARE(prompts->shown.size(), 2);
-            QCOMPARE(prompts->shown[1].text,
-                     QStringLiteral("%1 was restored from the copy. The file as it was is kept as %2.")
-                         .arg(opened, kept));
+            QCOMPARE(
+                prompts->shown[1].text,
+                QStringLiteral("%1 was restored from the copy. The file as it was is kept as %2.")
+                    .arg(opened, kept));
         } else {
-            QVERIFY(prompts->shown[0].text.contains(QStringLiteral("the file was changed after that")));
+            QVERIFY(
+                prompts->shown[0].text.contains(QStringLiteral("the file was changed after that")));
             QVERIFY(prompts->shown[0].text.contains(
                 QStringLiteral("The file now: %1 bytes").arg(QLocale().toString(before.size()))));
             QVERIFY(!QFileInfo::exists(kept));
@@ -234,7 +236,8 @@ private slots:
         const Killed refused = save(file, New, QString());
         QFile::setPermissions(folder, OwnFolder);
         QVERIFY(!refused.crashed);
-        QVERIFY2(refused.err.contains("the recovery folder is not used because"), refused.err.constData());
+        QVERIFY2(refused.err.contains("the recovery folder is not used because"),
+                 refused.err.constData());
         QCOMPARE(readFile(file), Old);
         QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/recovery")));
 
