@@ -877,7 +877,14 @@ RecoveryCopy findRecoveryCopy(const QString &path)
 QString keepingName(const QString &path)
 {
     const QByteArray target = realTarget(path);
-    const QByteArray base = target + ".before-restore";
+    QByteArray base = target + ".before-restore";
+    // A read-only folder takes no second file: the recovery folder keeps it then.
+    struct stat dir = {};
+    const QByteArray folder = folderOf(target);
+    if (::stat(folder.constData(), &dir) == 0 && !writable(folder, dir)) {
+        if (const QByteArray recovery = usableRecoveryFolder(true); !recovery.isEmpty())
+            base = recovery + '/' + fileNameOf(target) + ".before-restore";
+    }
     QByteArray name = base;
     struct stat st = {};
     for (int n = 2; ::lstat(name.constData(), &st) == 0; ++n)

@@ -109,7 +109,8 @@ struct RecoveryCopy {
 // are never reported; copies named after this process are, while it is not saving.
 RecoveryCopy findRecoveryCopy(const QString &path);
 // The free name the file as it is now is kept by before a restore: "NAME.before-restore",
-// else "NAME.before-restore-2" and on.
+// else "NAME.before-restore-2" and on, beside the file or, when its folder is read-only, in
+// the recovery folder.
 QString keepingName(const QString &path);
 // Keeps the file as it is now (keptAs: where; see keepingName), then writes the recovery
 // copy's bytes over it (safely, as writeFileSafely) and removes the copy. False, with reason,

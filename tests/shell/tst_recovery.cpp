@@ -7,6 +7,7 @@
 
 #include "document/nfodocument.h"
 #include "session/editsession.h"
+#include "viewer/shorttext.h"
 
 #include <QAction>
 #include <QLabel>
@@ -91,32 +92,37 @@ private slots:
     {
         QTest::addColumn<QString>("killAt");
         QTest::addColumn<QByteArray>("after");  // what another program wrote since, if anything
-        QTest::addColumn<bool>("readOnly");     // copy kept in the recovery folder
+        // The file's folder read-only: 1 while saving (the copy kept in the recovery folder),
+        // 2 also when opened.
+        QTest::addColumn<int>("readOnly");
         QTest::addColumn<bool>("throughLink");  // opened through a linked folder
         QTest::addColumn<int>("defaultButton"); // NoButton: not offered at all
         QTest::addColumn<QByteArray>("afterEnter");
 
         QTest::newRow("torn by the save: Enter restores")
-            << QStringLiteral("half-written") << QByteArray() << false << false << int(Prompts::Yes)
+            << QStringLiteral("half-written") << QByteArray() << 0 << false << int(Prompts::Yes)
             << Old;
         QTest::newRow("edited after the crash: Enter keeps the edits")
-            << QStringLiteral("half-written") << Edited << false << false << int(Prompts::No)
+            << QStringLiteral("half-written") << Edited << 0 << false << int(Prompts::No)
             << Edited;
         QTest::newRow("file as before the save: copy goes unasked")
-            << QStringLiteral("backup-synced") << QByteArray() << false << false
+            << QStringLiteral("backup-synced") << QByteArray() << 0 << false
             << int(Prompts::NoButton) << Old;
         QTest::newRow("file as the save meant it: copy goes unasked")
-            << QStringLiteral("backup-synced") << New << false << false << int(Prompts::NoButton)
+            << QStringLiteral("backup-synced") << New << 0 << false << int(Prompts::NoButton)
             << New;
         QTest::newRow("torn, copy in the recovery folder, opened through a linked folder")
-            << QStringLiteral("half-written") << QByteArray() << true << true << int(Prompts::Yes)
+            << QStringLiteral("half-written") << QByteArray() << 1 << true << int(Prompts::Yes)
+            << Old;
+        QTest::newRow("torn in a read-only folder: the file as it was kept in the recovery folder")
+            << QStringLiteral("half-written") << QByteArray() << 2 << false << int(Prompts::Yes)
             << Old;
     }
     void copyOfferedOnlyOverATornFile()
     {
         QFETCH(QString, killAt);
         QFETCH(QByteArray, after);
-        QFETCH(bool, readOnly);
+        QFETCH(int, readOnly);
         QFETCH(bool, throughLink);
         QFETCH(int, defaultButton);
         QFETCH(QByteArray, afterEnter);
@@ -131,7 +137,8 @@ private slots:
         if (readOnly)
             QVERIFY(QFile::setPermissions(folder, ReadOnlyFolder));
         const Killed run = save(file, New, killAt);
-        QFile::setPermissions(folder, OwnFolder);
+        if (readOnly < 2)
+            QFile::setPermissions(folder, OwnFolder);
         QVERIFY2(run.crashed, run.err.constData());
         const QByteArray torn = readFile(file);
         if (!after.isEmpty())
@@ -148,6 +155,7 @@ private slots:
         prompts->answers = {defaultButton == Prompts::NoButton ? Prompts::Yes
                                                                : Prompts::Button(defaultButton)};
         window->openPath(opened);
+        QFile::setPermissions(folder, OwnFolder);
 
         QCOMPARE(readFile(file), afterEnter);
         QCOMPARE(leftoversIn(folder), QStringList());
@@ -162,7 +170,9 @@ private slots:
         QCOMPARE(int(shownDefault), defaultButton);
         QVERIFY(prompts->shown[0].text.startsWith(
             QStringLiteral("A save of %1 did not finish").arg(opened)));
-        const QString kept = opened + QStringLiteral(".before-restore");
+        const QString kept =
+            readOnly == 2 ? cacheRoot() + QStringLiteral("/recovery/f.nfo.before-restore")
+                          : opened + QStringLiteral(".before-restore");
         if (defaultButton == Prompts::Yes) {
             // What the file held is kept beside it, and the window says where.
             QCOMPARE(readFile(kept), torn);
@@ -170,7 +180,7 @@ private slots:
             QCOMPARE(
                 prompts->shown[1].text,
                 QStringLiteral("%1 was restored from the copy. The file as it was is kept as %2.")
-                    .arg(opened, kept));
+                    .arg(opened, shorttext::shownPath(kept)));
         } else {
             QVERIFY(
                 prompts->shown[0].text.contains(QStringLiteral("the file was changed after that")));
