@@ -300,7 +300,7 @@ QList<Leftover> backupsOf(const QByteArray &target)
 }
 
 // What an in-place save meant to write, kept beside its copy of the old bytes: the file's path,
-// the new bytes' size and a hash of each of their blocks, and of the part of a block before the
+// the new bytes' size and a hash of each of their blocks, and of the bytes of a block before the
 // half-way point where the writer pauses. A file can then be told torn by that save from one
 // changed later.
 constexpr qint64 RecordBlock = 64 * 1024;
