@@ -2,10 +2,12 @@
 
 #include "localpath.h"
 
+#include "imaging/cachefolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -63,6 +65,11 @@ QString tooLarge(qint64 limit)
 }
 
 WriteHook writeHook = nullptr;
+
+// Saves of this process under way: a leftover named after this process while none is, was
+// left by an earlier process that had the same number (after a restart, or in a sandbox that
+// numbers its processes anew).
+int writesUnderway = 0;
 
 void hookAt(const char *point)
 {
@@ -141,15 +148,66 @@ QByteArray folderOf(const QByteArray &target)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
 }
 
-bool processGone(qint64 pid)
+// The fields of /proc/PID/stat after the program's name (the state first); empty when
+// there is no such process.
+QList<QByteArray> processFields(qint64 pid)
 {
-    return pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
+}
+
+// When the system started, in seconds since the epoch; 0 when unknown.
+qint64 bootTime()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : stat.readAll().split('\n')) {
+        if (line.startsWith("btime "))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+// Whether the process that made a leftover last changed at changedMs is gone. Its number may
+// belong to another process by now: one started after the leftover was last written cannot
+// have written it (after a restart, or in a sandbox that numbers processes anew, that is even
+// likely), nor can this process while it is not saving. A killed process its parent has not
+// waited for yet is gone too.
+bool processGone(qint64 pid, qint64 changedMs)
+{
+    if (pid <= 0)
+        return false;
+    if (pid == ::getpid())
+        return writesUnderway == 0;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    const QList<QByteArray> fields = processFields(pid);
+    if (fields.isEmpty())
+        return false;
+    if (fields[0] == "Z")
+        return true;
+    // The start time, in clock ticks after the boot, is the 22nd field, the 20th after the name.
+    const qint64 boot = bootTime();
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (fields.size() < 20 || boot <= 0 || ticks <= 0)
+        return false;
+    const qint64 startedMs = boot * 1000 + fields[19].toLongLong() * 1000 / ticks;
+    // The boot time has whole seconds only.
+    return startedMs > changedMs + 2000;
 }
 
 // Regular files (never links) in folder named prefix followed by a process id.
 struct Leftover {
     QByteArray path;
     qint64 pid = 0;
+    qint64 changedMs = 0;
+
+    bool processGone() const { return nfo::processGone(pid, changedMs); }
 };
 QList<Leftover> leftovers(const QByteArray &folder, const QByteArray &prefix)
 {
@@ -169,7 +227,8 @@ QList<Leftover> leftovers(const QByteArray &folder, const QByteArray &prefix)
         struct stat st = {};
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        found.append({path, digits.toByteArray().toLongLong()});
+        found.append({path, digits.toByteArray().toLongLong(),
+                      qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000});
     }
     ::closedir(dir);
     return found;
@@ -190,6 +249,17 @@ QByteArray realTarget(const QString &path)
     return native;
 }
 
+// The file itself, whichever path reaches it: the real path of its folder and its name.
+QByteArray canonicalTarget(const QByteArray &target)
+{
+    char *real = ::realpath(folderOf(target).constData(), nullptr);
+    if (!real)
+        return target;
+    QByteArray folder(real);
+    ::free(real);
+    return (folder == "/" ? QByteArray() : folder) + '/' + fileNameOf(target);
+}
+
 // The name a copy in the recovery folder has: a hash of the file's whole path, so that files
 // of the same name in different folders keep apart.
 QByteArray recoveryPrefix(const QByteArray &target)
@@ -198,13 +268,154 @@ QByteArray recoveryPrefix(const QByteArray &target)
            BackupMark;
 }
 
-QList<Leftover> backupsOf(const QByteArray &target)
+// The recovery folder when it is a real folder of the user's own, without the final '/'.
+QByteArray usableRecoveryFolder(bool make, QString *reason = nullptr)
 {
-    QList<Leftover> found = leftovers(folderOf(target), '.' + fileNameOf(target) + BackupMark);
+    QString why;
+    if (!(make ? cachefolder::makePrivate(cachefolder::pixtrelRoot(), &why)
+               : cachefolder::isPrivate(cachefolder::pixtrelRoot(), &why)) ||
+        !(make ? cachefolder::makePrivate(recoveryFolder(), &why)
+               : cachefolder::isPrivate(recoveryFolder(), &why))) {
+        if (reason)
+            *reason = why;
+        return {};
+    }
     QByteArray recovery = localpath::toNative(recoveryFolder());
     recovery.chop(1);
-    found += leftovers(recovery, recoveryPrefix(target));
+    return recovery;
+}
+
+QList<Leftover> backupsOf(const QByteArray &target)
+{
+    const QByteArray canonical = canonicalTarget(target);
+    QList<Leftover> found =
+        leftovers(folderOf(canonical), '.' + fileNameOf(canonical) + BackupMark);
+    if (const QByteArray recovery = usableRecoveryFolder(false); !recovery.isEmpty()) {
+        found += leftovers(recovery, recoveryPrefix(canonical));
+        // Copies made before they were kept by the real path went by the path as opened.
+        if (canonical != target)
+            found += leftovers(recovery, recoveryPrefix(target));
+    }
     return found;
+}
+
+// What an in-place save meant to write, kept beside its copy of the old bytes: the file's path,
+// the new bytes' size and a hash of each of their blocks, and of the bytes of a block before the
+// half-way point where the writer pauses. A file can then be told torn by that save from one
+// changed later.
+constexpr qint64 RecordBlock = 64 * 1024;
+const QByteArray RecordSuffix = ".intent";
+const QByteArray RecordMagic = "pixtrel save intent 1";
+
+QByteArray blockHash(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+qint64 halfWay(qint64 size)
+{
+    return size / 2;
+}
+
+struct SaveIntent {
+    bool valid = false;
+    QByteArray path;
+    qint64 size = 0;
+    QByteArray halfHash;
+    QList<QByteArray> blocks;
+};
+
+QByteArray intentRecord(const QByteArray &target, QByteArrayView bytes)
+{
+    const qint64 half = halfWay(bytes.size());
+    const qint64 halfStart = half - half % RecordBlock;
+    QByteArray record = RecordMagic + "\npath " + target.toPercentEncoding("/") + "\nsize " +
+                        QByteArray::number(bytes.size()) + "\nhalf " +
+                        blockHash(bytes.sliced(halfStart, half - halfStart)).toHex() + '\n';
+    for (qint64 at = 0; at < bytes.size(); at += RecordBlock)
+        record += blockHash(bytes.sliced(at, qMin(RecordBlock, bytes.size() - at))).toHex() + '\n';
+    return record;
+}
+
+SaveIntent readIntent(const QByteArray &copy)
+{
+    SaveIntent intent;
+    QFile file(localpath::fromNative(copy + RecordSuffix));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > (qint64(1) << 24))
+        return intent;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.size() < 5 || lines[0] != RecordMagic || !lines[1].startsWith("path ") ||
+        !lines[2].startsWith("size ") || !lines[3].startsWith("half "))
+        return intent;
+    bool ok = false;
+    intent.path = QByteArray::fromPercentEncoding(lines[1].mid(5));
+    intent.size = lines[2].mid(5).toLongLong(&ok);
+    intent.halfHash = QByteArray::fromHex(lines[3].mid(5));
+    for (qsizetype i = 4; i < lines.size() && !lines[i].isEmpty(); ++i)
+        intent.blocks.append(QByteArray::fromHex(lines[i]));
+    intent.valid = ok && intent.size >= 0 &&
+                   intent.blocks.size() == (intent.size + RecordBlock - 1) / RecordBlock;
+    return intent;
+}
+
+// The first offset from which now and old hold the same bytes up to length.
+qint64 agreeFrom(const QByteArray &now, const QByteArray &old, qint64 length)
+{
+    qint64 at = length;
+    while (at > 0 && now[at - 1] == old[at - 1])
+        --at;
+    return at;
+}
+
+// What the file is now, next to the copy of its old bytes and what the save meant to write.
+// The writer stops only after whole writes, each ending at a block boundary, at the half-way
+// point or at the end: torn means the file holds the new bytes up to such a point and the old
+// bytes after it (or the space the writer claimed, zeros, or nothing beyond the old end).
+RecoveryCopy::State judgeCopy(const QByteArray &now, const QByteArray &old,
+                              const SaveIntent &intent)
+{
+    if (now == old)
+        return RecoveryCopy::State::Whole;
+    if (!intent.valid)
+        return RecoveryCopy::State::Changed;
+    const qint64 size = intent.size;
+    qint64 same = 0; // leading blocks of the file that hold the new bytes
+    while (same < intent.blocks.size()) {
+        const qint64 at = same * RecordBlock;
+        const qint64 length = qMin(RecordBlock, size - at);
+        if (now.size() < at + length ||
+            blockHash(QByteArrayView(now).sliced(at, length)) != intent.blocks[same])
+            break;
+        ++same;
+    }
+    if (same == intent.blocks.size() && now.size() == size)
+        return RecoveryCopy::State::Whole;
+
+    // From which offset on the rest of the file is still as the save found it: the old bytes,
+    // and past their end the zeros of the space the writer claimed.
+    qint64 oldFrom = -1;
+    if (now.size() == old.size()) {
+        oldFrom = agreeFrom(now, old, old.size());
+    } else if (size > old.size() && now.size() == size) {
+        qint64 zerosFrom = size;
+        while (zerosFrom > old.size() && now[zerosFrom - 1] == 0)
+            --zerosFrom;
+        oldFrom = zerosFrom > old.size() ? zerosFrom : agreeFrom(now, old, old.size());
+    }
+    const auto tornAt = [&](qint64 cut) {
+        return (oldFrom >= 0 && cut >= oldFrom) || (now.size() == cut && cut >= old.size());
+    };
+    for (qint64 block = 0; block <= same; ++block) {
+        if (tornAt(qMin(block * RecordBlock, size)))
+            return RecoveryCopy::State::Torn;
+    }
+    const qint64 half = halfWay(size);
+    const qint64 halfStart = half - half % RecordBlock;
+    if (halfStart / RecordBlock <= same && now.size() >= half &&
+        blockHash(QByteArrayView(now).sliced(halfStart, half - halfStart)) == intent.halfHash &&
+        tornAt(half))
+        return RecoveryCopy::State::Torn;
+    return RecoveryCopy::State::Changed;
 }
 
 // Writes and syncs a whole new file; 0 or the error. A leftover of this process's own is
@@ -229,27 +440,47 @@ int writeCopy(const QByteArray &path, QByteArrayView bytes)
     return 0;
 }
 
-// Puts a synced copy of the old bytes where a crash in the middle of writing in place leaves
-// them to be found: beside the file, else in the recovery folder. Returns its path, or empty
-// with reason set.
-QByteArray makeBackup(const QByteArray &target, QByteArrayView old, bool besideIt, QString *reason)
+// The copy and, beside it, the record of what the save means to write, both synced.
+int writeCopyWithIntent(const QByteArray &copy, QByteArrayView old, const QByteArray &intent)
+{
+    if (const int error = writeCopy(copy, old))
+        return error;
+    if (const int error = writeCopy(copy + RecordSuffix, intent)) {
+        ::unlink(copy.constData());
+        return error;
+    }
+    return 0;
+}
+
+// Puts a synced copy of the old bytes, with the record of the new ones, where a crash in the
+// middle of writing in place leaves them to be found: beside the file, else in the recovery
+// folder while it is a real folder of the user's own. Returns its path, or empty with reason.
+QByteArray makeBackup(const QByteArray &target, QByteArrayView old, QByteArrayView bytes,
+                      bool besideIt, QString *reason)
 {
     const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    const QByteArray canonical = canonicalTarget(target);
+    const QByteArray intent = intentRecord(canonical, bytes);
     const QByteArray beside = folderOf(target) + "/." + fileNameOf(target) + BackupMark + pid;
     // A folder marked read-only is left alone, even by a superuser who could write it.
-    int error = besideIt ? writeCopy(beside, old) : EACCES;
+    int error = besideIt ? writeCopyWithIntent(beside, old, intent) : EACCES;
     if (!error)
         return beside;
-    const QString folder = recoveryFolder();
-    if (QDir().mkpath(folder)) {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QByteArray there = localpath::toNative(folder) + recoveryPrefix(target) + pid;
-        const int second = writeCopy(there, old);
+    QString why;
+    if (const QByteArray folder = usableRecoveryFolder(true, &why); !folder.isEmpty()) {
+        const QByteArray there = folder + '/' + recoveryPrefix(canonical) + pid;
+        const int second = writeCopyWithIntent(there, old, intent);
         if (!second)
             return there;
         // A read-only folder says little; what stopped the second place says more.
         if (error == EACCES || error == EPERM || error == EROFS)
             error = second;
+    } else if (error == EACCES || error == EPERM || error == EROFS) {
+        *reason = QStringLiteral("A copy of the file's old contents could not be made before "
+                                 "writing it in place: its folder is read-only, and the "
+                                 "recovery folder is not used because %1.")
+                      .arg(why);
+        return {};
     }
     *reason = QStringLiteral("A copy of the file's old contents could not be made before "
                              "writing it in place: %1.")
@@ -260,6 +491,7 @@ QByteArray makeBackup(const QByteArray &target, QByteArrayView old, bool besideI
 void removeBackup(const QByteArray &backup)
 {
     ::unlink(backup.constData());
+    ::unlink((backup + RecordSuffix).constData());
     syncFolder(folderOf(backup));
 }
 
@@ -356,7 +588,7 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, bool folderWri
     }
     // Killed while writing, the file would hold new bytes and an old tail: first the old
     // bytes go to a copy of their own, on disk before a single byte here changes.
-    const QByteArray backup = makeBackup(target, old, folderWritable, reason);
+    const QByteArray backup = makeBackup(target, old, bytes, folderWritable, reason);
     if (backup.isEmpty()) {
         ::close(fd);
         return false;
@@ -371,11 +603,23 @@ bool writeInPlace(const QByteArray &target, QByteArrayView bytes, bool folderWri
         error = errno;
         [[maybe_unused]] const int undone = ::ftruncate(fd, old.size()); // fallocate's error wins
     } else {
-        const qint64 half = bytes.size() / 2;
-        error = writeAll(fd, bytes.data(), half);
+        // Each write ends at a block boundary of the save's record or at the half-way
+        // point, so that a process killed between two writes leaves a file the record tells
+        // apart from one changed later.
+        const qint64 half = halfWay(bytes.size());
+        const auto writeSpan = [&](qint64 from, qint64 to) {
+            while (from < to) {
+                const qint64 end = qMin(to, from - from % RecordBlock + RecordBlock);
+                if (const int failed = writeAll(fd, bytes.data() + from, end - from, off_t(from)))
+                    return failed;
+                from = end;
+            }
+            return 0;
+        };
+        error = writeSpan(0, half);
         if (!error) {
             hookAt("half-written");
-            error = writeAll(fd, bytes.data() + half, bytes.size() - half, off_t(half));
+            error = writeSpan(half, bytes.size());
         }
         if (!error && ::ftruncate(fd, bytes.size()) != 0)
             error = errno;
@@ -522,6 +766,8 @@ bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason,
     QString ignored;
     if (!reason)
         reason = &ignored;
+    ++writesUnderway;
+    const auto done = qScopeGuard([] { --writesUnderway; });
     // Through a link, the file it names is written and the link stays a link.
     const QByteArray target = realTarget(path);
     const QByteArray folder = folderOf(target);
@@ -567,6 +813,11 @@ bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason,
     return writeInPlace(target, bytes, folderWritable, reason, stamp);
 }
 
+QString realFilePath(const QString &path)
+{
+    return localpath::fromNative(canonicalTarget(realTarget(path)));
+}
+
 void ignoreFileSizeSignal()
 {
     struct sigaction ignore = {};
@@ -577,15 +828,16 @@ void ignoreFileSizeSignal()
 
 QString recoveryFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/pixtrel/recovery/");
+    return cachefolder::pixtrelRoot() + QStringLiteral("recovery/");
 }
 
 RecoveryCopy findRecoveryCopy(const QString &path)
 {
+    const QByteArray target = realTarget(path);
     RecoveryCopy newest;
-    for (const Leftover &left : backupsOf(realTarget(path))) {
-        if (!processGone(left.pid))
+    QByteArray newestNative;
+    for (const Leftover &left : backupsOf(target)) {
+        if (!left.processGone())
             continue;
         struct stat st = {};
         if (::lstat(left.path.constData(), &st) != 0)
@@ -593,12 +845,54 @@ RecoveryCopy findRecoveryCopy(const QString &path)
         const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         if (newest.isValid() && ms < newest.modifiedMs)
             continue;
-        newest = {localpath::fromNative(left.path), left.pid, qint64(st.st_size), ms};
+        newest = RecoveryCopy();
+        newest.path = localpath::fromNative(left.path);
+        newest.pid = left.pid;
+        newest.size = st.st_size;
+        newest.modifiedMs = ms;
+        newestNative = left.path;
     }
+    if (!newest.isValid())
+        return newest;
+
+    const SaveIntent intent = readIntent(newestNative);
+    if (intent.valid)
+        newest.originalPath = localpath::fromNative(intent.path);
+    const FileRead now = readWholeFile(localpath::fromNative(target), MaxRecoveredSize);
+    const FileRead old = readWholeFile(newest.path, MaxRecoveredSize);
+    if (now.failure == FileRead::NotFound) {
+        newest.state = RecoveryCopy::State::Changed;
+        return newest;
+    }
+    newest.fileExists = true;
+    newest.fileSize = now.stamp.size;
+    newest.fileModifiedMs = now.stamp.modifiedNs / 1000000;
+    if (!now.ok() || !old.ok())
+        newest.state = RecoveryCopy::State::Changed;
+    else
+        newest.state = judgeCopy(now.bytes, old.bytes, intent);
     return newest;
 }
 
-bool restoreRecoveryCopy(const QString &path, QString *reason)
+QString keepingName(const QString &path)
+{
+    const QByteArray target = realTarget(path);
+    QByteArray base = target + ".before-restore";
+    // A read-only folder takes no second file: the recovery folder keeps it then.
+    struct stat dir = {};
+    const QByteArray folder = folderOf(target);
+    if (::stat(folder.constData(), &dir) == 0 && !writable(folder, dir)) {
+        if (const QByteArray recovery = usableRecoveryFolder(true); !recovery.isEmpty())
+            base = recovery + '/' + fileNameOf(target) + ".before-restore";
+    }
+    QByteArray name = base;
+    struct stat st = {};
+    for (int n = 2; ::lstat(name.constData(), &st) == 0; ++n)
+        name = base + '-' + QByteArray::number(n);
+    return localpath::fromNative(name);
+}
+
+bool restoreRecoveryCopy(const QString &path, QString *reason, QString *keptAs)
 {
     QString ignored;
     if (!reason)
@@ -613,6 +907,37 @@ bool restoreRecoveryCopy(const QString &path, QString *reason)
         *reason = QStringLiteral("The copy %1 could not be read: %2").arg(localpath::shown(copy.path), read.reason);
         return false;
     }
+    // What the file holds now is kept beside it: a restore never loses bytes.
+    const QByteArray target = realTarget(path);
+    if (const FileRead now = readWholeFile(localpath::fromNative(target), MaxRecoveredSize);
+        now.ok()) {
+        const QString kept = keepingName(path);
+        const QByteArray keptNative = localpath::toNative(kept);
+        const int fd = ::open(keptNative.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int error = fd < 0 ? errno : writeAll(fd, now.bytes.constData(), now.bytes.size());
+        if (fd >= 0) {
+            if (!error && ::fsync(fd) != 0)
+                error = errno;
+            if (::close(fd) != 0 && !error)
+                error = errno;
+            if (error)
+                ::unlink(keptNative.constData());
+        }
+        if (error) {
+            *reason = QStringLiteral("The file as it is now could not be kept as %1 before "
+                                     "restoring: %2.")
+                          .arg(localpath::shown(kept), systemReason(error));
+            return false;
+        }
+        syncFolder(folderOf(keptNative));
+        if (keptAs)
+            *keptAs = kept;
+    } else if (now.failure != FileRead::NotFound) {
+        *reason = QStringLiteral("The file as it is now could not be read before restoring: %1")
+                      .arg(now.reason);
+        return false;
+    }
     if (!writeFileSafely(path, read.bytes, reason))
         return false;
     return discardRecoveryCopy(path, reason);
@@ -622,7 +947,7 @@ bool discardRecoveryCopy(const QString &path, QString *reason)
 {
     bool ok = true;
     for (const Leftover &left : backupsOf(realTarget(path))) {
-        if (!processGone(left.pid))
+        if (!left.processGone())
             continue;
         if (::unlink(left.path.constData()) != 0 && errno != ENOENT) {
             ok = false;
@@ -630,7 +955,9 @@ bool discardRecoveryCopy(const QString &path, QString *reason)
                 *reason = QStringLiteral("The copy %1 could not be removed: %2.")
                               .arg(localpath::shown(localpath::fromNative(left.path)),
                                    systemReason(errno));
+            continue;
         }
+        ::unlink((left.path + RecordSuffix).constData());
     }
     return ok;
 }
@@ -641,7 +968,7 @@ int removeStaleTemporaries(const QString &path)
     int removed = 0;
     for (const Leftover &left :
          leftovers(folderOf(target), '.' + fileNameOf(target) + TempMark)) {
-        if (processGone(left.pid) && ::unlink(left.path.constData()) == 0)
+        if (left.processGone() && ::unlink(left.path.constData()) == 0)
             ++removed;
     }
     return removed;

@@ -62,37 +62,66 @@ FileRead readWholeFile(const QString &path, qint64 limit, const ReadProgress &pr
 bool writeFileSafely(const QString &path, QByteArrayView bytes, QString *reason,
                      FileStamp *stamp = nullptr);
 
+// The file a path names, with every link on the way followed (its folder's real path and its
+// real name), as the save writes it.
+QString realFilePath(const QString &path);
+
 // Makes a write beyond the file-size limit (ulimit -f) fail with EFBIG instead of ending the
 // program, so that it goes through the failure paths above. Each program calls it first.
 void ignoreFileSizeSignal();
 
 // Where copies of files written in place are kept when their own folder is read-only:
-// the cache folder's pixtrel/recovery/, which the preview clean-up never touches.
+// the cache folder's pixtrel/recovery/, which the preview clean-up never touches. It is used
+// only while it and pixtrel/ are real folders of the user's own (see cachefolder.h); else such
+// a file is not written in place at all.
 QString recoveryFolder();
 
+// The largest file a recovery copy is compared with or restored over.
+constexpr qint64 MaxRecoveredSize = qint64(1) << 30;
+
 // A copy of a file's old bytes left by an in-place save whose process is gone: the save was
-// cut short, and the file may hold new bytes and an old tail.
+// cut short, and the file may hold new bytes and an old tail. Beside the copy
+// (".intent") the save recorded what it meant to write; copies kept by older versions have
+// no record.
 struct RecoveryCopy {
+    // The file holds the copy's bytes or all the new ones: nothing to restore. Torn: the new
+    // bytes up to where a write of that save ended, the old ones after. Changed: anything
+    // else, which only a change made after the save explains (or a copy without a record whose
+    // bytes differ from the file).
+    enum class State { Whole, Torn, Changed };
+
     QString path;   // the copy itself
     qint64 pid = 0; // the process that made it
     qint64 size = 0;
     qint64 modifiedMs = 0; // when it was written, since the epoch
+    State state = State::Changed;
+    QString originalPath; // the file's real path as the save recorded it; empty without a record
+    bool fileExists = false;
+    qint64 fileSize = 0;
+    qint64 fileModifiedMs = 0;
 
     bool isValid() const { return !path.isEmpty(); }
 };
 
 // The recovery copy of the file at path left by a process that is gone, if any (the newest
-// when there are several). Copies of running processes are never reported.
+// when there are several), with what the file is now next to it. Copies are found by the file
+// itself, whichever path (through linked folders too) names it. Copies of running processes
+// are never reported; copies named after this process are, while it is not saving.
 RecoveryCopy findRecoveryCopy(const QString &path);
-// Writes the recovery copy's bytes over the file (safely, as writeFileSafely) and removes the
-// copy. False, with reason, when there is no copy or it could not be read or written; the
-// copy then stays.
-bool restoreRecoveryCopy(const QString &path, QString *reason);
-// Removes the recovery copies of gone processes, keeping the file as it is.
+// The free name the file as it is now is kept by before a restore: "NAME.before-restore",
+// else "NAME.before-restore-2" and on, beside the file or, when its folder is read-only, in
+// the recovery folder.
+QString keepingName(const QString &path);
+// Keeps the file as it is now (keptAs: where; see keepingName), then writes the recovery
+// copy's bytes over it (safely, as writeFileSafely) and removes the copy. False, with reason,
+// when there is no copy or it could not be read, kept or written; the copy then stays.
+bool restoreRecoveryCopy(const QString &path, QString *reason, QString *keptAs = nullptr);
+// Removes the recovery copies of gone processes with their records, keeping the file as it is.
 bool discardRecoveryCopy(const QString &path, QString *reason = nullptr);
 // Deletes the new copies (".NAME.pixtrel-tmp-<pid>") that saves of gone processes left beside
-// the file. They hold partial new bytes while the file itself stayed whole, so they are never
-// restored. Returns how many went.
+// the file, also those named after this process while it is not saving (an earlier process
+// had its number). They hold partial new bytes while the file itself stayed whole, so they are
+// never restored. Returns how many went.
 int removeStaleTemporaries(const QString &path);
 
 // For tests: called at named points of an in-place write ("backup-synced" once the copy of

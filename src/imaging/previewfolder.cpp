@@ -1,5 +1,7 @@
 #include "imaging/previewfolder.h"
 
+#include "imaging/cachefolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLockFile>
@@ -82,7 +84,10 @@ void PreviewFolder::removeAbandoned(const QString &root)
 {
     // Only what an editor made is removed: real folders with an editor's name and their
     // locks. A link is never followed (it may lead to the user's own files) and anything
-    // else there, the recovery folder above all, stays.
+    // else there, the recovery folder above all, stays. A root that is itself a link, or
+    // another user's folder, is not looked into at all.
+    if (!cachefolder::isPrivate(root))
+        return;
     const QDir dir(root);
     QSet<QString> names;
     for (const QFileInfo &item :
@@ -117,6 +122,10 @@ void PreviewFolder::removeAbandoned(const QString &root)
 bool PreviewFolder::open(const QString &root)
 {
     const QString base = root.endsWith(u'/') ? root : root + u'/';
+    if (QString reason; !cachefolder::isPrivate(base, &reason)) {
+        m_error = QStringLiteral("No preview folder is made there: %1.").arg(reason);
+        return false;
+    }
     removeAbandoned(base);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name =

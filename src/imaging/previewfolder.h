@@ -20,7 +20,9 @@ public:
     Q_DISABLE_COPY_MOVE(PreviewFolder)
 
     // Removes what editors that are gone left in root, then makes this editor's folder there
-    // (readable by its owner only). False when no folder could be made; errorString() says why.
+    // (readable by its owner only). Root must be a real folder of the user's own (see
+    // cachefolder::isPrivate), never a link. False when no folder could be made;
+    // errorString() says why.
     bool open(const QString &root);
     // The folder, ending in '/'; empty until open() succeeded.
     QString path() const { return m_path; }
@@ -28,7 +30,8 @@ public:
 
     // Removes every editor folder in root ("editor-<pid>-<hex>", a real folder, never a link
     // followed) whose lock no running editor holds, with its lock file; an editor-named link
-    // goes itself, what it names stays. Nothing else in root is touched.
+    // goes itself, what it names stays. Nothing else in root is touched, and nothing at all
+    // when root is a link or no folder of the user's own.
     static void removeAbandoned(const QString &root);
     static bool isEditorFolderName(const QString &name);
 

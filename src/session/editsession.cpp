@@ -8,7 +8,9 @@
 #include "document/fileexists.h"
 #include "document/localpath.h"
 #include "document/numbers.h"
+#include "document/safefile.h"
 #include "imaging/bmppreview.h"
+#include "imaging/cachefolder.h"
 #include "imaging/cpcxread.h"
 #include "imaging/previewfolder.h"
 #include "imaging/sheetwatcher.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -80,14 +83,27 @@ EditSession::~EditSession() = default;
 
 bool EditSession::openPreviewFolder(const QString &cacheRoot, QString *error)
 {
+    m_previewFolder.reset();
+    m_privateRoot.reset();
     m_tempFolder = cacheRoot;
-    if (!QDir().mkpath(cacheRoot)) {
-        *error = QStringLiteral("The preview folder %1 could not be made.").arg(cacheRoot);
-        return false;
+    m_previewNotice.clear();
+    QString root = cacheRoot;
+    // Never through a link or in another user's folder: what is cleaned there would be theirs.
+    if (QString reason; !cachefolder::makePrivate(cacheRoot, &reason)) {
+        m_privateRoot = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                        QStringLiteral("/pixtrel-previews-XXXXXX"));
+        if (!m_privateRoot->isValid()) {
+            *error = QStringLiteral("The preview folder could not be made: %1.").arg(reason);
+            return false;
+        }
+        root = m_privateRoot->path() + u'/';
+        m_tempFolder = root;
+        m_previewNotice = QStringLiteral("Previews are kept in %1 until Pixtrel ends: the cache "
+                                         "folder is not used because %2.")
+                              .arg(QDir::toNativeSeparators(m_privateRoot->path()), reason);
     }
-    QFile::setPermissions(cacheRoot, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_previewFolder = std::make_unique<PreviewFolder>();
-    if (!m_previewFolder->open(cacheRoot)) {
+    if (!m_previewFolder->open(root)) {
         *error = m_previewFolder->errorString();
         return false;
     }
@@ -110,6 +126,7 @@ bool EditSession::open(const QString &path, nfo::LoadError *failure,
         if (!m_document.open(path, m_tempFolder, failure, progress))
             return false;
     }
+    m_openedFile = nfo::realFilePath(path);
     m_watched = m_changeWatcher->watch(path, m_tempFolder);
     m_sheets->clear();
     m_loadedSheet = 999;
@@ -135,7 +152,10 @@ void EditSession::close()
 bool EditSession::save(QString *reason)
 {
     const QScopedValueRollback busy(m_diskBusy, true);
-    return m_document.save(reason);
+    if (!m_document.save(reason))
+        return false;
+    m_openedFile = nfo::realFilePath(m_document.nfoPath());
+    return true;
 }
 
 QString EditSession::summary() const

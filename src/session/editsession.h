@@ -13,6 +13,7 @@
 #include <memory>
 
 class ChangeWatcher;
+class QTemporaryDir;
 class SessionChecks;
 class PreviewFolder;
 class cPCXread;
@@ -39,9 +40,12 @@ public:
     bool isOpen() const { return m_document.isOpen(); }
 
     // Makes this editor's preview folder below cacheRoot, after removing what editors that are
-    // gone left there. False, with the reason, when it could not be made; previews then go to
-    // cacheRoot itself.
+    // gone left there. Where cacheRoot is no real folder of the user's own (a link, say), the
+    // folder is made in a private temporary folder instead and previewNotice() says so.
+    // False, with the reason, when no folder could be made; previews then go to cacheRoot.
     bool openPreviewFolder(const QString &cacheRoot, QString *error);
+    // Why previews are not kept in the cache folder; empty when they are.
+    const QString &previewNotice() const { return m_previewNotice; }
     // Where previews are written, ending in '/'.
     const QString &tempFolder() const { return m_tempFolder; }
 
@@ -56,6 +60,9 @@ public:
     // Reads the file into the document (see NfoDocument::open) and starts watching it. The
     // sheets read for the last file are forgotten.
     bool open(const QString &path, nfo::LoadError *failure, const nfo::ReadProgress &progress = {});
+    // The real path of the file read by the last open or written by the last save: where the
+    // document's path led then, links followed.
+    const QString &openedFile() const { return m_openedFile; }
     // Empties the document, forgets its sheets, deletes its previews and stops the watches.
     void close();
     // Writes the document over its file; false with the reason when it could not.
@@ -213,6 +220,9 @@ private:
 
     nfo::NfoDocument m_document;
     QString m_tempFolder;
+    QString m_previewNotice;
+    QString m_openedFile;
+    std::unique_ptr<QTemporaryDir> m_privateRoot;   // outlives m_previewFolder, which it holds
     std::unique_ptr<PreviewFolder> m_previewFolder; // holds m_tempFolder while the session lives
     std::unique_ptr<cPCXread> m_pcx;
     std::unique_ptr<imaging::SheetLoader> m_sheets;

@@ -144,6 +144,8 @@ void frmMain::loadSettings()
                               QStringLiteral("/pixtrel/");
     if (QString error; !m_session.openPreviewFolder(cacheRoot, &error))
         failure = {75, error};
+    if (!m_session.previewNotice().isEmpty())
+        ui.status->showNotice(m_session.previewNotice(), 15000);
 
     if (const QString stored = ui.loadSettings(); !stored.isEmpty())
         failure = {6, stored};
@@ -311,7 +313,7 @@ void frmMain::reportLoadFailure(const nfo::LoadError &failure)
 
 bool frmMain::SaveFile(bool confirm)
 {
-    if (!saveprompts::mayOverwrite(this, document()))
+    if (!saveprompts::mayOverwrite(this, document(), m_session.openedFile()))
         return false;
     QString reason;
     if (!m_session.save(&reason)) {

@@ -1,8 +1,8 @@
-// safewrite PATH SIZE [--limit BYTES] [--ignore] [--kill-at POINT]
-// Writes SIZE bytes ('N') over PATH the way the editor saves, in a process of its own so that a
-// test can put a file-size limit on it or kill it half-way. SIGXFSZ starts at its default:
-// only --ignore makes the call each program makes first. Prints the reason of a failure on
-// standard error; status 0 on success, 1 on failure.
+// safewrite PATH SIZE [--limit BYTES] [--ignore] [--kill-at POINT] [--from FILE]
+// Writes SIZE bytes ('N', or FILE's bytes when given) over PATH the way the editor saves, in a
+// process of its own so that a test can put a file-size limit on it or kill it half-way. SIGXFSZ
+// starts at its default: only --ignore makes the call each program makes first. Prints the reason
+// of a failure on standard error; status 0 on success, 1 on failure.
 
 #include "document/safefile.h"
 
@@ -20,6 +20,7 @@
 namespace {
 
 std::string killPoint;
+QByteArray bytes;
 
 void killAt(const char *point)
 {
@@ -47,11 +48,17 @@ int main(int argc, char **argv)
         } else if (std::strcmp(argv[i], "--kill-at") == 0 && i + 1 < argc) {
             killPoint = argv[++i];
             nfo::setWriteHook(killAt);
+        } else if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
+            QFile from(QFile::decodeName(argv[++i]));
+            if (!from.open(QIODevice::ReadOnly))
+                return 2;
+            bytes = from.readAll();
         }
     }
     QString reason;
-    if (!nfo::writeFileSafely(QFile::decodeName(argv[1]), QByteArray(std::stoll(argv[2]), 'N'),
-                              &reason)) {
+    if (bytes.isNull())
+        bytes = QByteArray(std::stoll(argv[2]), 'N');
+    if (!nfo::writeFileSafely(QFile::decodeName(argv[1]), bytes, &reason)) {
         std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
         return 1;
     }

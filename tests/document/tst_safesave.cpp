@@ -5,6 +5,7 @@
 #include "testfiles.h"
 #include "testmain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -56,6 +57,15 @@ Run safewrite(const QString &path, qint64 size, const QStringList &options)
 }
 
 const QByteArray Old = QByteArray(1000, 'o');
+
+// Bytes that differ from place to place, so that a block in the wrong place shows.
+QByteArray pattern(qint64 size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(seed + (i * 7 + i / 1000) % 50);
+    return bytes;
+}
 
 } // namespace
 
@@ -141,6 +151,8 @@ private slots:
         QCOMPARE(copy.size, Old.size());
         QCOMPARE(copy.path.startsWith(recoveryFolder()), readOnlyFolder);
         QCOMPARE(readFile(copy.path), Old);
+        QCOMPARE(copy.state, killAt == QStringLiteral("half-written") ? RecoveryCopy::State::Torn
+                                                                      : RecoveryCopy::State::Whole);
 
         QString reason;
         if (restore) {
@@ -158,33 +170,121 @@ private slots:
         QCOMPARE(leftovers(dir.path()), QStringList());
     }
 
+    // What the file holds next to the copy an in-place save left and the record of what that
+    // save meant to write (100,000 old bytes, 230,000 new ones: blocks of 65,536 bytes, the
+    // half-way point at 115,000). Only a file the save itself can have left is torn.
+    void fileJudgedAgainstTheSavesRecord_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("recordKept");
+        const QByteArray old = pattern(100000, 'a');
+        const QByteArray now = pattern(230000, 'A');
+        const int whole = int(RecoveryCopy::State::Whole);
+        const int torn = int(RecoveryCopy::State::Torn);
+        const int changed = int(RecoveryCopy::State::Changed);
+        QTest::newRow("as before the save") << old << whole << true;
+        QTest::newRow("as the save meant it") << now << whole << true;
+        QTest::newRow("space claimed, nothing written")
+            << old + QByteArray(130000, 0) << torn << true;
+        QTest::newRow("new first block, old after")
+            << now.left(65536) + old.mid(65536) << torn << true;
+        QTest::newRow("new up to the half-way point, nothing after")
+            << now.left(115000) << torn << true;
+        QTest::newRow("new up to the half-way point, claimed space after")
+            << now.left(115000) + QByteArray(115000, 0) << torn << true;
+        QTest::newRow("new up to the third block, nothing after")
+            << now.left(196608) << torn << true;
+        QTest::newRow("new up to inside a block, old after")
+            << now.left(70000) + old.mid(70000) << changed << true;
+        QTest::newRow("torn, then edited at the end")
+            << now.left(65536) + old.mid(65536).chopped(1) + 'x' << changed << true;
+        QTest::newRow("edited after the save") << now.left(229999) + 'x' << changed << true;
+        QTest::newRow("shorter than the old bytes") << old.left(50000) << changed << true;
+        QTest::newRow("no record, as the save meant it") << now << changed << false;
+        QTest::newRow("no record, as before the save") << old << whole << false;
+    }
+    void fileJudgedAgainstTheSavesRecord()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, state);
+        QFETCH(bool, recordKept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.nfo"));
+        QVERIFY(writeFile(path, pattern(100000, 'a')));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(dir.filePath(QStringLiteral("y.nfo"))).constData()) == 0);
+        const QString bytes = dir.filePath(QStringLiteral("new-bytes"));
+        QVERIFY(writeFile(bytes, pattern(230000, 'A')));
+        const Run run = safewrite(path, 0,
+                                  {QStringLiteral("--from"), bytes, QStringLiteral("--kill-at"),
+                                   QStringLiteral("backup-synced")});
+        QVERIFY(run.crashed);
+        const QString copy = dir.filePath(QStringLiteral(".x.nfo.pixtrel-backup-%1").arg(run.pid));
+        QVERIFY(QFile::exists(copy + QStringLiteral(".intent")));
+        if (!recordKept)
+            QVERIFY(QFile::remove(copy + QStringLiteral(".intent")));
+        QVERIFY(writeFile(path, file));
+
+        const RecoveryCopy found = findRecoveryCopy(path);
+        QCOMPARE(found.path, copy);
+        QCOMPARE(int(found.state), state);
+        QCOMPARE(found.fileSize, file.size());
+        QCOMPARE(found.originalPath, recordKept ? path : QString());
+        QVERIFY(discardRecoveryCopy(path));
+        QCOMPARE(leftovers(dir.path()), QStringList());
+    }
+
     // Copies and new copies are told apart by the process that made them.
     void leftoversOfOtherProcesses_data()
     {
         QTest::addColumn<QString>("mark");   // pixtrel-tmp- or pixtrel-backup-
-        QTest::addColumn<bool>("ended");     // its process is gone
+        QTest::addColumn<QString>("owner");  // the process named: ended, running, or this one
         QTest::addColumn<bool>("offered");   // findRecoveryCopy reports it
         QTest::addColumn<bool>("keptOnOpen");
-        QTest::newRow("new copy of an ended save") << QStringLiteral("tmp") << true << false << false;
-        QTest::newRow("new copy of a running save") << QStringLiteral("tmp") << false << false << true;
-        QTest::newRow("old bytes of an ended save") << QStringLiteral("backup") << true << true << true;
-        QTest::newRow("old bytes of a running save") << QStringLiteral("backup") << false << false << true;
+        const QString tmp = QStringLiteral("tmp");
+        const QString backup = QStringLiteral("backup");
+        const QString ended = QStringLiteral("ended");
+        const QString running = QStringLiteral("running");
+        // An earlier process had this one's number (after a restart, or in a sandbox that
+        // numbers processes anew): its leftovers used to stay until the next save.
+        const QString self = QStringLiteral("this process");
+        QTest::newRow("new copy of an ended save") << tmp << ended << false << false;
+        QTest::newRow("new copy of a running save") << tmp << running << false << true;
+        QTest::newRow("new copy under this process's number") << tmp << self << false << false;
+        // The number now belongs to a process started after the copy was written.
+        const QString later = QStringLiteral("started later");
+        QTest::newRow("new copy under a later process's number") << tmp << later << false << false;
+        QTest::newRow("old bytes under a later process's number")
+            << backup << later << true << true;
+        QTest::newRow("old bytes of an ended save") << backup << ended << true << true;
+        QTest::newRow("old bytes of a running save") << backup << running << false << true;
+        QTest::newRow("old bytes under this process's number") << backup << self << true << true;
     }
     void leftoversOfOtherProcesses()
     {
         QFETCH(QString, mark);
-        QFETCH(bool, ended);
+        QFETCH(QString, owner);
         QFETCH(bool, offered);
         QFETCH(bool, keptOnOpen);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("x.nfo"));
         const QByteArray bytes("    0 a.pcx 1 2 01 3 4 5 6\n");
         QVERIFY(writeFile(path, bytes));
-        const qint64 pid = ended ? pidOfEndedProcess() : qint64(::getppid());
+        const qint64 pid = owner == QStringLiteral("ended")           ? pidOfEndedProcess()
+                           : owner == QStringLiteral("running")       ? qint64(::getppid())
+                           : owner == QStringLiteral("started later") ? qint64(::getppid())
+                                                                      : qint64(::getpid());
         QVERIFY(pid > 0);
         const QString left =
             dir.filePath(QStringLiteral(".x.nfo.pixtrel-%1-%2").arg(mark).arg(pid));
         QVERIFY(writeFile(left, "partial"));
+        if (owner == QStringLiteral("started later")) {
+            QFile file(left);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                     QFileDevice::FileModificationTime));
+        }
 
         QCOMPARE(findRecoveryCopy(path).isValid(), offered);
         NfoDocument doc;

@@ -149,6 +149,29 @@ private slots:
         QVERIFY(!QFileInfo::exists(lock));
     }
 
+    // A root that is itself a link (a cache folder linked elsewhere) used to be walked into,
+    // and the editor folders where it leads deleted.
+    void linkedRootIsNotEntered()
+    {
+        QTemporaryDir root;
+        QTemporaryDir user;
+        const QString theirs = user.filePath(QStringLiteral("editor-1-deadbeef"));
+        QVERIFY(QDir().mkdir(theirs));
+        QVERIFY(writeFile(theirs + QStringLiteral("/mine.bmp"), "BM"));
+        const QString linked = root.filePath(QStringLiteral("pixtrel"));
+        QVERIFY(QFile::link(user.path(), linked));
+
+        PreviewFolder::removeAbandoned(linked);
+        PreviewFolder previews;
+        QVERIFY(!previews.open(linked + u'/'));
+        QCOMPARE(previews.errorString(),
+                 QStringLiteral("No preview folder is made there: %1 is a link.").arg(linked));
+        QCOMPARE(
+            QDir(user.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("editor-1-deadbeef")});
+        QVERIFY(QFileInfo::exists(theirs + QStringLiteral("/mine.bmp")));
+    }
+
     void unwritableRootIsReported()
     {
         PreviewFolder previews;

@@ -670,7 +670,8 @@ private slots:
             QVERIFY(writeFile(copy, bytes));
             QVERIFY(writeFile(path, bytes.left(200) + "half written"));
             window->openPath(path);
-            QCOMPARE(prompts->shown.size(), 1);
+            // A restore says where the file as it was is kept.
+            QCOMPARE(prompts->shown.size(), answer == Prompts::Yes ? 2 : 1);
             QVERIFY(prompts->shown[0].text.startsWith(
                 QStringLiteral("A save of %1 did not finish").arg(path)));
             QCOMPARE(readFile(path), answer == Prompts::Yes ? bytes : bytes.left(200) + "half written");
