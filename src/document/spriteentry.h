@@ -78,15 +78,12 @@ struct SpriteEntry {
     bool isDamaged() const { return damage != Damage::None; }
     SpriteEntry() { fieldStart.fill(-1); }
     bool hasField(int column) const { return fieldStart[column] >= 0; }
-    QByteArrayView field(const QByteArray &text, int column) const
+    QByteArrayView field(QByteArrayView text, int column) const
     {
-        return hasField(column) ? QByteArrayView(text).sliced(fieldStart[column], fieldLength[column])
+        return hasField(column) ? text.sliced(fieldStart[column], fieldLength[column])
                                 : QByteArrayView();
     }
-    QByteArrayView path(const QByteArray &text) const
-    {
-        return QByteArrayView(text).sliced(pathStart, pathLength);
-    }
+    QByteArrayView path(QByteArrayView text) const { return text.sliced(pathStart, pathLength); }
 };
 
 struct SpriteRow {
