@@ -211,7 +211,7 @@ private slots:
         doc.load(QStringLiteral("/x/sprites/x.nfo"), bytes, temp);
         QCOMPARE(doc.rowCount(), 1);
         QVERIFY(doc.editValue(0, column, value));
-        QCOMPARE(doc.lines().value(1), expected);
+        QCOMPARE(doc.line(1), expected);
         doc.undoStack()->undo();
         QCOMPARE(doc.serialize(), bytes);
     }
@@ -221,8 +221,8 @@ private slots:
         NfoDocument doc;
         QVERIFY(load(doc, fixture(QStringLiteral("numbering/pseudo_include_alt.nfo"))));
         QVERIFY(doc.editEntryValue(2, 1, ColXRel, -7));
-        QCOMPARE(doc.lines().value(8), QByteArray("    | sprites/a.pcx 30 10 01 16 16 -7 -8"));
-        QCOMPARE(doc.lines().value(7), QByteArray("    2 sprites/a.pcx 10 10 01 8 8 -4 -4"));
+        QCOMPARE(doc.line(8), QByteArray("    | sprites/a.pcx 30 10 01 16 16 -7 -8"));
+        QCOMPARE(doc.line(7), QByteArray("    2 sprites/a.pcx 10 10 01 8 8 -4 -4"));
         QVERIFY(!doc.editEntryValue(2, 2, ColXRel, 1)); // no third picture
         QVERIFY(!doc.editEntryValue(3, 0, ColXRel, 1)); // an include
     }

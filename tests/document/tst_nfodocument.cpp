@@ -194,10 +194,9 @@ private slots:
         doc.load(QStringLiteral("/x/x.nfo"),
                  "// c\r\n    0 * 1 00\r\n    1 a.pcx 1 2 01 3 4 5 6\r\n    2 a.pcx 1 2 01 3 4 5 6\r\n",
                  temp);
-        QCOMPARE(doc.spriteLine().size(), doc.lineCount() + 1);
-        QCOMPARE(doc.spriteLine()[1], 2);
-        QCOMPARE(doc.spriteLine()[2], 3);
-        QCOMPARE(doc.spriteLine()[0], 0); // a pseudo sprite gets no entry
+        QCOMPARE(doc.spriteLine(1), 2);
+        QCOMPARE(doc.spriteLine(2), 3);
+        QCOMPARE(doc.spriteLine(0), 0); // a pseudo sprite gets no entry
         QCOMPARE(doc.rows()[2].line, 3);
     }
 
@@ -345,7 +344,7 @@ private slots:
         // A number wider than its five-character field is kept whole.
         QCOMPARE(doc.cell(199999, 0, ColSprite), QByteArray("199999"));
         QCOMPARE(doc.cell(99999, 0, ColSprite), QByteArray("99999"));
-        QCOMPARE(doc.spriteLine()[99999], 99999);
+        QCOMPARE(doc.spriteLine(99999), 99999);
         QCOMPARE(error.code, 0);
         QCOMPARE(doc.serialize(), bytes);
     }
@@ -813,7 +812,7 @@ private slots:
         QVERIFY(doc.editValue(0, ColXRel, 9));
         QCOMPARE(doc.entryValue(0, 0, ColXRel), 9);
         QCOMPARE(doc.savedEntryValue(0, 0, ColXRel), 5);
-        QCOMPARE(doc.savedLines().first(), QByteArray("    0 a.pcx 1 2 01 3 4 5 6"));
+        QCOMPARE(doc.savedLine(0), QByteArray("    0 a.pcx 1 2 01 3 4 5 6"));
 
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
         QString error;
@@ -822,14 +821,14 @@ private slots:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY2(doc.save(&error), qPrintable(error));
         QCOMPARE(doc.savedEntryValue(0, 0, ColXRel), 9);
-        QCOMPARE(doc.savedLines().first(), doc.lines().first());
+        QCOMPARE(doc.savedLine(0), doc.line(0));
         // Undone after the save, the value is back where it was, four below the saved one.
         doc.undoStack()->undo();
         QCOMPARE(doc.entryValue(0, 0, ColXRel) - doc.savedEntryValue(0, 0, ColXRel), -4);
         QCOMPARE(doc.savedEntryValue(1, 0, ColXRel), 0); // a pseudo sprite has none
 
         doc.close();
-        QVERIFY(doc.savedLines().isEmpty());
+        QVERIFY(doc.savedLine(0).isEmpty());
     }
 
     void saveToVanishedFolderFails()
