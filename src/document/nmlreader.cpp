@@ -11,6 +11,10 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 namespace nml {
 
 namespace {
@@ -95,7 +99,13 @@ public:
     {
         m_model.hashLines = m_tokenList.hashLines;
         scan();
+        // The tokens are parsed into blocks and expressions by now, and the expressions are
+        // expanded into sprites next: each goes as soon as it has served, to keep the peak low.
+        std::vector<Token>().swap(m_tokenList.tokens);
         build();
+        std::vector<ExprNode>().swap(m_arena.nodes);
+        m_blocks.clear();
+        m_templates.clear();
         countLiteralUses();
         return std::move(m_model);
     }
@@ -558,7 +568,8 @@ private:
             const Block &b = m_blocks[i];
             if (b.alternative || lists[i].isEmpty())
                 continue;
-            const QList<QList<Expanded>> pictures = lists[i].values();
+            // Taken out of the list: each block's pictures go once its sprites hold them.
+            const QList<QList<Expanded>> pictures = std::exchange(lists[i], {}).values();
             const QList<Expanded> &first = pictures.first();
             for (qsizetype k = 1; k < pictures.size(); ++k)
                 if (pictures[k].size() != first.size())
@@ -595,17 +606,26 @@ private:
 
     void countLiteralUses()
     {
-        QHash<qint32, QSet<int>> users;
+        // Every (literal, sprite) pair once, sorted: a literal's users are then one run. A
+        // set per literal would take far more than the file for a file of small blocks.
+        std::vector<std::pair<qint32, int>> uses;
         for (qsizetype s = 0; s < m_model.sprites.size(); ++s)
             for (const NmlPicture &p : std::as_const(m_model.sprites[s].pictures))
                 for (const SpriteValue &v : p.values)
                     for (qint32 offset : v.dependsOn)
-                        users[offset].insert(int(s));
+                        uses.emplace_back(offset, int(s));
+        std::sort(uses.begin(), uses.end());
+        uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
+        const auto users = [&uses](qint32 offset) {
+            const auto first = std::lower_bound(uses.cbegin(), uses.cend(), std::pair(offset, INT_MIN));
+            const auto last = std::lower_bound(first, uses.cend(), std::pair(offset, INT_MAX));
+            return int(last - first);
+        };
         for (NmlSprite &sprite : m_model.sprites)
             for (NmlPicture &p : sprite.pictures)
                 for (SpriteValue &v : p.values)
                     if (v.offset >= 0)
-                        v.sprites = int(users.value(v.offset).size());
+                        v.sprites = users(v.offset);
     }
 
     const QByteArray &m_source;
