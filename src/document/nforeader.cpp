@@ -202,8 +202,7 @@ bool readOldStyle(QByteArrayView line, qsizetype dot, SpriteEntry *entry)
         qsizetype space = line.indexOf(' ', pos);
         if (space < 0)
             space = line.size();
-        entry->fieldStart[column] = qint32(pos);
-        entry->fieldLength[column] = qint32(space - pos);
+        entry->setField(column, pos, space - pos);
         if (!isWholeNumber(QByteArrayView(line).sliced(pos, space - pos), column == ColComp))
             markDamage(entry, Damage::NotANumber, column, pos, space);
         pos = space + 1;
@@ -259,8 +258,7 @@ bool readVersion32(QByteArrayView line, qsizetype pos, SpriteEntry *entry)
     const QByteArrayView view(line);
     const auto word = [&](int i) { return view.sliced(words[i].start, words[i].end - words[i].start); };
     const auto take = [&](int i, int column) {
-        entry->fieldStart[column] = qint32(words[i].start);
-        entry->fieldLength[column] = qint32(words[i].end - words[i].start);
+        entry->setField(column, words[i].start, words[i].end - words[i].start);
         if (column != ColDepth && column != ColZoom && !isWholeNumber(word(i)))
             markDamage(entry, Damage::NotANumber, column, words[i].start, words[i].end);
     };
@@ -304,8 +302,7 @@ bool readVersion32(QByteArrayView line, qsizetype pos, SpriteEntry *entry)
     if (!knownZoom)
         markDamage(entry, Damage::BadZoom, ColZoom, words[7].start, words[7].end);
     if (count > 8) {
-        entry->fieldStart[ColFlags] = qint32(words[8].start);
-        entry->fieldLength[ColFlags] = qint32(flagsEnd - words[8].start);
+        entry->setField(ColFlags, words[8].start, flagsEnd - words[8].start);
         for (int i = 8; i < count; ++i) {
             // Beyond two flags the line holds more than the encoder reads.
             if (i >= 10 || (!equalsNoCase(word(i), "nocrop") && !equalsNoCase(word(i), "chunked")))
@@ -348,8 +345,8 @@ QByteArray rewriteLine(QByteArrayView line, const SpriteEntry &entry, int column
     if (entry.inPlace) {
         if (!entry.hasField(column))
             return line.toByteArray();
-        const qsizetype start = entry.fieldStart[column];
-        const qsizetype length = entry.fieldLength[column];
+        const qsizetype start = entry.fieldStart(column);
+        const qsizetype length = entry.fieldLength(column);
         // The field reaches back over the spaces before the number, but for one separator.
         qsizetype begin = start;
         while (begin > 0 && line[begin - 1] == ' ')
