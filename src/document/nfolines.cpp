@@ -1,6 +1,7 @@
 #include "nfolines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace nfo {
@@ -63,6 +64,7 @@ QByteArrayView lineEndBytes(LineEnd end)
 LineStore::LineStore(QByteArray bytes)
     : m_bytes(std::move(bytes))
 {
+    Q_ASSERT(m_bytes.size() <= qsizetype(UINT32_MAX));
     const char *const begin = m_bytes.constData();
     const char *const end = begin + m_bytes.size();
     qint64 lastOffset = 0;
@@ -75,7 +77,7 @@ LineStore::LineStore(QByteArray bytes)
         if (content || line == 0 || line - lastLine >= RecordEveryLines ||
             offset - lastOffset >= RecordEveryBytes) {
             Record record;
-            record.offset = offset;
+            record.offset = quint32(offset);
             record.line = line;
             record.length = quint32(qMin<qint64>(stop - p, 0x7fffffff));
             record.content = content ? 1 : 0;

@@ -50,8 +50,9 @@ public:
     }
 
 private:
+    // The texts kept are files of at most 256 MiB and what an NML file makes: far below 4 GiB.
     struct Record {
-        qint64 offset = 0;
+        quint32 offset = 0;
         qint32 line = 0;
         quint32 length : 31;
         quint32 content : 1;

@@ -12,6 +12,8 @@ struct WideFieldPlaces {
     std::array<qint32, SpriteEntry::FieldSlots> length{};
 };
 
+static_assert(sizeof(SpriteEntry) <= 64, "millions of pictures are kept: keep SpriteEntry small");
+
 namespace {
 
 void release(WideFieldPlaces *wide)
@@ -35,14 +37,14 @@ SpriteEntry::SpriteEntry(const SpriteEntry &other)
     , pathStart(other.pathStart)
     , pathLength(other.pathLength)
     , sheet(other.sheet)
+    , damageStart(other.damageStart)
+    , damageLength(other.damageLength)
     , depth(other.depth)
     , zoom(other.zoom)
     , inPlace(other.inPlace)
     , mask(other.mask)
     , damage(other.damage)
     , damageColumn(other.damageColumn)
-    , damageStart(other.damageStart)
-    , damageLength(other.damageLength)
     , m_start(other.m_start)
     , m_length(other.m_length)
     , m_present(other.m_present)
@@ -65,14 +67,14 @@ SpriteEntry::SpriteEntry(SpriteEntry &&other) noexcept
     , pathStart(other.pathStart)
     , pathLength(other.pathLength)
     , sheet(other.sheet)
+    , damageStart(other.damageStart)
+    , damageLength(other.damageLength)
     , depth(other.depth)
     , zoom(other.zoom)
     , inPlace(other.inPlace)
     , mask(other.mask)
     , damage(other.damage)
     , damageColumn(other.damageColumn)
-    , damageStart(other.damageStart)
-    , damageLength(other.damageLength)
     , m_start(other.m_start)
     , m_length(other.m_length)
     , m_present(other.m_present)
@@ -115,7 +117,7 @@ qsizetype SpriteEntry::fieldStart(int column) const
     if (!hasField(column))
         return -1;
     const int slot = slotOf(column);
-    return m_wide ? m_wide->start[slot] : m_start[slot];
+    return m_wide ? m_wide->start[slot] : qsizetype(pathStart) + pathLength + m_start[slot];
 }
 
 qsizetype SpriteEntry::fieldLength(int column) const
@@ -131,12 +133,13 @@ void SpriteEntry::setField(int column, qsizetype start, qsizetype length)
     const int slot = slotOf(column);
     if (slot < 0)
         return;
-    constexpr qsizetype Narrow = 0xFFFF;
-    if (!m_wide && (start > Narrow || length > Narrow)) {
+    constexpr qsizetype Narrow = 0xFF;
+    const qsizetype pathEnd = qsizetype(pathStart) + pathLength;
+    if (!m_wide && (start < pathEnd || start - pathEnd > Narrow || length > Narrow)) {
         // Every place moves to 32 bits at once.
         m_wide = new WideFieldPlaces;
         for (int i = 0; i < FieldSlots; ++i) {
-            m_wide->start[i] = m_start[i];
+            m_wide->start[i] = qint32(pathEnd + m_start[i]);
             m_wide->length[i] = m_length[i];
         }
     }
@@ -151,8 +154,8 @@ void SpriteEntry::setField(int column, qsizetype start, qsizetype length)
         m_wide->start[slot] = qint32(start);
         m_wide->length[slot] = qint32(length);
     } else {
-        m_start[slot] = quint16(start);
-        m_length[slot] = quint16(length);
+        m_start[slot] = quint8(start - pathEnd);
+        m_length[slot] = quint8(length);
     }
     m_present |= quint16(1u << column);
 }

@@ -49,14 +49,15 @@ enum class Damage : quint8 {
     ExtraText      // text that is no comment follows the last value
 };
 
-// Where the fields of a picture's line lie when one of them is beyond 16 bits (a line of more
-// than 64 KiB): shared between copies of the picture, replaced rather than changed.
+// Where the fields of a picture's line lie when one of them is too far from the path or too
+// long for a byte: shared between copies of the picture, replaced rather than changed.
 struct WideFieldPlaces;
 
 // One picture of a real sprite: its own line (the sprite's numbered line or an "|" line),
 // the sheet rectangle, the offsets and, for version 32 lines, depth, zoom and flags. Its texts
 // are kept as places in the line, so reading a large file copies nothing. A large file holds
-// millions of pictures: the places of the fields are kept in 16 bits while they fit.
+// millions of pictures: the fields are kept as a byte each for their distance from the end of
+// the path and their length while they fit (they do but in lines far from the usual).
 struct SpriteEntry {
     qint32 line = -1;
     // Where the rebuilt part of an old-style line starts: everything before it (blanks, the
@@ -65,6 +66,9 @@ struct SpriteEntry {
     qint32 pathStart = 0;
     qint32 pathLength = 0;
     qint32 sheet = -1;
+    // The place of the word the damage is about (length 0: none), and its column below.
+    qint32 damageStart = 0;
+    qint32 damageLength = 0;
     quint8 depth = 8;
     Zoom zoom = Zoom::Normal;
     // A version 32 line: its numbers are edited in place, every other byte stays.
@@ -72,10 +76,7 @@ struct SpriteEntry {
     // A mask line: only its sheet position is its own; size and offsets are its image's.
     bool mask = false;
     Damage damage = Damage::None;
-    // The column the damage is in, and the place of the word it is about (length 0: none).
     qint8 damageColumn = -1;
-    qint32 damageStart = 0;
-    qint32 damageLength = 0;
 
     SpriteEntry() = default;
     SpriteEntry(const SpriteEntry &other);
@@ -90,6 +91,7 @@ struct SpriteEntry {
     bool hasField(int column) const { return (m_present >> column) & 1u; }
     qsizetype fieldStart(int column) const;    // -1: the line has none
     qsizetype fieldLength(int column) const;   // 0 when none
+    // Set after the path: the place is kept relative to the path's end.
     void setField(int column, qsizetype start, qsizetype length);
     QByteArrayView field(QByteArrayView text, int column) const
     {
@@ -108,8 +110,8 @@ struct SpriteEntry {
     static constexpr int FieldSlots = 10;
 
 private:
-    std::array<quint16, FieldSlots> m_start{};
-    std::array<quint16, FieldSlots> m_length{};
+    std::array<quint8, FieldSlots> m_start{};   // after the path's end
+    std::array<quint8, FieldSlots> m_length{};
     quint16 m_present = 0;   // a bit per column that has a field
     WideFieldPlaces *m_wide = nullptr;
 };

@@ -199,6 +199,17 @@ private slots:
         QTest::newRow("old style without a number")
             << QByteArray("a.pcx 1 2 01 3 4 5 6") << int(ColXRel) << 9
             << QByteArray("a.pcx 1 2 01 3 4 9 6");
+        // Places and lengths beyond a byte, which pictures keep apart.
+        const QByteArray blanks(300, ' ');
+        QTest::newRow("values far after the sheet")
+            << "1 a.png 8bpp" + blanks + "0 0 8 8 -4 -4 normal" << int(ColYRel) << -10
+            << "1 a.png 8bpp" + blanks + "0 0 8 8 -4 -10 normal";
+        QTest::newRow("a value longer than a byte")
+            << "1 a.png 8bpp " + QByteArray(300, '0') + "7 0 8 8 -4 -4 normal" << int(ColXPos) << 9
+            << "1 a.png 8bpp " + blanks + "9 0 8 8 -4 -4 normal";
+        QTest::newRow("old style, a path longer than a byte")
+            << "1 " + QByteArray(300, 'd') + "/a.pcx 1 2 01 3 4 5 6" << int(ColXRel) << 9
+            << "1 " + QByteArray(300, 'd') + "/a.pcx 1 2 01 3 4 9 6";
     }
     void edits()
     {
@@ -212,6 +223,9 @@ private slots:
         QCOMPARE(doc.rowCount(), 1);
         QVERIFY(doc.editValue(0, column, value));
         QCOMPARE(doc.line(1), expected);
+        // The depth is read where it is written, however far the values after it are.
+        if (doc.entry(0, 0)->inPlace)
+            QVERIFY(doc.cell(0, 0, ColDepth).endsWith("bpp"));
         doc.undoStack()->undo();
         QCOMPARE(doc.serialize(), bytes);
     }
