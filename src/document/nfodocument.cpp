@@ -1016,8 +1016,8 @@ QString NfoDocument::damageDetail(int sprite, int entry) const
         return {};
     const QByteArrayView line = m_lines.line(e->line);
     // The word from the file is quoted, kept short: a line may be megabytes long.
-    const qsizetype start = qMin<qsizetype>(e->damageStart, line.size());
-    QByteArray word = line.sliced(start, qMin<qsizetype>(e->damageLength, line.size() - start)).toByteArray();
+    const qsizetype start = qMin(e->damageStart(), line.size());
+    QByteArray word = line.sliced(start, qMin(e->damageLength(), line.size() - start)).toByteArray();
     if (word.size() > 40)
         word = word.left(40) + "...";
     word.replace('\0', ' ');

@@ -149,8 +149,7 @@ void markDamage(SpriteEntry *entry, Damage damage, int column, qsizetype start, 
         return;
     entry->damage = damage;
     entry->damageColumn = qint8(column);
-    entry->damageStart = qint32(start);
-    entry->damageLength = qint32(end - start);
+    entry->setDamagePlace(start, end - start);
 }
 
 // A whole number as the encoder reads one: an optional minus sign and decimal digits that fit
@@ -448,6 +447,8 @@ SpriteList readSprites(const LineStore &lines, const LineProgress &progress)
                 shortLine(i);
             entry.line = i;
             row.kind = SpriteRow::Kind::Real;
+            // Most sprites have one picture: room for just that one (a list grows by more).
+            row.entries.reserve(1);
             row.entries.append(std::move(entry));
             pseudoData = false;
             lastReal = int(out.rows.size());

@@ -6,27 +6,30 @@
 
 namespace nfo {
 
-struct WideFieldPlaces {
+struct SpriteEntrySpill {
     QAtomicInt ref = 1;
+    bool wideFields = false;   // the places below hold the fields, not the entry's bytes
     std::array<qint32, SpriteEntry::FieldSlots> start{};
     std::array<qint32, SpriteEntry::FieldSlots> length{};
+    qint32 damageStart = 0;
+    qint32 damageLength = 0;
 };
 
-static_assert(sizeof(SpriteEntry) <= 64, "millions of pictures are kept: keep SpriteEntry small");
+static_assert(sizeof(SpriteEntry) <= 56, "millions of pictures are kept: keep SpriteEntry small");
 
 namespace {
 
-void release(WideFieldPlaces *wide)
+void release(SpriteEntrySpill *spill)
 {
-    if (wide && !wide->ref.deref())
-        delete wide;
+    if (spill && !spill->ref.deref())
+        delete spill;
 }
 
-WideFieldPlaces *share(WideFieldPlaces *wide)
+SpriteEntrySpill *share(SpriteEntrySpill *spill)
 {
-    if (wide)
-        wide->ref.ref();
-    return wide;
+    if (spill)
+        spill->ref.ref();
+    return spill;
 }
 
 } // namespace
@@ -37,8 +40,6 @@ SpriteEntry::SpriteEntry(const SpriteEntry &other)
     , pathStart(other.pathStart)
     , pathLength(other.pathLength)
     , sheet(other.sheet)
-    , damageStart(other.damageStart)
-    , damageLength(other.damageLength)
     , depth(other.depth)
     , zoom(other.zoom)
     , inPlace(other.inPlace)
@@ -48,7 +49,7 @@ SpriteEntry::SpriteEntry(const SpriteEntry &other)
     , m_start(other.m_start)
     , m_length(other.m_length)
     , m_present(other.m_present)
-    , m_wide(share(other.m_wide))
+    , m_spill(share(other.m_spill))
 {
 }
 
@@ -67,8 +68,6 @@ SpriteEntry::SpriteEntry(SpriteEntry &&other) noexcept
     , pathStart(other.pathStart)
     , pathLength(other.pathLength)
     , sheet(other.sheet)
-    , damageStart(other.damageStart)
-    , damageLength(other.damageLength)
     , depth(other.depth)
     , zoom(other.zoom)
     , inPlace(other.inPlace)
@@ -78,7 +77,7 @@ SpriteEntry::SpriteEntry(SpriteEntry &&other) noexcept
     , m_start(other.m_start)
     , m_length(other.m_length)
     , m_present(other.m_present)
-    , m_wide(std::exchange(other.m_wide, nullptr))
+    , m_spill(std::exchange(other.m_spill, nullptr))
 {
 }
 
@@ -86,7 +85,7 @@ SpriteEntry &SpriteEntry::operator=(SpriteEntry &&other) noexcept
 {
     if (this == &other)
         return *this;
-    release(m_wide);
+    release(m_spill);
     line = other.line;
     prefixEnd = other.prefixEnd;
     pathStart = other.pathStart;
@@ -98,18 +97,33 @@ SpriteEntry &SpriteEntry::operator=(SpriteEntry &&other) noexcept
     mask = other.mask;
     damage = other.damage;
     damageColumn = other.damageColumn;
-    damageStart = other.damageStart;
-    damageLength = other.damageLength;
     m_start = other.m_start;
     m_length = other.m_length;
     m_present = other.m_present;
-    m_wide = std::exchange(other.m_wide, nullptr);
+    m_spill = std::exchange(other.m_spill, nullptr);
     return *this;
 }
 
 SpriteEntry::~SpriteEntry()
 {
-    release(m_wide);
+    release(m_spill);
+}
+
+SpriteEntrySpill &SpriteEntry::ownSpill()
+{
+    if (!m_spill) {
+        m_spill = new SpriteEntrySpill;
+    } else if (m_spill->ref.loadRelaxed() > 1) {
+        auto *own = new SpriteEntrySpill;
+        own->wideFields = m_spill->wideFields;
+        own->start = m_spill->start;
+        own->length = m_spill->length;
+        own->damageStart = m_spill->damageStart;
+        own->damageLength = m_spill->damageLength;
+        release(m_spill);
+        m_spill = own;
+    }
+    return *m_spill;
 }
 
 qsizetype SpriteEntry::fieldStart(int column) const
@@ -117,7 +131,8 @@ qsizetype SpriteEntry::fieldStart(int column) const
     if (!hasField(column))
         return -1;
     const int slot = slotOf(column);
-    return m_wide ? m_wide->start[slot] : qsizetype(pathStart) + pathLength + m_start[slot];
+    return m_spill && m_spill->wideFields ? m_spill->start[slot]
+                                          : qsizetype(pathStart) + pathLength + m_start[slot];
 }
 
 qsizetype SpriteEntry::fieldLength(int column) const
@@ -125,7 +140,7 @@ qsizetype SpriteEntry::fieldLength(int column) const
     if (!hasField(column))
         return 0;
     const int slot = slotOf(column);
-    return m_wide ? m_wide->length[slot] : m_length[slot];
+    return m_spill && m_spill->wideFields ? m_spill->length[slot] : m_length[slot];
 }
 
 void SpriteEntry::setField(int column, qsizetype start, qsizetype length)
@@ -135,29 +150,41 @@ void SpriteEntry::setField(int column, qsizetype start, qsizetype length)
         return;
     constexpr qsizetype Narrow = 0xFF;
     const qsizetype pathEnd = qsizetype(pathStart) + pathLength;
-    if (!m_wide && (start < pathEnd || start - pathEnd > Narrow || length > Narrow)) {
-        // Every place moves to 32 bits at once.
-        m_wide = new WideFieldPlaces;
-        for (int i = 0; i < FieldSlots; ++i) {
-            m_wide->start[i] = qint32(pathEnd + m_start[i]);
-            m_wide->length[i] = m_length[i];
+    const bool wide = m_spill && m_spill->wideFields;
+    if (wide || start < pathEnd || start - pathEnd > Narrow || length > Narrow) {
+        SpriteEntrySpill &spill = ownSpill();
+        if (!wide) {
+            // Every place moves to 32 bits at once.
+            spill.wideFields = true;
+            for (int i = 0; i < FieldSlots; ++i) {
+                spill.start[i] = qint32(pathEnd + m_start[i]);
+                spill.length[i] = m_length[i];
+            }
         }
-    }
-    if (m_wide) {
-        if (m_wide->ref.loadRelaxed() > 1) {
-            auto *own = new WideFieldPlaces;
-            own->start = m_wide->start;
-            own->length = m_wide->length;
-            release(m_wide);
-            m_wide = own;
-        }
-        m_wide->start[slot] = qint32(start);
-        m_wide->length[slot] = qint32(length);
+        spill.start[slot] = qint32(start);
+        spill.length[slot] = qint32(length);
     } else {
         m_start[slot] = quint8(start - pathEnd);
         m_length[slot] = quint8(length);
     }
     m_present |= quint16(1u << column);
+}
+
+qsizetype SpriteEntry::damageStart() const
+{
+    return m_spill ? m_spill->damageStart : 0;
+}
+
+qsizetype SpriteEntry::damageLength() const
+{
+    return m_spill ? m_spill->damageLength : 0;
+}
+
+void SpriteEntry::setDamagePlace(qsizetype start, qsizetype length)
+{
+    SpriteEntrySpill &spill = ownSpill();
+    spill.damageStart = qint32(start);
+    spill.damageLength = qint32(length);
 }
 
 } // namespace nfo

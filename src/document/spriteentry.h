@@ -49,9 +49,10 @@ enum class Damage : quint8 {
     ExtraText      // text that is no comment follows the last value
 };
 
-// Where the fields of a picture's line lie when one of them is too far from the path or too
-// long for a byte: shared between copies of the picture, replaced rather than changed.
-struct WideFieldPlaces;
+// What few pictures need: the places of their fields when one is too far from the path or too
+// long for a byte, and the place of the word a damaged picture is about. Shared between copies
+// of the picture, replaced rather than changed.
+struct SpriteEntrySpill;
 
 // One picture of a real sprite: its own line (the sprite's numbered line or an "|" line),
 // the sheet rectangle, the offsets and, for version 32 lines, depth, zoom and flags. Its texts
@@ -66,9 +67,6 @@ struct SpriteEntry {
     qint32 pathStart = 0;
     qint32 pathLength = 0;
     qint32 sheet = -1;
-    // The place of the word the damage is about (length 0: none), and its column below.
-    qint32 damageStart = 0;
-    qint32 damageLength = 0;
     quint8 depth = 8;
     Zoom zoom = Zoom::Normal;
     // A version 32 line: its numbers are edited in place, every other byte stays.
@@ -76,6 +74,8 @@ struct SpriteEntry {
     // A mask line: only its sheet position is its own; size and offsets are its image's.
     bool mask = false;
     Damage damage = Damage::None;
+    // The column the damage is in; damageStart() and damageLength() give the place of the
+    // word it is about (length 0: none).
     qint8 damageColumn = -1;
 
     SpriteEntry() = default;
@@ -86,6 +86,9 @@ struct SpriteEntry {
     ~SpriteEntry();
 
     bool isDamaged() const { return damage != Damage::None; }
+    qsizetype damageStart() const;
+    qsizetype damageLength() const;
+    void setDamagePlace(qsizetype start, qsizetype length);
     // The field of a column in the line; the columns with a field of their own are the
     // sheet rectangle, the offsets, the compression, depth, zoom and flags.
     bool hasField(int column) const { return (m_present >> column) & 1u; }
@@ -113,7 +116,9 @@ private:
     std::array<quint8, FieldSlots> m_start{};   // after the path's end
     std::array<quint8, FieldSlots> m_length{};
     quint16 m_present = 0;   // a bit per column that has a field
-    WideFieldPlaces *m_wide = nullptr;
+    SpriteEntrySpill *m_spill = nullptr;
+
+    SpriteEntrySpill &ownSpill();
 };
 
 struct SpriteRow {
