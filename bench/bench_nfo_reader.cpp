@@ -24,10 +24,8 @@ const QByteArray &sample()
 void BM_SplitLinesBaseline(benchmark::State &state)
 {
     for (auto _ : state) {
-        QList<QByteArray> lines;
-        QList<nfo::LineEnd> ends;
-        nfo::splitLines(sample(), lines, ends);
-        benchmark::DoNotOptimize(lines.data());
+        const nfo::LineStore lines(sample());
+        benchmark::DoNotOptimize(lines.count());
     }
     state.SetBytesProcessed(state.iterations() * sample().size());
 }

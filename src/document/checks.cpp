@@ -65,7 +65,7 @@ qint32 valueOf(const NfoDocument &document, const SpriteRow &row, int index, int
     if (entry->mask && !entry->hasField(column) && index > 0)
         entry = &row.entries[index - 1];
     return numbers::clampToInt32(
-        numbers::leadingInteger(entry->field(document.lines().value(entry->line), column)));
+        numbers::leadingInteger(entry->field(document.lineView(entry->line), column)));
 }
 
 bool isNoCrop(const NfoDocument &document, const SpriteEntry &entry)
@@ -74,10 +74,10 @@ bool isNoCrop(const NfoDocument &document, const SpriteEntry &entry)
         return true;
     if (!entry.inPlace) {
         // The compression byte of older lines carries the encoder's "do not crop" bit.
-        const QByteArrayView comp = entry.field(document.lines().value(entry.line), nfo::ColComp);
+        const QByteArrayView comp = entry.field(document.lineView(entry.line), nfo::ColComp);
         return isHex(comp) && (comp.toByteArray().toInt(nullptr, 16) & 0x40);
     }
-    const QByteArrayView flags = entry.field(document.lines().value(entry.line), nfo::ColFlags);
+    const QByteArrayView flags = entry.field(document.lineView(entry.line), nfo::ColFlags);
     for (qsizetype start = 0; start < flags.size();) {
         qsizetype end = start;
         while (end < flags.size() && flags[end] != ' ' && flags[end] != '\t')
@@ -230,7 +230,7 @@ void checkNumbering(const NfoDocument &document, QList<Problem> &out)
         if (row.numberLength <= 0)
             continue; // no number written: nothing to disagree
         const QByteArrayView written =
-            QByteArrayView(document.lines().value(row.line)).sliced(row.numberStart, row.numberLength);
+            QByteArrayView(document.lineView(row.line)).sliced(row.numberStart, row.numberLength);
         const qint64 offset = numbers::leadingInteger(written) - sprite;
         if (run.first >= 0 && offset == run.offset) {
             run.last = sprite;
@@ -269,7 +269,7 @@ void addPictures(const NfoDocument &document, int sprite, QList<SheetPictures> &
         if (group < 0) {
             group = int(groups.size());
             groupOf.insert(file, group);
-            groups.append({file, QString::fromLocal8Bit(entry.path(document.lines().value(entry.line))), {}});
+            groups.append({file, QString::fromLocal8Bit(entry.path(document.lineView(entry.line))), {}});
         }
         groups[group].pictures.append(picture);
     }

@@ -163,7 +163,6 @@ int list(const QString &file, FILE *out, FILE *err)
         return Clean;
     }
     const bool version32 = document.isVersion32();
-    const QList<QByteArray> &lines = document.lines();
     QByteArray text;
     const auto row = [&text](std::initializer_list<QByteArrayView> cells) {
         bool first = true;
@@ -184,8 +183,8 @@ int list(const QString &file, FILE *out, FILE *err)
             // An include names the file it takes in; a pseudo sprite names nothing.
             QByteArray path = none;
             if (include) {
-                const QByteArray &line = lines.value(r.line);
-                path = line.mid(line.indexOf("**") + 2).trimmed();
+                const QByteArrayView line = document.lineView(r.line);
+                path = line.sliced(line.indexOf("**") + 2).trimmed().toByteArray();
             }
             row({own, "0", number(r.line + 1), include ? "include" : "pseudo", path, none, none,
                  none, none, none, none, none, none});
@@ -206,7 +205,7 @@ int list(const QString &file, FILE *out, FILE *err)
                 return number(document.entryValue(sprite, i, column));
             };
             row({own, number(i), number(entry.line + 1), "real",
-                 entry.path(lines.value(entry.line)), depth, zoom, value(nfo::ColXPos),
+                 entry.path(document.lineView(entry.line)), depth, zoom, value(nfo::ColXPos),
                  value(nfo::ColYPos), value(nfo::ColXSize), value(nfo::ColYSize),
                  value(nfo::ColXRel), value(nfo::ColYRel)});
         }

@@ -35,50 +35,6 @@ const QStringList &columnTitles()
     return titles;
 }
 
-QByteArrayView lineEndBytes(LineEnd end)
-{
-    switch (end) {
-    case LineEnd::CrLf:
-        return "\r\n";
-    case LineEnd::Lf:
-        return "\n";
-    case LineEnd::Cr:
-        return "\r";
-    case LineEnd::None:
-        break;
-    }
-    return {};
-}
-
-void splitLines(const QByteArray &bytes, QList<QByteArray> &lines, QList<LineEnd> &ends)
-{
-    const qsizetype expected = bytes.count('\n') + 1;
-    lines.reserve(expected);
-    ends.reserve(expected);
-    const char *p = bytes.constData();
-    const char *const end = p + bytes.size();
-    while (p < end) {
-        const char *q = p;
-        while (q < end && *q != '\r' && *q != '\n')
-            ++q;
-        lines.append(QByteArray(p, q - p));
-        if (q == end) {
-            ends.append(LineEnd::None);
-            p = end;
-        } else if (*q == '\n') {
-            ends.append(LineEnd::Lf);
-            p = q + 1;
-        } else if (q + 1 < end && q[1] == '\n') {
-            ends.append(LineEnd::CrLf);
-            p = q + 2;
-        } else {
-            ends.append(LineEnd::Cr);
-            p = q + 1;
-        }
-    }
-}
-
-
 namespace {
 
 // One click's change of one value: redo sets the value, undo puts back the picture and its
@@ -96,7 +52,7 @@ public:
         , m_column(column)
         , m_value(value)
         , m_saved(*document->entry(sprite, entry))
-        , m_line(document->lines().value(m_saved.line))
+        , m_line(document->line(m_saved.line))
     {
         setText(columnTitles().value(column));
     }
@@ -116,7 +72,7 @@ public:
             return false;
         m_value = next->m_value;
         // Presses that went back to where the step began leave no step at all.
-        setObsolete(m_document->lines().value(m_saved.line) == m_line);
+        setObsolete(m_document->lineView(m_saved.line) == m_line);
         return true;
     }
 
@@ -262,14 +218,14 @@ bool NfoDocument::editEntryValue(int sprite, int entry, int column, qint32 value
     if (m_nml)
         return editNml(columnTitles().value(column), {{sprite, entry, column, value}}, sprite, nullptr);
     const SpriteEntry *e = this->entry(sprite, entry);
-    if (!e || !isValueColumn(column) || e->line < 0 || e->line >= m_lines.size())
+    if (!e || !isValueColumn(column) || e->line < 0 || e->line >= m_lines.count())
         return false;
     if (e->isDamaged() || (e->inPlace && !e->hasField(column)))
         return false;
     // A click that changes nothing at all is no step; one that only rewrites the line (text
     // after the last value goes) is.
     const QByteArray text = QByteArray::number(clampToRange(*e, column, value));
-    const QByteArray &line = m_lines[e->line];
+    const QByteArrayView line = m_lines.line(e->line);
     if (e->field(line, column) == text && line == rewriteLine(line, *e, column, text))
         return false;
     m_undoStack->push(new EditValueCommand(this, sprite, entry, column, value));
@@ -292,12 +248,13 @@ bool NfoDocument::editValues(const QString &text, const QList<ValueEdit> &edits,
                 skippedSprites->append(edit.sprite);
             continue;
         }
-        if (!e || !isValueColumn(edit.column) || e->line < 0 || e->line >= m_lines.size() ||
+        if (!e || !isValueColumn(edit.column) || e->line < 0 || e->line >= m_lines.count() ||
             (e->inPlace && !e->hasField(edit.column)))
             continue;
         const QByteArray number = QByteArray::number(clampToRange(*e, edit.column, edit.value));
-        if (e->field(m_lines[e->line], edit.column) != number ||
-            m_lines[e->line] != rewriteLine(m_lines[e->line], *e, edit.column, number))
+        const QByteArrayView line = m_lines.line(e->line);
+        if (e->field(line, edit.column) != number ||
+            line != rewriteLine(line, *e, edit.column, number))
             changing.append(edit);
     }
     if (changing.isEmpty())
@@ -322,7 +279,7 @@ bool NfoDocument::isSpriteChanged(int sprite) const
     if (!r || !savedRow(sprite))
         return false;
     for (const SpriteEntry &e : r->entries) {
-        if (m_lines.value(e.line) != m_savedLines.value(e.line))
+        if (m_lines.line(e.line) != m_savedLines.line(e.line))
             return true;
     }
     return false;
@@ -358,8 +315,8 @@ bool NfoDocument::revertSprite(int sprite)
     RowCommand::State before{*r, {}};
     RowCommand::State after{*saved, {}};
     for (const SpriteEntry &e : r->entries) {
-        before.lines.append(m_lines.value(e.line));
-        after.lines.append(m_savedLines.value(e.line));
+        before.lines.append(line(e.line));
+        after.lines.append(savedLine(e.line));
     }
     m_undoStack->push(new RowCommand(this, sprite, std::move(before), std::move(after),
                                      QStringLiteral("Revert sprite")));
@@ -372,12 +329,12 @@ bool NfoDocument::restoreRow(int sprite, const SpriteRow &saved, const QList<QBy
     if (!r || saved.entries.size() != lines.size() || saved.isDamaged())
         return false;
     for (const SpriteEntry &e : saved.entries) {
-        if (e.line < 0 || e.line >= m_lines.size())
+        if (e.line < 0 || e.line >= m_lines.count())
             return false;
     }
     m_rows[sprite] = saved;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        m_lines[saved.entries[i].line] = lines[i];
+        m_lines.setLine(saved.entries[i].line, lines[i]);
         lineWritten(saved.entries[i].line);
     }
     for (int column : {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel})
@@ -390,10 +347,10 @@ bool NfoDocument::restoreEntry(int sprite, int entry, int column, const SpriteEn
 {
     // Only understood pictures are ever edited, so only they are put back.
     if (!this->entry(sprite, entry) || saved.isDamaged() || saved.line < 0 ||
-        saved.line >= m_lines.size())
+        saved.line >= m_lines.count())
         return false;
     m_rows[sprite].entries[entry] = saved;
-    m_lines[saved.line] = line;
+    m_lines.setLine(saved.line, line);
     lineWritten(saved.line);
     emit valueChanged(sprite, column);
     return true;
@@ -415,11 +372,9 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
         return failure;
     }
     m_nml.reset();
-    QList<QByteArray> lines;
-    QList<LineEnd> ends;
-    splitLines(bytes, lines, ends);
+    LineStore lines(bytes);
     SpriteList list = readSprites(lines);
-    return adopt(nfoPath, std::move(lines), std::move(ends), std::move(list), tempFolder);
+    return adopt(nfoPath, std::move(lines), std::move(list), tempFolder);
 }
 
 bool NfoDocument::openNml(const QString &path, const QByteArray &bytes, const QString &tempFolder,
@@ -441,11 +396,9 @@ bool NfoDocument::openNml(const QString &path, const QByteArray &bytes, const QS
         return false;
     }
     m_nml = std::move(source);
-    QList<QByteArray> lines;
-    QList<LineEnd> ends;
-    splitLines(m_nml->nfoText(), lines, ends);
+    LineStore lines(m_nml->nfoText());
     SpriteList list = readSprites(lines);
-    const LoadError loaded = adopt(path, std::move(lines), std::move(ends), std::move(list), tempFolder);
+    const LoadError loaded = adopt(path, std::move(lines), std::move(list), tempFolder);
     if (failure)
         *failure = loaded;
     return true;
@@ -511,13 +464,11 @@ void NfoDocument::applyNmlBytes(const QByteArray &bytes, int primary)
     if (!m_nml || bytes == m_nml->bytes)
         return;
     m_nml->read(bytes);
-    QList<QByteArray> lines;
-    QList<LineEnd> ends;
-    splitLines(m_nml->nfoText(), lines, ends);
+    LineStore lines(m_nml->nfoText());
     SpriteList list = readSprites(lines);
     // A value edit changes digits only: the sprites and their sheets stay where they were.
-    if (list.rows.size() != m_rows.size() || lines.size() != m_lines.size()) {
-        adopt(m_nfoPath, std::move(lines), std::move(ends), std::move(list), m_tempFolder);
+    if (list.rows.size() != m_rows.size() || lines.count() != m_lines.count()) {
+        adopt(m_nfoPath, std::move(lines), std::move(list), m_tempFolder);
         return;
     }
     QList<int> changed;
@@ -527,7 +478,7 @@ void NfoDocument::applyNmlBytes(const QByteArray &bytes, int primary)
         bool differs = false;
         for (qsizetype i = 0; i < now.entries.size() && i < fresh.entries.size(); ++i) {
             const int at = fresh.entries[i].line;
-            if (lines[at] != m_lines[at])
+            if (lines.line(at) != m_lines.line(at))
                 differs = true;
             const int sheet = now.entries[i].sheet;
             now.entries[i] = fresh.entries[i];
@@ -565,9 +516,9 @@ QString NfoDocument::lineText(int sprite, int entry) const
     const SpriteEntry *e = this->entry(sprite, entry);
     const SpriteRow *r = row(sprite);
     const int line = e ? e->line : r ? r->line : -1;
-    if (line < 0 || line >= m_lines.size())
+    if (line < 0 || line >= m_lines.count())
         return {};
-    return QStringLiteral("Line %1: %2").arg(line + 1).arg(QString::fromLocal8Bit(m_lines.at(line)));
+    return QStringLiteral("Line %1: %2").arg(line + 1).arg(QString::fromLocal8Bit(m_lines.line(line)));
 }
 
 QString NfoDocument::valueOrigin(int sprite, int entry, int column) const
@@ -606,20 +557,18 @@ QString NfoDocument::preprocessorNote() const
         .arg(m_nml->model.hashLines.first());
 }
 
-LoadError NfoDocument::adopt(const QString &nfoPath, QList<QByteArray> &&lines,
-                             QList<LineEnd> &&ends, SpriteList &&list, const QString &tempFolder)
+LoadError NfoDocument::adopt(const QString &nfoPath, LineStore &&lines, SpriteList &&list,
+                             const QString &tempFolder)
 {
     m_undoStack->clear();
     m_nfoPath = nfoPath;
     m_lines = std::move(lines);
-    m_lineEnds = std::move(ends);
     m_pcxFiles.clear();
     m_pcxPaths.clear();
     m_bmpFiles.clear();
     m_tempFolder = tempFolder;
 
     m_rows = std::move(list.rows);
-    m_spriteLine = std::move(list.spriteLine);
     m_infoVersion = list.infoVersion;
     m_pseudoCount = list.pseudoCount;
     m_numberMismatches = list.numberMismatches;
@@ -635,7 +584,7 @@ LoadError NfoDocument::adopt(const QString &nfoPath, QList<QByteArray> &&lines,
     for (SpriteRow &row : m_rows) {
         m_maxEntries = qMax(m_maxEntries, int(row.entries.size()));
         for (SpriteEntry &entry : row.entries) {
-            const QByteArrayView path = entry.path(m_lines[entry.line]);
+            const QByteArrayView path = entry.path(m_lines.line(entry.line));
             int sheet = -1;
             if (isVersion32())
                 sheet = sheetOf.value(path, -1);
@@ -700,9 +649,7 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
         setModified(false);
         return true;
     }
-    QList<QByteArray> lines;
-    QList<LineEnd> ends;
-    splitLines(read.bytes, lines, ends);
+    LineStore lines(std::move(read.bytes));
     read.bytes = {};
     SpriteList list = readSprites(lines, part(500, 500));
     if (list.cancelled) {
@@ -717,8 +664,7 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
         return false;
     }
     m_nml.reset();
-    const LoadError loaded =
-        adopt(nfoPath, std::move(lines), std::move(ends), std::move(list), tempFolder);
+    const LoadError loaded = adopt(nfoPath, std::move(lines), std::move(list), tempFolder);
     m_diskStamp = read.stamp;
     m_reportedStamp = {};
     setModified(false);
@@ -731,10 +677,7 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
 
 bool NfoDocument::holdsSprites(const QByteArray &bytes)
 {
-    QList<QByteArray> lines;
-    QList<LineEnd> ends;
-    splitLines(bytes, lines, ends);
-    return !readSprites(lines).rows.isEmpty();
+    return !readSprites(LineStore(bytes)).rows.isEmpty();
 }
 
 QString NfoDocument::noSpriteLinesText(const QString &nfoPath)
@@ -782,11 +725,9 @@ void NfoDocument::close()
     m_reportedStamp = {};
     m_undoStack->clear();
     m_nfoPath.clear();
-    m_lines.clear();
-    m_lineEnds.clear();
-    m_spriteLine.clear();
+    m_lines = {};
     m_rows.clear();
-    m_savedLines.clear();
+    m_savedLines = {};
     m_savedRows.clear();
     m_changedLines.clear();
     m_nml.reset();
@@ -798,24 +739,7 @@ QByteArray NfoDocument::serialize() const
 {
     if (m_nml)
         return m_nml->bytes;
-    LineEnd fallback = LineEnd::CrLf;
-    for (LineEnd end : m_lineEnds) {
-        if (end != LineEnd::None) {
-            fallback = end;
-            break;
-        }
-    }
-    qsizetype size = 0;
-    for (const QByteArray &line : m_lines)
-        size += line.size() + 2;
-    QByteArray out;
-    out.reserve(size);
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        out += m_lines[i];
-        const LineEnd end = m_lineEnds.value(i, LineEnd::None);
-        out += lineEndBytes(end == LineEnd::None ? fallback : end);
-    }
-    return out;
+    return m_lines.serialize();
 }
 
 bool NfoDocument::save(QString *errorText)
@@ -836,7 +760,7 @@ bool NfoDocument::save(QString *errorText)
 
 void NfoDocument::lineWritten(qint32 line)
 {
-    if (m_lines.value(line) == m_savedLines.value(line))
+    if (m_lines.line(line) == m_savedLines.line(line))
         m_changedLines.remove(line);
     else
         m_changedLines.insert(line);
@@ -872,10 +796,10 @@ QByteArray NfoDocument::cell(int sprite, int entry, int column) const
     const SpriteRow *r = row(sprite);
     if (!r || column < 0 || column >= ColumnCount)
         return {};
-    const QByteArray &own = m_lines[r->line];
+    const QByteArrayView own = m_lines.line(r->line);
     switch (column) {
     case ColSprite:
-        return r->numberLength > 0 ? own.mid(r->numberStart, r->numberLength)
+        return r->numberLength > 0 ? own.sliced(r->numberStart, r->numberLength).toByteArray()
                                    : QByteArray::number(sprite);
     case ColEntries:
         return entriesText(*r);
@@ -907,12 +831,12 @@ QByteArray NfoDocument::cell(int sprite, int entry, int column) const
         if (column != ColPcxFile)
             return {};
         const qsizetype stars = own.indexOf("**");
-        return QByteArrayLiteral("    [include] ") + own.mid(stars + 2).trimmed();
+        return QByteArrayLiteral("    [include] ") + own.sliced(stars + 2).trimmed().toByteArray();
     }
     const SpriteEntry *e = this->entry(sprite, entry);
     if (!e)
         return {};
-    const QByteArray &line = m_lines[e->line];
+    const QByteArrayView line = m_lines.line(e->line);
     switch (column) {
     case ColPcxFile: {
         QByteArray path = e->path(line).toByteArray();
@@ -967,7 +891,7 @@ qint32 NfoDocument::savedEntryValue(int sprite, int entry, int column) const
     // A mask's size and offsets are its image's, as in cell().
     if (e->mask && !e->hasField(column) && entry > 0)
         e = &saved.entries[entry - 1];
-    return numbers::clampToInt32(numbers::leadingInteger(e->field(m_savedLines.value(e->line), column)));
+    return numbers::clampToInt32(numbers::leadingInteger(e->field(m_savedLines.line(e->line), column)));
 }
 
 int NfoDocument::chooseEntry(int sprite, const EntryChoice &choice, bool *exact) const
@@ -1045,13 +969,11 @@ bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
     if (!this->entry(sprite, entry) || !isValueColumn(column))
         return false;
     SpriteEntry &e = m_rows[sprite].entries[entry];
-    if (e.isDamaged() || e.line < 0 || e.line >= m_lines.size() ||
+    if (e.isDamaged() || e.line < 0 || e.line >= m_lines.count() ||
         (e.inPlace && !e.hasField(column)))
         return false;
     const QByteArray text = QByteArray::number(clampToRange(e, column, value));
-    QByteArray &line = m_lines[e.line];
-    const QByteArray before = line;
-    line = rewriteLine(line, e, column, text);
+    const QByteArray line = rewriteLine(m_lines.line(e.line), e, column, text);
     // The fields after the number may have moved: read the picture from its line again.
     SpriteEntry again;
     bool isShort = false;
@@ -1065,10 +987,9 @@ bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
     readEntry(line, pathStart, e.prefixEnd, &again, &isShort,
               e.inPlace ? LineForm::Version32 : LineForm::OldStyle);
     // A line this edit made that would not read back is never kept.
-    if (again.isDamaged()) {
-        line = before;
+    if (again.isDamaged())
         return false;
-    }
+    m_lines.setLine(e.line, line);
     again.line = e.line;
     again.sheet = e.sheet;
     e = again;
@@ -1093,9 +1014,10 @@ QString NfoDocument::damageDetail(int sprite, int entry) const
     const SpriteEntry *e = this->entry(sprite, entry);
     if (!e || !e->isDamaged())
         return {};
-    const QByteArray &line = m_lines.value(e->line);
+    const QByteArrayView line = m_lines.line(e->line);
     // The word from the file is quoted, kept short: a line may be megabytes long.
-    QByteArray word = line.mid(e->damageStart, e->damageLength);
+    const qsizetype start = qMin(e->damageStart(), line.size());
+    QByteArray word = line.sliced(start, qMin(e->damageLength(), line.size() - start)).toByteArray();
     if (word.size() > 40)
         word = word.left(40) + "...";
     word.replace('\0', ' ');
@@ -1151,13 +1073,28 @@ QStringList NfoDocument::sheetPathsAsWritten() const
     QStringList sheets;
     for (const SpriteRow &row : m_rows) {
         for (const SpriteEntry &entry : row.entries) {
-            const QByteArrayView path = entry.path(m_lines.value(entry.line));
+            const QByteArrayView path = entry.path(m_lines.line(entry.line));
             if (!path.isEmpty())
                 sheets.append(QString::fromLocal8Bit(path));
         }
     }
     sheets.removeDuplicates();
     return sheets;
+}
+
+int NfoDocument::spriteLine(int number) const
+{
+    if (number < 0 || number > lineCount())
+        return 0;
+    for (qsizetype sprite = m_rows.size() - 1; sprite >= 0; --sprite) {
+        const SpriteRow &r = m_rows[sprite];
+        if (r.kind != SpriteRow::Kind::Real || r.numberLength == 0)
+            continue;
+        const QByteArrayView written = m_lines.line(r.line).sliced(r.numberStart, r.numberLength);
+        if (numbers::leadingInteger(written) == number)
+            return r.line;
+    }
+    return 0;
 }
 
 int NfoDocument::spriteAtLine(int lineNumber) const

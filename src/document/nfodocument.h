@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nfolines.h"
 #include "spriteentry.h"
 
 #include <QByteArray>
@@ -28,10 +29,6 @@ namespace nfo {
 
 // The column titles, in column order.
 const QStringList &columnTitles();
-
-enum class LineEnd : quint8 { None, CrLf, Lf, Cr };
-
-QByteArrayView lineEndBytes(LineEnd end);
 
 // Which picture of a real sprite is on view: in version 32 files by zoom level and colour
 // depth, in older files by position among the sprite's lines.
@@ -102,7 +99,7 @@ public:
     // --- NML sources ------------------------------------------------------------------------
     // An NML file is shown through the same rows and pictures: its sprites in the model's
     // order, each picture (alternatives and masks included) an entry, recolour and empty
-    // entries as rows without pictures. lines() then holds the NFO lines nmlc would write for
+    // entries as rows without pictures. line() then gives the NFO lines nmlc would write for
     // those sprites; serialize() and save() give the source. Value edits change only a
     // literal's digits in the source (a template literal moves every sprite made from it) and
     // computed values refuse them, with the reason in lastRefusal() and editRefused().
@@ -204,8 +201,8 @@ public:
     QUndoStack *undoStack() const { return m_undoStack; }
 
     // The lines and rows as the file last held them: as loaded, then as last saved. The
-    // viewer tells the user how far each value moved since.
-    const QList<QByteArray> &savedLines() const { return m_savedLines; }
+    // viewer tells the user how far each value moved since. Empty when there is no such line.
+    QByteArray savedLine(int i) const { return m_savedLines.line(i).toByteArray(); }
     // A value of a picture as last saved; 0 when that picture did not exist then.
     qint32 savedEntryValue(int sprite, int entry, int column) const;
 
@@ -228,10 +225,14 @@ public:
     bool isModified() const { return m_modified; }
     void setModified(bool modified);
 
-    int lineCount() const { return int(m_lines.size()); }
-    const QList<QByteArray> &lines() const { return m_lines; }
-    const QList<LineEnd> &lineEnds() const { return m_lineEnds; }
-    const QList<qint32> &spriteLine() const { return m_spriteLine; }
+    // The file's lines, counted from 0, without their ends; empty when there is no such line.
+    int lineCount() const { return m_lines.count(); }
+    QByteArray line(int i) const { return m_lines.line(i).toByteArray(); }
+    // The same without a copy, for loops over many lines: it holds until the document changes.
+    QByteArrayView lineView(int i) const { return m_lines.line(i); }
+    LineEnd lineEnd(int i) const { return m_lines.end(i); }
+    // The line of the last real sprite written with this number; 0 when there is none.
+    int spriteLine(int number) const;
 
     const QList<SpriteRow> &rows() const { return m_rows; }
     int rowCount() const { return int(m_rows.size()); }
@@ -292,13 +293,11 @@ private:
                  QList<int> *skippedSprites);
     void refuse(const QString &reason);
 
-    LoadError adopt(const QString &nfoPath, QList<QByteArray> &&lines, QList<LineEnd> &&ends,
-                    SpriteList &&list, const QString &tempFolder);
+    LoadError adopt(const QString &nfoPath, LineStore &&lines, SpriteList &&list,
+                    const QString &tempFolder);
 
     QString m_nfoPath;
-    QList<QByteArray> m_lines;
-    QList<LineEnd> m_lineEnds;
-    QList<qint32> m_spriteLine;
+    LineStore m_lines;
     QList<SpriteRow> m_rows;
     QStringList m_pcxFiles;
     QStringList m_pcxPaths;
@@ -314,8 +313,9 @@ private:
     QUndoStack *m_undoStack;
     FileStamp m_diskStamp;       // what was last read or written
     FileStamp m_reportedStamp;   // the last change takeNewDiskChange() reported
-    // The lines and rows as last loaded or saved, for reverting a sprite.
-    QList<QByteArray> m_savedLines;
+    // The lines and rows as last loaded or saved, for reverting a sprite. They share the
+    // file's bytes with m_lines.
+    LineStore m_savedLines;
     QList<SpriteRow> m_savedRows;
     QSet<qint32> m_changedLines; // lines that differ from m_savedLines
     std::unique_ptr<NmlSource> m_nml;

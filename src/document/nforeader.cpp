@@ -57,7 +57,7 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-qsizetype skipBlanks(const QByteArray &line, qsizetype pos)
+qsizetype skipBlanks(QByteArrayView line, qsizetype pos)
 {
     const char *const data = line.constData();
     const qsizetype size = line.size();
@@ -66,7 +66,7 @@ qsizetype skipBlanks(const QByteArray &line, qsizetype pos)
     return pos;
 }
 
-qsizetype wordEnd(const QByteArray &line, qsizetype pos)
+qsizetype wordEnd(QByteArrayView line, qsizetype pos)
 {
     const char *const data = line.constData();
     const qsizetype size = line.size();
@@ -75,7 +75,7 @@ qsizetype wordEnd(const QByteArray &line, qsizetype pos)
     return pos;
 }
 
-bool isCommentAt(const QByteArray &line, qsizetype pos)
+bool isCommentAt(QByteArrayView line, qsizetype pos)
 {
     if (pos >= line.size())
         return false;
@@ -84,7 +84,7 @@ bool isCommentAt(const QByteArray &line, qsizetype pos)
 }
 
 // End of a sprite number (an optional sign and digits) starting at pos; pos when none.
-qsizetype numberEnd(const QByteArray &line, qsizetype pos)
+qsizetype numberEnd(QByteArrayView line, qsizetype pos)
 {
     qsizetype q = pos;
     if (q < line.size() && (line[q] == '-' || line[q] == '+'))
@@ -97,7 +97,7 @@ qsizetype numberEnd(const QByteArray &line, qsizetype pos)
 
 // Text that carries a pseudo sprite's data on: hex bytes, or a quoted string, an escape or
 // a comment after them.
-bool isPseudoData(const QByteArray &line, qsizetype from)
+bool isPseudoData(QByteArrayView line, qsizetype from)
 {
     static constexpr char valid[] = "0123456789ABCDEFabcdef \t\v\r\n";
     for (qsizetype i = from; i < line.size(); ++i) {
@@ -110,7 +110,7 @@ bool isPseudoData(const QByteArray &line, qsizetype from)
 }
 
 // The first ".pcx" or ".png" in any letter case that a blank follows, or -1.
-qsizetype findSheetExtension(const QByteArray &line, qsizetype from)
+qsizetype findSheetExtension(QByteArrayView line, qsizetype from)
 {
     const char *const begin = line.constData();
     const char *const end = begin + line.size();
@@ -128,15 +128,15 @@ qsizetype findSheetExtension(const QByteArray &line, qsizetype from)
     return -1;
 }
 
-int infoVersionOf(const QList<QByteArray> &lines)
+int infoVersionOf(const LineStore &lines)
 {
     static constexpr QByteArrayView marker = "(Info version ";
-    const qsizetype head = qMin<qsizetype>(lines.size(), 8);
-    for (qsizetype i = 0; i < head; ++i) {
-        const qsizetype at = lines[i].indexOf(marker);
-        if (at >= 0 && lines[i].trimmed().startsWith("//"))
-            return int(qBound(qint64(0),
-                              numbers::leadingInteger(QByteArrayView(lines[i]).sliced(at + marker.size())),
+    const int head = qMin(lines.count(), 8);
+    for (int i = 0; i < head; ++i) {
+        const QByteArrayView line = lines.line(i);
+        const qsizetype at = line.indexOf(marker);
+        if (at >= 0 && line.trimmed().startsWith("//"))
+            return int(qBound(qint64(0), numbers::leadingInteger(line.sliced(at + marker.size())),
                               qint64(1000)));
     }
     return 0;
@@ -149,8 +149,7 @@ void markDamage(SpriteEntry *entry, Damage damage, int column, qsizetype start, 
         return;
     entry->damage = damage;
     entry->damageColumn = qint8(column);
-    entry->damageStart = qint32(start);
-    entry->damageLength = qint32(end - start);
+    entry->setDamagePlace(start, end - start);
 }
 
 // A whole number as the encoder reads one: an optional minus sign and decimal digits that fit
@@ -181,14 +180,14 @@ bool isWholeNumber(QByteArrayView text, bool hex = false)
 }
 
 // After the last value only blanks or a comment may follow.
-void checkRest(const QByteArray &line, qsizetype pos, SpriteEntry *entry, int column)
+void checkRest(QByteArrayView line, qsizetype pos, SpriteEntry *entry, int column)
 {
     pos = skipBlanks(line, pos);
     if (pos < line.size() && !isCommentAt(line, pos))
         markDamage(entry, Damage::ExtraText, column, pos, line.size());
 }
 
-bool readOldStyle(const QByteArray &line, qsizetype dot, SpriteEntry *entry)
+bool readOldStyle(QByteArrayView line, qsizetype dot, SpriteEntry *entry)
 {
     // Seven values follow the path, each up to the next space; two spaces make an empty one.
     static constexpr int valueColumns[] = {ColXPos, ColYPos, ColComp, ColYSize,
@@ -202,8 +201,7 @@ bool readOldStyle(const QByteArray &line, qsizetype dot, SpriteEntry *entry)
         qsizetype space = line.indexOf(' ', pos);
         if (space < 0)
             space = line.size();
-        entry->fieldStart[column] = qint32(pos);
-        entry->fieldLength[column] = qint32(space - pos);
+        entry->setField(column, pos, space - pos);
         if (!isWholeNumber(QByteArrayView(line).sliced(pos, space - pos), column == ColComp))
             markDamage(entry, Damage::NotANumber, column, pos, space);
         pos = space + 1;
@@ -230,7 +228,7 @@ bool isDepthWord(QByteArrayView word)
     return equalsNoCase(word, "8bpp") || equalsNoCase(word, "32bpp") || equalsNoCase(word, "mask");
 }
 
-bool readVersion32(const QByteArray &line, qsizetype pos, SpriteEntry *entry)
+bool readVersion32(QByteArrayView line, qsizetype pos, SpriteEntry *entry)
 {
     // Up to the depth, six values, the zoom level and the flags; a comment ends the fields.
     struct Word {
@@ -259,8 +257,7 @@ bool readVersion32(const QByteArray &line, qsizetype pos, SpriteEntry *entry)
     const QByteArrayView view(line);
     const auto word = [&](int i) { return view.sliced(words[i].start, words[i].end - words[i].start); };
     const auto take = [&](int i, int column) {
-        entry->fieldStart[column] = qint32(words[i].start);
-        entry->fieldLength[column] = qint32(words[i].end - words[i].start);
+        entry->setField(column, words[i].start, words[i].end - words[i].start);
         if (column != ColDepth && column != ColZoom && !isWholeNumber(word(i)))
             markDamage(entry, Damage::NotANumber, column, words[i].start, words[i].end);
     };
@@ -304,8 +301,7 @@ bool readVersion32(const QByteArray &line, qsizetype pos, SpriteEntry *entry)
     if (!knownZoom)
         markDamage(entry, Damage::BadZoom, ColZoom, words[7].start, words[7].end);
     if (count > 8) {
-        entry->fieldStart[ColFlags] = qint32(words[8].start);
-        entry->fieldLength[ColFlags] = qint32(flagsEnd - words[8].start);
+        entry->setField(ColFlags, words[8].start, flagsEnd - words[8].start);
         for (int i = 8; i < count; ++i) {
             // Beyond two flags the line holds more than the encoder reads.
             if (i >= 10 || (!equalsNoCase(word(i), "nocrop") && !equalsNoCase(word(i), "chunked")))
@@ -318,7 +314,7 @@ bool readVersion32(const QByteArray &line, qsizetype pos, SpriteEntry *entry)
 
 } // namespace
 
-bool readEntry(const QByteArray &line, qsizetype from, qsizetype prefixEnd, SpriteEntry *entry,
+bool readEntry(QByteArrayView line, qsizetype from, qsizetype prefixEnd, SpriteEntry *entry,
                bool *shortLine, LineForm form)
 {
     *shortLine = false;
@@ -342,14 +338,14 @@ bool readEntry(const QByteArray &line, qsizetype from, qsizetype prefixEnd, Spri
     return true;
 }
 
-QByteArray rewriteLine(const QByteArray &line, const SpriteEntry &entry, int column,
+QByteArray rewriteLine(QByteArrayView line, const SpriteEntry &entry, int column,
                        const QByteArray &text)
 {
     if (entry.inPlace) {
         if (!entry.hasField(column))
-            return line;
-        const qsizetype start = entry.fieldStart[column];
-        const qsizetype length = entry.fieldLength[column];
+            return line.toByteArray();
+        const qsizetype start = entry.fieldStart(column);
+        const qsizetype length = entry.fieldLength(column);
         // The field reaches back over the spaces before the number, but for one separator.
         qsizetype begin = start;
         while (begin > 0 && line[begin - 1] == ' ')
@@ -357,7 +353,7 @@ QByteArray rewriteLine(const QByteArray &line, const SpriteEntry &entry, int col
         if (begin < start)
             ++begin;
         const qsizetype width = start + length - begin;
-        QByteArray out = line;
+        QByteArray out = line.toByteArray();
         if (text.size() <= width)
             out.replace(begin, width, QByteArray(width - text.size(), ' ') + text);
         else
@@ -365,7 +361,7 @@ QByteArray rewriteLine(const QByteArray &line, const SpriteEntry &entry, int col
         return out;
     }
 
-    QByteArray out = line.left(entry.prefixEnd);
+    QByteArray out = line.first(entry.prefixEnd).toByteArray();
     out.reserve(line.size() + 8);
     if (!out.isEmpty() && !isBlank(out.back()))
         out += ' ';
@@ -379,13 +375,12 @@ QByteArray rewriteLine(const QByteArray &line, const SpriteEntry &entry, int col
     return out;
 }
 
-SpriteList readSprites(const QList<QByteArray> &lines, const LineProgress &progress)
+SpriteList readSprites(const LineStore &lines, const LineProgress &progress)
 {
     SpriteList out;
-    const int lineCount = int(lines.size());
-    out.spriteLine = QList<qint32>(lineCount + 1, 0);
+    const int lineCount = lines.count();
     out.infoVersion = infoVersionOf(lines);
-    out.rows.reserve(lineCount);
+    out.rows.reserve(lines.contentCount());
 
     const auto shortLine = [&](int i) {
         out.failure = {ErrorShortLine,
@@ -397,16 +392,17 @@ SpriteList readSprites(const QList<QByteArray> &lines, const LineProgress &progr
     bool pseudoData = false; // lines of pseudo data may follow
     int lastReal = -1;       // the row that "|" lines add pictures to
 
-    for (int i = 0; i < lineCount; ++i) {
+    // Blank and comment lines say nothing: only the content lines are read.
+    int read = 0;
+    for (int k = lines.nextContent(-1); k >= 0; k = lines.nextContent(k), ++read) {
+        const int i = lines.recordLine(k);
         // Millions of lines take seconds: say how far the reading came, and stop when asked.
-        if (progress && (i & 0xFFFF) == 0 && !progress(i, lineCount)) {
+        if (progress && (read & 0xFFFF) == 0 && !progress(i, lineCount)) {
             out.cancelled = true;
             return out;
         }
-        const QByteArray &line = lines[i];
+        const QByteArrayView line = lines.recordText(k);
         const qsizetype pos = skipBlanks(line, 0);
-        if (pos == line.size() || isCommentAt(line, pos))
-            continue;
 
         if (line[pos] == '|') {
             pseudoData = false;
@@ -451,6 +447,8 @@ SpriteList readSprites(const QList<QByteArray> &lines, const LineProgress &progr
                 shortLine(i);
             entry.line = i;
             row.kind = SpriteRow::Kind::Real;
+            // Most sprites have one picture: room for just that one (a list grows by more).
+            row.entries.reserve(1);
             row.entries.append(std::move(entry));
             pseudoData = false;
             lastReal = int(out.rows.size());
@@ -461,8 +459,6 @@ SpriteList readSprites(const QList<QByteArray> &lines, const LineProgress &progr
             const qint64 number = numbers::leadingInteger(QByteArrayView(line).sliced(pos, numEnd - pos));
             if (number != position)
                 ++out.numberMismatches;
-            if (row.kind == SpriteRow::Kind::Real && number >= 0 && number <= lineCount)
-                out.spriteLine[qsizetype(number)] = i;
         }
         out.rows.append(std::move(row));
     }

@@ -233,7 +233,7 @@ private:
         for (;;) {
             if (peek().type != TokenType::Punct)
                 break;
-            const QByteArray op = text(peek()).toByteArray();
+            const QByteArrayView op = text(peek());
             const int prec = precedence(op);
             if (prec == 0 || prec < minPrec)
                 break;
@@ -252,7 +252,7 @@ private:
                     break;
                 }
                 ExprNode node = make(ExprNode::Op::Ternary, first);
-                node.kids = {left, mid, right};
+                m_arena.setKids(node, {left, mid, right});
                 left = add(std::move(node));
                 continue;
             }
@@ -263,7 +263,7 @@ private:
             }
             ExprNode node = make(ExprNode::Op::Binary, first);
             node.text = op;
-            node.kids = {left, right};
+            m_arena.setKids(node, {left, right});
             left = add(std::move(node));
         }
         return left;
@@ -290,7 +290,7 @@ private:
                                      : op == "!" ? ExprNode::Op::Not
                                                  : ExprNode::Op::BitNot,
                                      first);
-                node.kids = {operand};
+                m_arena.setKids(node, {operand});
                 return add(std::move(node));
             }
             if (op == "(") {
@@ -311,7 +311,7 @@ private:
                     return -1;
                 }
                 ExprNode node = make(ExprNode::Op::Array, first);
-                node.kids = items;
+                m_arena.setKids(node, items);
                 return add(std::move(node));
             }
             return -1;
@@ -337,11 +337,11 @@ private:
         case TokenType::String: {
             ++m_pos;
             ExprNode node = make(ExprNode::Op::String, first);
-            node.text = text(t).sliced(1, t.length - 2).toByteArray();
+            node.text = text(t).sliced(1, t.length - 2);
             return add(std::move(node));
         }
         case TokenType::Identifier: {
-            const QByteArray name = text(t).toByteArray();
+            const QByteArrayView name = text(t);
             ++m_pos;
             if ((name == "param" || name == "var") && isPunct("[")) {
                 ++m_pos;
@@ -363,7 +363,7 @@ private:
                 }
                 ExprNode node = make(ExprNode::Op::Call, first);
                 node.text = name;
-                node.kids = items;
+                m_arena.setKids(node, items);
                 return add(std::move(node));
             }
             ExprNode node = make(ExprNode::Op::Name, first);
@@ -495,7 +495,7 @@ struct Evaluator {
         case Op::String: {
             Value v;
             v.kind = Value::Kind::String;
-            v.string = node.text;
+            v.string = node.text.toByteArray();
             return v;
         }
         case Op::Float:
@@ -509,13 +509,13 @@ struct Evaluator {
         case Op::Array:
             return unknown(QStringLiteral("a list where a number belongs"));
         case Op::Name: {
-            const auto found = scope.constFind(node.text);
+            const auto found = scope.constFind(node.text.toByteArray());
             if (found != scope.constEnd())
                 return *found;
             static const QHash<QByteArray, qint64> flags = {
                 {"CROP", 0},      {"NOCROP", 0x40}, {"ALPHA", 0},  {"NOALPHA", 0x100},
                 {"WHITE", 0x200}, {"NOWHITE", 0},   {"ANIM", 0x400}, {"NOANIM", 0}};
-            const auto flag = flags.constFind(node.text);
+            const auto flag = flags.constFind(node.text.toByteArray());
             if (flag != flags.constEnd()) {
                 Value v;
                 v.kind = Value::Kind::Int;
@@ -526,13 +526,13 @@ struct Evaluator {
             return unknown(QStringLiteral("unknown name ") + QString::fromUtf8(node.text));
         }
         case Op::Neg: {
-            const Value a = eval(node.kids.value(0, -1));
+            const Value a = eval(arena.kid(node, 0));
             if (!a.isInt())
                 return a.kind == Value::Kind::String ? unknown(QStringLiteral("minus a string"))
                                                      : a;
             if (a.number == std::numeric_limits<qint64>::min())
                 return unknown(QStringLiteral("too large"), a.dependsOn);
-            const ExprNode &kid = arena.nodes[size_t(node.kids[0])];
+            const ExprNode &kid = arena.nodes[size_t(arena.kid(node, 0))];
             // "-4" is still a literal: the sign is part of what an edit rewrites.
             bool onlyBlanks = kid.op == Op::Number && a.literalOffset == kid.offset;
             for (qint32 i = node.offset + 1; onlyBlanks && i < kid.offset; ++i)
@@ -549,7 +549,7 @@ struct Evaluator {
         }
         case Op::Not:
         case Op::BitNot: {
-            const Value a = eval(node.kids.value(0, -1));
+            const Value a = eval(arena.kid(node, 0));
             if (!a.isInt())
                 return a.kind == Value::Kind::String ? unknown(QStringLiteral("not of a string"))
                                                      : a;
@@ -557,12 +557,12 @@ struct Evaluator {
                             a.dependsOn);
         }
         case Op::Ternary: {
-            const Value guard = eval(node.kids.value(0, -1));
+            const Value guard = eval(arena.kid(node, 0));
             if (!guard.isInt())
                 return guard.kind == Value::Kind::String
                            ? unknown(QStringLiteral("a string as a condition"))
                            : guard;
-            const Value chosen = eval(node.kids.value(guard.number != 0 ? 1 : 2, -1));
+            const Value chosen = eval(arena.kid(node, guard.number != 0 ? 1 : 2));
             if (!chosen.isInt())
                 return chosen;
             return computed(node, chosen.number,
@@ -572,12 +572,12 @@ struct Evaluator {
             if (node.text != "min" && node.text != "max")
                 return unknown(QStringLiteral("the function %1 is not evaluated here")
                                    .arg(QString::fromUtf8(node.text)));
-            if (node.kids.isEmpty())
+            if (node.kidCount == 0)
                 return unknown(QStringLiteral("%1 without values").arg(QString::fromUtf8(node.text)));
             qint64 best = 0;
             QList<qint32> deps;
-            for (qsizetype i = 0; i < node.kids.size(); ++i) {
-                const Value a = eval(node.kids[i]);
+            for (qsizetype i = 0; i < node.kidCount; ++i) {
+                const Value a = eval(arena.kid(node, i));
                 if (!a.isInt())
                     return a.kind == Value::Kind::String
                                ? unknown(QStringLiteral("a string in %1").arg(QString::fromUtf8(node.text)))
@@ -596,14 +596,14 @@ struct Evaluator {
 
     Value binary(const ExprNode &node)
     {
-        const Value a = eval(node.kids.value(0, -1));
-        const Value b = eval(node.kids.value(1, -1));
+        const Value a = eval(arena.kid(node, 0));
+        const Value b = eval(arena.kid(node, 1));
         if (!a.isInt())
             return a.kind == Value::Kind::String ? unknown(QStringLiteral("arithmetic on a string")) : a;
         if (!b.isInt())
             return b.kind == Value::Kind::String ? unknown(QStringLiteral("arithmetic on a string")) : b;
         const QList<qint32> deps = mergeDeps(a.dependsOn, b.dependsOn);
-        const QByteArray &op = node.text;
+        const QByteArrayView op = node.text;
         const qint64 x = a.number;
         const qint64 y = b.number;
         qint64 r = 0;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
+#include <initializer_list>
 #include <vector>
 
 // The pieces of NML that sprite entries are made of: its tokens, and integer expressions over
@@ -45,13 +47,35 @@ struct ExprNode {
     Op op = Op::Number;
     qint32 offset = 0;   // the whole expression's bytes
     qint32 length = 0;
+    qint32 firstKid = 0; // the children: kidCount indices from ExprArena::kids[firstKid]
+    qint32 kidCount = 0;
     qint64 number = 0;
-    QByteArray text;     // operator, name or string contents
-    QList<qint32> kids;
+    QByteArrayView text; // operator, name or string contents, in the source parsed
 };
 
+// The nodes of the expressions parsed from one source, which must outlive it. A file of many
+// small blocks makes millions of nodes: they hold no allocation of their own.
 struct ExprArena {
     std::vector<ExprNode> nodes;
+    std::vector<qint32> kids;
+
+    void setKids(ExprNode &node, std::initializer_list<qint32> list)
+    {
+        node.firstKid = qint32(kids.size());
+        node.kidCount = qint32(list.size());
+        kids.insert(kids.end(), list);
+    }
+    void setKids(ExprNode &node, const QList<qint32> &list)
+    {
+        node.firstKid = qint32(kids.size());
+        node.kidCount = qint32(list.size());
+        kids.insert(kids.end(), list.cbegin(), list.cend());
+    }
+    // The node's i-th child; -1 when it has none.
+    qint32 kid(const ExprNode &node, qsizetype i) const
+    {
+        return i >= 0 && i < node.kidCount ? kids[size_t(node.firstKid + i)] : -1;
+    }
 };
 
 // A value as a template expansion sees it: a whole number or a string, or the reason why it

@@ -11,6 +11,10 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 namespace nml {
 
 namespace {
@@ -95,7 +99,13 @@ public:
     {
         m_model.hashLines = m_tokenList.hashLines;
         scan();
+        // The tokens are parsed into blocks and expressions by now, and the expressions are
+        // expanded into sprites next: each goes as soon as it has served, to keep the peak low.
+        std::vector<Token>().swap(m_tokenList.tokens);
         build();
+        m_arena = {};
+        m_blocks.clear();
+        m_templates.clear();
         countLiteralUses();
         return std::move(m_model);
     }
@@ -276,14 +286,14 @@ private:
         if (!named && !params.isEmpty()) {
             const ExprNode &first = m_arena.nodes[size_t(params.first())];
             if (first.op == ExprNode::Op::Name)
-                block.name = first.text;
+                block.name = first.text.toByteArray();
         }
         int strings = 0;
         bool sawZoom = false, sawDepth = false;
         for (qint32 node : std::as_const(params)) {
             const ExprNode &n = m_arena.nodes[size_t(node)];
             if (n.op == ExprNode::Op::String) {
-                (strings++ == 0 ? block.file : block.mask) = n.text;
+                (strings++ == 0 ? block.file : block.mask) = n.text.toByteArray();
             } else if (n.op == ExprNode::Op::Name && zoomFromName(n.text, &block.zoom)) {
                 sawZoom = true;
             } else if (n.op == ExprNode::Op::Name && n.text.startsWith("BIT_DEPTH_")) {
@@ -419,6 +429,9 @@ private:
         } else if (v.kind == Value::Kind::String) {
             out.reason = QStringLiteral("a string where a number belongs");
         }
+        // Most values are a literal alone: they keep no list of their own.
+        if (out.offset >= 0 && v.dependsOn.size() == 1 && v.dependsOn.first() == out.offset)
+            out.dependsOn.clear();
         return out;
     }
 
@@ -474,10 +487,10 @@ private:
         if (next < n) {
             const ExprNode &mask = m_arena.nodes[size_t(item.args[next])];
             if (mask.op == ExprNode::Op::Array) {
-                if (mask.kids.isEmpty())
+                if (mask.kidCount == 0)
                     p.mask.clear();
-                else if (mask.kids.size() & 1) {
-                    const Value file = evaluate(m_source, m_arena, mask.kids[0], scope, where);
+                else if (mask.kidCount & 1) {
+                    const Value file = evaluate(m_source, m_arena, m_arena.kid(mask, 0), scope, where);
                     if (file.kind == Value::Kind::String)
                         p.mask = file.string;
                 }
@@ -558,7 +571,8 @@ private:
             const Block &b = m_blocks[i];
             if (b.alternative || lists[i].isEmpty())
                 continue;
-            const QList<QList<Expanded>> pictures = lists[i].values();
+            // Taken out of the list: each block's pictures go once its sprites hold them.
+            const QList<QList<Expanded>> pictures = std::exchange(lists[i], {}).values();
             const QList<Expanded> &first = pictures.first();
             for (qsizetype k = 1; k < pictures.size(); ++k)
                 if (pictures[k].size() != first.size())
@@ -595,17 +609,29 @@ private:
 
     void countLiteralUses()
     {
-        QHash<qint32, QSet<int>> users;
+        // Every (literal, sprite) pair once, sorted: a literal's users are then one run. A
+        // set per literal would take far more than the file for a file of small blocks.
+        std::vector<std::pair<qint32, int>> uses;
         for (qsizetype s = 0; s < m_model.sprites.size(); ++s)
             for (const NmlPicture &p : std::as_const(m_model.sprites[s].pictures))
-                for (const SpriteValue &v : p.values)
+                for (const SpriteValue &v : p.values) {
+                    if (v.dependsOn.isEmpty() && v.offset >= 0)
+                        uses.emplace_back(v.offset, int(s));
                     for (qint32 offset : v.dependsOn)
-                        users[offset].insert(int(s));
+                        uses.emplace_back(offset, int(s));
+                }
+        std::sort(uses.begin(), uses.end());
+        uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
+        const auto users = [&uses](qint32 offset) {
+            const auto first = std::lower_bound(uses.cbegin(), uses.cend(), std::pair(offset, INT_MIN));
+            const auto last = std::lower_bound(first, uses.cend(), std::pair(offset, INT_MAX));
+            return int(last - first);
+        };
         for (NmlSprite &sprite : m_model.sprites)
             for (NmlPicture &p : sprite.pictures)
                 for (SpriteValue &v : p.values)
                     if (v.offset >= 0)
-                        v.sprites = int(users.value(v.offset).size());
+                        v.sprites = users(v.offset);
     }
 
     const QByteArray &m_source;

@@ -30,11 +30,12 @@ struct SpriteValue {
     Origin origin = Origin::Computed;
     qint32 offset = -1;   // the literal's bytes, sign included; -1 for a computed value
     qint32 length = 0;
-    QByteArray templateName;   // the template holding the literal or the expression
-    QString reason;            // for a computed value: "computed from x + 9 in tmpl_a"
     // How many sprites an edit of the literal moves (every sprite made from it).
     int sprites = 0;
-    // Literals the value was made from (byte offsets), computed values included.
+    QByteArray templateName;   // the template holding the literal or the expression
+    QString reason;            // for a computed value: "computed from x + 9 in tmpl_a"
+    // Literals the value was made from (byte offsets), computed values included; empty for a
+    // value that is the literal at offset alone.
     QList<qint32> dependsOn;
 
     bool isEditable() const { return known && origin != Origin::Computed && offset >= 0; }

@@ -49,9 +49,16 @@ enum class Damage : quint8 {
     ExtraText      // text that is no comment follows the last value
 };
 
+// What few pictures need: the places of their fields when one is too far from the path or too
+// long for a byte, and the place of the word a damaged picture is about. Shared between copies
+// of the picture, replaced rather than changed.
+struct SpriteEntrySpill;
+
 // One picture of a real sprite: its own line (the sprite's numbered line or an "|" line),
 // the sheet rectangle, the offsets and, for version 32 lines, depth, zoom and flags. Its texts
-// are kept as places in the line, so reading a large file copies nothing.
+// are kept as places in the line, so reading a large file copies nothing. A large file holds
+// millions of pictures: the fields are kept as a byte each for their distance from the end of
+// the path and their length while they fit (they do but in lines far from the usual).
 struct SpriteEntry {
     qint32 line = -1;
     // Where the rebuilt part of an old-style line starts: everything before it (blanks, the
@@ -59,9 +66,6 @@ struct SpriteEntry {
     qint32 prefixEnd = 0;
     qint32 pathStart = 0;
     qint32 pathLength = 0;
-    // The field of each column in the line, indexed by column; start -1: the line has none.
-    std::array<qint32, ColumnCount> fieldStart;
-    std::array<qint32, ColumnCount> fieldLength{};
     qint32 sheet = -1;
     quint8 depth = 8;
     Zoom zoom = Zoom::Normal;
@@ -70,23 +74,51 @@ struct SpriteEntry {
     // A mask line: only its sheet position is its own; size and offsets are its image's.
     bool mask = false;
     Damage damage = Damage::None;
-    // The column the damage is in, and the place of the word it is about (length 0: none).
+    // The column the damage is in; damageStart() and damageLength() give the place of the
+    // word it is about (length 0: none).
     qint8 damageColumn = -1;
-    qint32 damageStart = 0;
-    qint32 damageLength = 0;
+
+    SpriteEntry() = default;
+    SpriteEntry(const SpriteEntry &other);
+    SpriteEntry &operator=(const SpriteEntry &other);
+    SpriteEntry(SpriteEntry &&other) noexcept;
+    SpriteEntry &operator=(SpriteEntry &&other) noexcept;
+    ~SpriteEntry();
 
     bool isDamaged() const { return damage != Damage::None; }
-    SpriteEntry() { fieldStart.fill(-1); }
-    bool hasField(int column) const { return fieldStart[column] >= 0; }
-    QByteArrayView field(const QByteArray &text, int column) const
+    qsizetype damageStart() const;
+    qsizetype damageLength() const;
+    void setDamagePlace(qsizetype start, qsizetype length);
+    // The field of a column in the line; the columns with a field of their own are the
+    // sheet rectangle, the offsets, the compression, depth, zoom and flags.
+    bool hasField(int column) const { return (m_present >> column) & 1u; }
+    qsizetype fieldStart(int column) const;    // -1: the line has none
+    qsizetype fieldLength(int column) const;   // 0 when none
+    // Set after the path: the place is kept relative to the path's end.
+    void setField(int column, qsizetype start, qsizetype length);
+    QByteArrayView field(QByteArrayView text, int column) const
     {
-        return hasField(column) ? QByteArrayView(text).sliced(fieldStart[column], fieldLength[column])
+        return hasField(column) ? text.sliced(fieldStart(column), fieldLength(column))
                                 : QByteArrayView();
     }
-    QByteArrayView path(const QByteArray &text) const
+    QByteArrayView path(QByteArrayView text) const { return text.sliced(pathStart, pathLength); }
+
+    // The slot of a column with a field, -1 for the others.
+    static constexpr int slotOf(int column)
     {
-        return QByteArrayView(text).sliced(pathStart, pathLength);
+        return column >= ColXPos && column <= ColYRel ? column - ColXPos
+               : column >= ColDepth && column <= ColFlags ? column - ColDepth + 7
+                                                          : -1;
     }
+    static constexpr int FieldSlots = 10;
+
+private:
+    std::array<quint8, FieldSlots> m_start{};   // after the path's end
+    std::array<quint8, FieldSlots> m_length{};
+    quint16 m_present = 0;   // a bit per column that has a field
+    SpriteEntrySpill *m_spill = nullptr;
+
+    SpriteEntrySpill &ownSpill();
 };
 
 struct SpriteRow {

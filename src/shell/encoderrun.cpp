@@ -158,7 +158,7 @@ int spriteOf(const Message &message, const nfo::NfoDocument &document)
             for (int i = 0; i < row.entries.size(); ++i) {
                 const nfo::SpriteEntry &entry = row.entries[i];
                 const QString listed =
-                    QString::fromLocal8Bit(entry.path(document.lines().value(entry.line)));
+                    QString::fromLocal8Bit(entry.path(document.lineView(entry.line)));
                 if (entry.mask || QDir::cleanPath(listed) != wanted)
                     continue;
                 const qint64 start =

@@ -39,7 +39,7 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             QVERIFY(doc.editEntryValue(0, 0, ColXRel, -31 + i));
         QCOMPARE(undo->count(), 1);
-        QCOMPARE(doc.lines()[1], QByteArray("    0 sprites/a.pcx 066 8 09 18 64 -26 -9"));
+        QCOMPARE(doc.line(1), QByteArray("    0 sprites/a.pcx 066 8 09 18 64 -26 -9"));
 
         // Another value, another sprite, each break the run.
         doc.editEntryValue(0, 0, ColYRel, -8);
@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(undo->count(), 4);
 
         undo->undo();
-        QCOMPARE(doc.lines()[3], QByteArray("    2 sprites/a.pcx 66 8 01 18 64 -31 -9"));
+        QCOMPARE(doc.line(3), QByteArray("    2 sprites/a.pcx 66 8 01 18 64 -31 -9"));
         undo->undo();
         undo->undo();
         undo->undo();
@@ -137,9 +137,9 @@ private slots:
         QCOMPARE(doc.value(1, ColXRel), 3);
         QVERIFY(!doc.editValues(QStringLiteral("Shift"), {{0, 0, ColXRel, 3}}, &skipped));
         QVERIFY(!doc.revertSprite(0));
-        QVERIFY(!doc.restoreEntry(0, 0, ColXRel, *doc.entry(0, 0), doc.lines()[1]));
-        QCOMPARE(doc.lines()[1], line);
-        QCOMPARE(doc.serialize(), QByteArray(bytes).replace(good, doc.lines()[2]));
+        QVERIFY(!doc.restoreEntry(0, 0, ColXRel, *doc.entry(0, 0), doc.line(1)));
+        QCOMPARE(doc.line(1), line);
+        QCOMPARE(doc.serialize(), QByteArray(bytes).replace(good, doc.line(2)));
     }
 
     // A run that comes back to where it began is no step at all.
@@ -179,10 +179,10 @@ private slots:
                                 {1, 0, ColYRel, -2} /* as it is */}));
         QCOMPARE(undo->count(), 1);
         QCOMPARE(undo->undoText(), QStringLiteral("Crop to content"));
-        QCOMPARE(doc.lines()[1],
+        QCOMPARE(doc.line(1),
                  QByteArray("    0 sprites/a.png  8bpp   36    8   12   12   -6   -6 normal"));
-        QCOMPARE(doc.lines()[3], QByteArray("    | sprites/a.png  mask  116    8"));
-        QCOMPARE(doc.lines()[4],
+        QCOMPARE(doc.line(3), QByteArray("    | sprites/a.png  mask  116    8"));
+        QCOMPARE(doc.line(4),
                  QByteArray("    1 sprites/a.png  8bpp  178    8   16   12    5   -2 normal nocrop"));
         undo->undo();
         QCOMPARE(doc.serialize(), version32);

@@ -199,6 +199,17 @@ private slots:
         QTest::newRow("old style without a number")
             << QByteArray("a.pcx 1 2 01 3 4 5 6") << int(ColXRel) << 9
             << QByteArray("a.pcx 1 2 01 3 4 9 6");
+        // Places and lengths beyond a byte, which pictures keep apart.
+        const QByteArray blanks(300, ' ');
+        QTest::newRow("values far after the sheet")
+            << "1 a.png 8bpp" + blanks + "0 0 8 8 -4 -4 normal" << int(ColYRel) << -10
+            << "1 a.png 8bpp" + blanks + "0 0 8 8 -4 -10 normal";
+        QTest::newRow("a value longer than a byte")
+            << "1 a.png 8bpp " + QByteArray(300, '0') + "7 0 8 8 -4 -4 normal" << int(ColXPos) << 9
+            << "1 a.png 8bpp " + blanks + "9 0 8 8 -4 -4 normal";
+        QTest::newRow("old style, a path longer than a byte")
+            << "1 " + QByteArray(300, 'd') + "/a.pcx 1 2 01 3 4 5 6" << int(ColXRel) << 9
+            << "1 " + QByteArray(300, 'd') + "/a.pcx 1 2 01 3 4 9 6";
     }
     void edits()
     {
@@ -211,7 +222,10 @@ private slots:
         doc.load(QStringLiteral("/x/sprites/x.nfo"), bytes, temp);
         QCOMPARE(doc.rowCount(), 1);
         QVERIFY(doc.editValue(0, column, value));
-        QCOMPARE(doc.lines().value(1), expected);
+        QCOMPARE(doc.line(1), expected);
+        // The depth is read where it is written, however far the values after it are.
+        if (doc.entry(0, 0)->inPlace)
+            QVERIFY(doc.cell(0, 0, ColDepth).endsWith("bpp"));
         doc.undoStack()->undo();
         QCOMPARE(doc.serialize(), bytes);
     }
@@ -221,8 +235,8 @@ private slots:
         NfoDocument doc;
         QVERIFY(load(doc, fixture(QStringLiteral("numbering/pseudo_include_alt.nfo"))));
         QVERIFY(doc.editEntryValue(2, 1, ColXRel, -7));
-        QCOMPARE(doc.lines().value(8), QByteArray("    | sprites/a.pcx 30 10 01 16 16 -7 -8"));
-        QCOMPARE(doc.lines().value(7), QByteArray("    2 sprites/a.pcx 10 10 01 8 8 -4 -4"));
+        QCOMPARE(doc.line(8), QByteArray("    | sprites/a.pcx 30 10 01 16 16 -7 -8"));
+        QCOMPARE(doc.line(7), QByteArray("    2 sprites/a.pcx 10 10 01 8 8 -4 -4"));
         QVERIFY(!doc.editEntryValue(2, 2, ColXRel, 1)); // no third picture
         QVERIFY(!doc.editEntryValue(3, 0, ColXRel, 1)); // an include
     }

@@ -194,10 +194,9 @@ private slots:
         doc.load(QStringLiteral("/x/x.nfo"),
                  "// c\r\n    0 * 1 00\r\n    1 a.pcx 1 2 01 3 4 5 6\r\n    2 a.pcx 1 2 01 3 4 5 6\r\n",
                  temp);
-        QCOMPARE(doc.spriteLine().size(), doc.lineCount() + 1);
-        QCOMPARE(doc.spriteLine()[1], 2);
-        QCOMPARE(doc.spriteLine()[2], 3);
-        QCOMPARE(doc.spriteLine()[0], 0); // a pseudo sprite gets no entry
+        QCOMPARE(doc.spriteLine(1), 2);
+        QCOMPARE(doc.spriteLine(2), 3);
+        QCOMPARE(doc.spriteLine(0), 0); // a pseudo sprite gets no entry
         QCOMPARE(doc.rows()[2].line, 3);
     }
 
@@ -330,6 +329,67 @@ private slots:
         QCOMPARE(doc.serialize(), saved);
     }
 
+    // Blank and comment lines are found by scanning from the line kept before them: every
+    // line and line end reads back, an edit of the sprite's line changes only that line, and
+    // undoing it gives the file back byte for byte.
+    void linesAroundRuns_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("spriteLine");
+        QTest::addColumn<QByteArray>("saved");   // serialize() of the unedited file
+
+        const QByteArray sprite("    0 a.pcx 1 2 01 3 4 5 6");
+        QTest::newRow("between blank runs") << "\n\n" + sprite + "\n\n// c\n" << 2
+                                            << "\n\n" + sprite + "\n\n// c\n";
+        QTest::newRow("CR LF, lone CR and LF mixed")
+            << "// a\r\n\r" + sprite + "\r\n;x\r\r\n\n" << 2 << "// a\r\n\r" + sprite + "\r\n;x\r\r\n\n";
+        QTest::newRow("first line, a run after it") << sprite + "\r\n\r\n  \t\r\n# c" << 0
+                                                    << sprite + "\r\n\r\n  \t\r\n# c\r\n";
+        QTest::newRow("last line without an end") << "// a\r\r\n\n" + sprite << 3
+                                                   << "// a\r\r\n\n" + sprite + "\r";
+        QByteArray many;
+        for (int i = 0; i < 3000; ++i)
+            many += i % 3 == 0 ? "// c\r\n" : i % 3 == 1 ? "\n" : "  \r";
+        QTest::newRow("run of thousands of lines") << many + sprite + "\n" + many << 3000
+                                                   << many + sprite + "\n" + many;
+        const QByteArray wide = "// " + QByteArray(70000, 'x') + "\r\n";
+        QTest::newRow("comment lines beyond 64 KiB")
+            << wide + wide + "\n" + wide + sprite + "\n" + wide << 4
+            << wide + wide + "\n" + wide + sprite + "\n" + wide;
+    }
+    void linesAroundRuns()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, spriteLine);
+        QFETCH(QByteArray, saved);
+        NfoDocument doc;
+        doc.load(QStringLiteral("/x/x.nfo"), bytes, temp);
+        QCOMPARE(doc.rowCount(), 1);
+        QCOMPARE(doc.rows()[0].line, spriteLine);
+        QByteArray again;
+        for (int i = 0; i < doc.lineCount(); ++i) {
+            again += doc.line(i);
+            again += lineEndBytes(doc.lineEnd(i));
+        }
+        QCOMPARE(again, bytes);
+        QCOMPARE(doc.serialize(), saved);
+
+        const QByteArray before = doc.line(spriteLine);
+        QVERIFY(doc.editValue(0, ColXRel, 99));
+        const QByteArray after("    0 a.pcx 1 2 01 3 4 99 6");
+        QCOMPARE(doc.line(spriteLine), after);
+        QCOMPARE(doc.savedLine(spriteLine), before);
+        QCOMPARE(doc.line(spriteLine - 1), doc.savedLine(spriteLine - 1));
+        QCOMPARE(doc.line(spriteLine + 1), doc.savedLine(spriteLine + 1));
+        QCOMPARE(doc.serialize(), QByteArray(saved).replace(before, after));
+        QVERIFY(doc.isModified());
+        doc.undoStack()->undo();
+        QVERIFY(!doc.isModified());
+        QCOMPARE(doc.serialize(), saved);
+        doc.undoStack()->redo();
+        QCOMPARE(doc.serialize(), QByteArray(saved).replace(before, after));
+    }
+
     void largeInput()
     {
         // 200,000 lines and one line of 100,000 characters load whole.
@@ -345,7 +405,7 @@ private slots:
         // A number wider than its five-character field is kept whole.
         QCOMPARE(doc.cell(199999, 0, ColSprite), QByteArray("199999"));
         QCOMPARE(doc.cell(99999, 0, ColSprite), QByteArray("99999"));
-        QCOMPARE(doc.spriteLine()[99999], 99999);
+        QCOMPARE(doc.spriteLine(99999), 99999);
         QCOMPARE(error.code, 0);
         QCOMPARE(doc.serialize(), bytes);
     }
@@ -813,7 +873,7 @@ private slots:
         QVERIFY(doc.editValue(0, ColXRel, 9));
         QCOMPARE(doc.entryValue(0, 0, ColXRel), 9);
         QCOMPARE(doc.savedEntryValue(0, 0, ColXRel), 5);
-        QCOMPARE(doc.savedLines().first(), QByteArray("    0 a.pcx 1 2 01 3 4 5 6"));
+        QCOMPARE(doc.savedLine(0), QByteArray("    0 a.pcx 1 2 01 3 4 5 6"));
 
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
         QString error;
@@ -822,14 +882,14 @@ private slots:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY2(doc.save(&error), qPrintable(error));
         QCOMPARE(doc.savedEntryValue(0, 0, ColXRel), 9);
-        QCOMPARE(doc.savedLines().first(), doc.lines().first());
+        QCOMPARE(doc.savedLine(0), doc.line(0));
         // Undone after the save, the value is back where it was, four below the saved one.
         doc.undoStack()->undo();
         QCOMPARE(doc.entryValue(0, 0, ColXRel) - doc.savedEntryValue(0, 0, ColXRel), -4);
         QCOMPARE(doc.savedEntryValue(1, 0, ColXRel), 0); // a pseudo sprite has none
 
         doc.close();
-        QVERIFY(doc.savedLines().isEmpty());
+        QVERIFY(doc.savedLine(0).isEmpty());
     }
 
     void saveToVanishedFolderFails()

@@ -107,7 +107,7 @@ QStringList describeNfo(const nfo::NfoDocument &doc)
     for (int i = 0; i < doc.rowCount(); ++i) {
         const nfo::SpriteRow &row = doc.rows()[i];
         if (row.kind == nfo::SpriteRow::Kind::Pseudo) {
-            const QByteArray line = doc.lines()[row.line].simplified();
+            const QByteArray line = doc.line(row.line).simplified();
             const QList<QByteArray> words = line.split(' ');
             if (words.size() == 4 && words[1] == "*" && words[2] == "1" && words[3] == "00")
                 out.append(QStringLiteral("empty"));
@@ -127,7 +127,7 @@ QStringList describeNfo(const nfo::NfoDocument &doc)
                                    nfo::ColYSize, nfo::ColXRel, nfo::ColYRel};
             for (int c = 0; c < 6; ++c)
                 v[size_t(c)] = doc.entryValue(i, e, columns[c]);
-            pictures.append(pictureText(entry.path(doc.lines()[entry.line]).toByteArray(),
+            pictures.append(pictureText(entry.path(doc.line(entry.line)).toByteArray(),
                                         entry.depth, nfo::zoomName(entry.zoom), v));
         }
         out.append(pictures.join(QStringLiteral(" | ")));

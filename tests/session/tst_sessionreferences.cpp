@@ -30,7 +30,7 @@ private:
     QTemporaryDir dir;
     std::unique_ptr<EditSession> session;
 
-    QByteArray line(int index) { return session->document().lines().value(index); }
+    QByteArray line(int index) { return session->document().line(index); }
 
 private slots:
     void init()

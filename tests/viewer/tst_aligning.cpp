@@ -51,7 +51,7 @@ private:
     SpriteViewer *viewer() { return child<SpriteViewer>("picTiledBack"); }
     QScrollBar *bar() { return child<QScrollBar>("hscSprites"); }
     QUndoStack *undoStack() { return window->document().undoStack(); }
-    QByteArray line(int index) { return window->document().lines().value(index); }
+    QByteArray line(int index) { return window->document().line(index); }
     void trigger(const char *name) { child<QAction>(name)->trigger(); }
 
     void open(const QByteArray &bytes, const QImage &sheet = blockSheet(),

@@ -58,7 +58,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
-    QByteArray line(int index) { return window->document().lines().value(index); }
+    QByteArray line(int index) { return window->document().line(index); }
 
     // 251 sprite lines: real sprites with a pseudo sprite every tenth.
     static QByteArray spritesUpTo250()

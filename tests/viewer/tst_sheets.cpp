@@ -175,14 +175,14 @@ private slots:
     {
         openFixture();
         trigger("mnuZoom_zi2");
-        const QByteArray before = window->document().lines().value(8);
+        const QByteArray before = window->document().line(8);
         QCOMPARE(before, QByteArray("    | sprites/parts00.png  8bpp   66    8   32   24  -16  -12 zi2"));
         QTest::mouseClick(child<QToolButton>("cmdRel_1"), Qt::LeftButton);
-        QCOMPARE(window->document().lines().value(8),
+        QCOMPARE(window->document().line(8),
                  QByteArray("    | sprites/parts00.png  8bpp   66    8   32   24  -15  -12 zi2"));
         compareSprite(sheet("parts00.png"), QRect(66, 8, 32, 24), QPoint(80, 148), false);
         window->document().undoStack()->undo();
-        QCOMPARE(window->document().lines().value(8), before);
+        QCOMPARE(window->document().line(8), before);
     }
 };
 

@@ -72,7 +72,7 @@ private:
     SpriteViewer *viewer() { return child<SpriteViewer>("picTiledBack"); }
     QLineEdit *jumpBox() { return child<QLineEdit>("txtSprite"); }
     QImage surface() { return viewer()->grabSurface(); }
-    QByteArray line(int index) { return window->document().lines().value(index); }
+    QByteArray line(int index) { return window->document().line(index); }
     void trigger(const char *name) { child<QAction>(name)->trigger(); }
     void key(int key, Qt::KeyboardModifiers modifiers = {})
     {
