@@ -98,9 +98,8 @@ bool EditSession::openPreviewFolder(const QString &cacheRoot, QString *error)
         }
         root = m_privateRoot->path() + u'/';
         m_tempFolder = root;
-        m_previewNotice = QStringLiteral("Previews are kept in %1 until Pixtrel ends: the cache "
-                                         "folder is not used because %2.")
-                              .arg(QDir::toNativeSeparators(m_privateRoot->path()), reason);
+        // Short enough for the status bar: where the previews went is of little use there.
+        m_previewNotice = QStringLiteral("Previews go to a temporary folder: %1.").arg(reason);
     }
     m_previewFolder = std::make_unique<PreviewFolder>();
     if (!m_previewFolder->open(root)) {

@@ -116,8 +116,7 @@ QString setAsideOddFile(const QString &path, bool *stuck)
         if (::lstat(to.constData(), &taken) == 0)
             continue;
         if (::rename(from.constData(), to.constData()) == 0)
-            return QStringLiteral("The settings file %1 was %2, not a file: it was moved to %3, "
-                                  "and Pixtrel started with its default settings.")
+            return QStringLiteral("Started with default settings: %1 was %2, not a file (now %3).")
                 .arg(path, kind, QFileInfo(aside).fileName());
         saved = errno;
         break;

@@ -232,9 +232,8 @@ private slots:
         QVERIFY(QFileInfo(previews).isDir());
         QCOMPARE(QFile::permissions(temporary) & 0x0077, QFile::Permissions());
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblStatusNotice"))->text(),
-                 QStringLiteral("Previews are kept in %1 until Pixtrel ends: the cache folder is "
-                                "not used because %2 is a link.")
-                     .arg(temporary, cacheRoot()));
+                 QStringLiteral("Previews go to a temporary folder: %1 is a link.")
+                     .arg(cacheRoot()));
         QVERIFY(prompts->shown.isEmpty());
 
         const QString folder = path(QStringLiteral("ro"));
