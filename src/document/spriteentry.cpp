@@ -1,13 +1,10 @@
 #include "spriteentry.h"
 
-#include <QAtomicInt>
-
-#include <utility>
+#include <QSharedData>
 
 namespace nfo {
 
-struct SpriteEntrySpill {
-    QAtomicInt ref = 1;
+struct SpriteEntrySpill : QSharedData {
     bool wideFields = false;   // the places below hold the fields, not the entry's bytes
     std::array<qint32, SpriteEntry::FieldSlots> start{};
     std::array<qint32, SpriteEntry::FieldSlots> length{};
@@ -17,112 +14,21 @@ struct SpriteEntrySpill {
 
 static_assert(sizeof(SpriteEntry) <= 56, "millions of pictures are kept: keep SpriteEntry small");
 
-namespace {
-
-void release(SpriteEntrySpill *spill)
-{
-    if (spill && !spill->ref.deref())
-        delete spill;
-}
-
-SpriteEntrySpill *share(SpriteEntrySpill *spill)
-{
-    if (spill)
-        spill->ref.ref();
-    return spill;
-}
-
-} // namespace
-
-SpriteEntry::SpriteEntry(const SpriteEntry &other)
-    : line(other.line)
-    , prefixEnd(other.prefixEnd)
-    , pathStart(other.pathStart)
-    , pathLength(other.pathLength)
-    , sheet(other.sheet)
-    , depth(other.depth)
-    , zoom(other.zoom)
-    , inPlace(other.inPlace)
-    , mask(other.mask)
-    , damage(other.damage)
-    , damageColumn(other.damageColumn)
-    , m_start(other.m_start)
-    , m_length(other.m_length)
-    , m_present(other.m_present)
-    , m_spill(share(other.m_spill))
-{
-}
-
-SpriteEntry &SpriteEntry::operator=(const SpriteEntry &other)
-{
-    if (this != &other) {
-        SpriteEntry copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-SpriteEntry::SpriteEntry(SpriteEntry &&other) noexcept
-    : line(other.line)
-    , prefixEnd(other.prefixEnd)
-    , pathStart(other.pathStart)
-    , pathLength(other.pathLength)
-    , sheet(other.sheet)
-    , depth(other.depth)
-    , zoom(other.zoom)
-    , inPlace(other.inPlace)
-    , mask(other.mask)
-    , damage(other.damage)
-    , damageColumn(other.damageColumn)
-    , m_start(other.m_start)
-    , m_length(other.m_length)
-    , m_present(other.m_present)
-    , m_spill(std::exchange(other.m_spill, nullptr))
-{
-}
-
-SpriteEntry &SpriteEntry::operator=(SpriteEntry &&other) noexcept
-{
-    if (this == &other)
-        return *this;
-    release(m_spill);
-    line = other.line;
-    prefixEnd = other.prefixEnd;
-    pathStart = other.pathStart;
-    pathLength = other.pathLength;
-    sheet = other.sheet;
-    depth = other.depth;
-    zoom = other.zoom;
-    inPlace = other.inPlace;
-    mask = other.mask;
-    damage = other.damage;
-    damageColumn = other.damageColumn;
-    m_start = other.m_start;
-    m_length = other.m_length;
-    m_present = other.m_present;
-    m_spill = std::exchange(other.m_spill, nullptr);
-    return *this;
-}
-
-SpriteEntry::~SpriteEntry()
-{
-    release(m_spill);
-}
+// Out of line, where the spill is a complete type.
+SpriteEntry::SpriteEntry() = default;
+SpriteEntry::SpriteEntry(const SpriteEntry &other) = default;
+SpriteEntry &SpriteEntry::operator=(const SpriteEntry &other) = default;
+SpriteEntry::SpriteEntry(SpriteEntry &&other) noexcept = default;
+SpriteEntry &SpriteEntry::operator=(SpriteEntry &&other) noexcept = default;
+SpriteEntry::~SpriteEntry() = default;
 
 SpriteEntrySpill &SpriteEntry::ownSpill()
 {
-    if (!m_spill) {
-        m_spill = new SpriteEntrySpill;
-    } else if (m_spill->ref.loadRelaxed() > 1) {
-        auto *own = new SpriteEntrySpill;
-        own->wideFields = m_spill->wideFields;
-        own->start = m_spill->start;
-        own->length = m_spill->length;
-        own->damageStart = m_spill->damageStart;
-        own->damageLength = m_spill->damageLength;
-        release(m_spill);
-        m_spill = own;
-    }
+    // Copies of the picture share the spill until one of them changes it.
+    if (!m_spill)
+        m_spill.reset(new SpriteEntrySpill);
+    else
+        m_spill.detach();
     return *m_spill;
 }
 

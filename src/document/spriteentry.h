@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QExplicitlySharedDataPointer>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -78,7 +79,7 @@ struct SpriteEntry {
     // word it is about (length 0: none).
     qint8 damageColumn = -1;
 
-    SpriteEntry() = default;
+    SpriteEntry();
     SpriteEntry(const SpriteEntry &other);
     SpriteEntry &operator=(const SpriteEntry &other);
     SpriteEntry(SpriteEntry &&other) noexcept;
@@ -116,7 +117,7 @@ private:
     std::array<quint8, FieldSlots> m_start{};   // after the path's end
     std::array<quint8, FieldSlots> m_length{};
     quint16 m_present = 0;   // a bit per column that has a field
-    SpriteEntrySpill *m_spill = nullptr;
+    QExplicitlySharedDataPointer<SpriteEntrySpill> m_spill;
 
     SpriteEntrySpill &ownSpill();
 };
