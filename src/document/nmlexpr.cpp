@@ -30,12 +30,21 @@ constexpr std::string_view singlePuncts = "+-*%/&|^!~=()[]{}?:;,<>";
 
 TokenList tokenize(const QByteArray &source)
 {
+    return tokenize(source, 0, qint32(std::min<qsizetype>(source.size(), 0x7fffffff)), 1);
+}
+
+TokenList tokenize(const QByteArray &source, qint32 from, qint32 to, qint32 line)
+{
     TokenList out;
     const char *data = source.constData();
-    const qint32 size = qint32(std::min<qsizetype>(source.size(), 0x7fffffff));
-    qint32 i = 0;
-    qint32 line = 1;
+    const qint32 size = std::clamp<qint32>(to, 0, qint32(std::min<qsizetype>(source.size(), 0x7fffffff)));
+    qint32 i = std::clamp<qint32>(from, 0, size);
     bool lineStart = true;   // only blanks so far on this line
+    for (qint32 k = i - 1; k >= 0 && data[k] != '\n'; --k)
+        if (data[k] != ' ' && data[k] != '\t' && data[k] != '\r') {
+            lineStart = false;
+            break;
+        }
     auto push = [&](TokenType type, qint32 start, qint32 length) {
         out.tokens.push_back(Token{type, start, length, line});
         lineStart = false;
@@ -69,7 +78,7 @@ TokenList tokenize(const QByteArray &source)
         }
         if (rest.starts_with("/*")) {
             const qsizetype end = source.indexOf("*/", i + 2);
-            const qint32 stop = end < 0 ? size : qint32(end) + 2;
+            const qint32 stop = end < 0 || end + 2 > size ? size : qint32(end) + 2;
             countLines(i, stop);
             i = stop;
             continue;

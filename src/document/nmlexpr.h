@@ -38,6 +38,9 @@ struct TokenList {
 // Splits the whole file the way nmlc's lexer does; comments and '#' lines are left out. Never
 // fails: a byte nmlc would stop at becomes an Other token.
 TokenList tokenize(const QByteArray &source);
+// The same for the bytes from..to of the file, where from is the start of a token on the given
+// line and to the end of one.
+TokenList tokenize(const QByteArray &source, qint32 from, qint32 to, qint32 line);
 
 // One node of a parsed expression. Children are indices into the same arena.
 struct ExprNode {

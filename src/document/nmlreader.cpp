@@ -407,32 +407,45 @@ private:
         picture->depth = context.depth;
     }
 
-    SpriteValue spriteValue(const Value &v, const Item &item, const QByteArray &where) const
+    SpriteValue spriteValue(const Value &v, const Item &item, const QByteArray &where)
     {
         SpriteValue out;
+        SpriteValue::Note note{where, v.reason, v.dependsOn};
         out.known = v.isInt();
         out.value = v.isInt() ? v.number : 0;
-        out.dependsOn = v.dependsOn;
-        out.templateName = where;
-        out.reason = v.reason;
         if (v.isInt() && v.isLiteral()) {
             out.offset = v.literalOffset;
             out.length = v.literalLength;
-            out.templateName = v.literalTemplate;
+            note.templateName = v.literalTemplate;
             if (!v.literalTemplate.isEmpty())
                 out.origin = SpriteValue::Origin::Template;
             else if (v.literalOffset >= item.offset && v.literalOffset < item.endOffset)
                 out.origin = SpriteValue::Origin::Entry;
             else
                 out.origin = SpriteValue::Origin::Argument;
-            out.reason.clear();
+            note.reason.clear();
         } else if (v.kind == Value::Kind::String) {
-            out.reason = QStringLiteral("a string where a number belongs");
+            note.reason = QStringLiteral("a string where a number belongs");
         }
         // Most values are a literal alone: they keep no list of their own.
         if (out.offset >= 0 && v.dependsOn.size() == 1 && v.dependsOn.first() == out.offset)
-            out.dependsOn.clear();
+            note.dependsOn.clear();
+        out.note = shared(std::move(note));
         return out;
+    }
+
+    // The note to keep for a value: none when it says nothing, and one for all the values of a
+    // template whose note names the template alone.
+    std::shared_ptr<const SpriteValue::Note> shared(SpriteValue::Note note)
+    {
+        if (!note.reason.isEmpty() || !note.dependsOn.isEmpty())
+            return std::make_shared<const SpriteValue::Note>(std::move(note));
+        if (note.templateName.isEmpty())
+            return {};
+        std::shared_ptr<const SpriteValue::Note> &kept = m_templateNotes[note.templateName];
+        if (!kept)
+            kept = std::make_shared<const SpriteValue::Note>(std::move(note));
+        return kept;
     }
 
     Expanded realEntry(const Item &item, const Scope &scope, const QByteArray &where,
@@ -520,13 +533,14 @@ private:
                 cached = m_imageSizes.insert(path, imageSize(path));
             size = *cached;
         }
-        const QString reason = QStringLiteral("the whole image of ") + QString::fromUtf8(p->sheet);
+        const auto note = std::make_shared<const SpriteValue::Note>(
+            SpriteValue::Note{{}, QStringLiteral("the whole image of ") + QString::fromUtf8(p->sheet), {}});
         const qint64 numbers[] = {0, 0, size.width(), size.height()};
         for (int i = 0; i < 4; ++i) {
             SpriteValue &v = p->values[size_t(i)];
             v.known = size.isValid();
             v.value = size.isValid() ? numbers[i] : 0;
-            v.reason = reason;
+            v.note = note;
         }
     }
 
@@ -566,6 +580,8 @@ private:
             QList<Expanded> out;
             expand(b.items, Scope(), QByteArray(), context, 0, &out);
             lists[owner].insert(key, out);
+            // A block's entries are expanded once: they go now, templates' entries stay.
+            m_blocks[i].items = {};
         }
         for (qsizetype i = 0; i < m_blocks.size(); ++i) {
             const Block &b = m_blocks[i];
@@ -615,9 +631,10 @@ private:
         for (qsizetype s = 0; s < m_model.sprites.size(); ++s)
             for (const NmlPicture &p : std::as_const(m_model.sprites[s].pictures))
                 for (const SpriteValue &v : p.values) {
-                    if (v.dependsOn.isEmpty() && v.offset >= 0)
+                    const QList<qint32> dependsOn = v.dependsOn();
+                    if (dependsOn.isEmpty() && v.offset >= 0)
                         uses.emplace_back(v.offset, int(s));
-                    for (qint32 offset : v.dependsOn)
+                    for (qint32 offset : dependsOn)
                         uses.emplace_back(offset, int(s));
                 }
         std::sort(uses.begin(), uses.end());
@@ -642,6 +659,7 @@ private:
     QHash<QByteArray, Template> m_templates;
     QList<Block> m_blocks;
     QHash<QString, QSize> m_imageSizes;
+    QHash<QByteArray, std::shared_ptr<const SpriteValue::Note>> m_templateNotes;
     QList<QByteArray> m_active;   // the templates being expanded, outermost first
     qint64 m_expanded = 0;
     bool m_tooMany = false;
