@@ -54,7 +54,11 @@ struct Block {
     int depth = 8;
     QByteArray file;
     QByteArray mask;
-    QList<Item> items;
+    // The entries between the braces, read again when the block is expanded: holding every
+    // block's entries at once would take many times the file.
+    qint32 bodyOffset = 0;   // the '{'
+    qint32 bodyEnd = 0;      // one past the '}'
+    qint32 bodyLine = 0;
 };
 
 // One expanded entry of a block: a picture, or a recolour or empty entry.
@@ -91,7 +95,7 @@ public:
         : m_source(source)
         , m_sheetFolder(sheetFolder)
         , m_tokenList(tokenize(source))
-        , m_tokens(m_tokenList.tokens)
+        , m_tokens(&m_tokenList.tokens)
     {
     }
 
@@ -119,7 +123,7 @@ private:
     }
     const Token &at(qint32 pos) const
     {
-        return m_tokens[size_t(std::clamp<qint32>(pos, 0, qint32(m_tokens.size()) - 1))];
+        return (*m_tokens)[size_t(std::clamp<qint32>(pos, 0, qint32(m_tokens->size()) - 1))];
     }
     bool isPunct(qint32 pos, const char *p) const
     {
@@ -144,7 +148,13 @@ private:
             if (t.type == TokenType::Identifier && blockKeywords().contains(text(t).toByteArray())) {
                 const QByteArray word = text(t).toByteArray();
                 qint32 next = pos;
+                const std::pair mark(m_arena.nodes.size(), m_arena.kids.size());
                 const bool ok = word == "template" ? parseTemplate(&next) : parseBlock(&next);
+                // Only templates keep their expressions from here on.
+                if (!ok || word != "template") {
+                    m_arena.nodes.resize(mark.first);
+                    m_arena.kids.resize(mark.second);
+                }
                 if (ok) {
                     pos = next;
                     continue;
@@ -163,7 +173,7 @@ private:
             return true;
         }
         for (;;) {
-            const qint32 node = parseExpression(m_source, m_tokens, pos, m_arena);
+            const qint32 node = parseExpression(m_source, *m_tokens, pos, m_arena);
             if (node < 0)
                 return false;
             out->append(node);
@@ -265,7 +275,7 @@ private:
     bool parseBlock(qint32 *pos)
     {
         Block block;
-        block.type = text(at(*pos)).toByteArray();
+        block.type = *blockKeywords().constFind(text(at(*pos)).toByteArray());
         block.line = at(*pos).line;
         block.alternative = block.type == "alternative_sprites";
         ++*pos;
@@ -280,8 +290,12 @@ private:
         QList<qint32> params;
         if (!expressionList(pos, ")", &params))
             return false;
-        if (!contents(pos, &block.items))
+        block.bodyOffset = at(*pos).offset;
+        block.bodyLine = at(*pos).line;
+        QList<Item> items;
+        if (!contents(pos, &items))
             return false;
+        block.bodyEnd = at(*pos - 1).offset + at(*pos - 1).length;
 
         if (!named && !params.isEmpty()) {
             const ExprNode &first = m_arena.nodes[size_t(params.first())];
@@ -544,6 +558,20 @@ private:
         }
     }
 
+    // The entries of a block read before: its body is split into tokens again and parsed as
+    // it was the first time.
+    QList<Item> readBody(const Block &block)
+    {
+        const TokenList body = tokenize(m_source, block.bodyOffset, block.bodyEnd, block.bodyLine);
+        m_tokens = &body.tokens;
+        qint32 pos = 0;
+        QList<Item> items;
+        if (!contents(&pos, &items))
+            items.clear();
+        m_tokens = nullptr;
+        return items;
+    }
+
     // ---- the sprites
 
     void build()
@@ -578,10 +606,13 @@ private:
                                                "these ones count"));
             Context context{b.file, b.mask, b.zoom, b.depth, b.line, 0};
             QList<Expanded> out;
-            expand(b.items, Scope(), QByteArray(), context, 0, &out);
+            // The block's entries and their expressions last as long as its expansion.
+            const std::pair mark(m_arena.nodes.size(), m_arena.kids.size());
+            const QList<Item> items = readBody(b);
+            expand(items, Scope(), QByteArray(), context, 0, &out);
+            m_arena.nodes.resize(mark.first);
+            m_arena.kids.resize(mark.second);
             lists[owner].insert(key, out);
-            // A block's entries are expanded once: they go now, templates' entries stay.
-            m_blocks[i].items = {};
         }
         for (qsizetype i = 0; i < m_blocks.size(); ++i) {
             const Block &b = m_blocks[i];
@@ -654,7 +685,7 @@ private:
     const QByteArray &m_source;
     QString m_sheetFolder;
     TokenList m_tokenList;
-    const std::vector<Token> &m_tokens;
+    const std::vector<Token> *m_tokens;   // the file's, or a block body's while it is read
     ExprArena m_arena;
     QHash<QByteArray, Template> m_templates;
     QList<Block> m_blocks;
