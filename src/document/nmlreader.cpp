@@ -586,10 +586,19 @@ private:
             else
                 byName.insert(b.name, i);
         }
+        // The blocks alternative_sprites name wait for them; the others become sprites at once,
+        // kept aside only while such a block before them waits.
+        QSet<qsizetype> waiting;
+        for (const Block &b : std::as_const(m_blocks))
+            if (b.alternative && byName.contains(b.name))
+                waiting.insert(byName.value(b.name));
+        bool held = false;
+        QHash<qsizetype, QList<NmlSprite>> pending;
         // Each block's lists by zoom level and depth: nmlc keeps the last one of each.
         QList<QMap<int, QList<Expanded>>> lists(m_blocks.size());
         for (qsizetype i = 0; i < m_blocks.size(); ++i) {
             const Block &b = m_blocks[i];
+            held = held || waiting.contains(i);
             qsizetype owner = i;
             if (b.alternative) {
                 const auto found = byName.constFind(b.name);
@@ -612,45 +621,58 @@ private:
             expand(items, Scope(), QByteArray(), context, 0, &out);
             m_arena.nodes.resize(mark.first);
             m_arena.kids.resize(mark.second);
-            lists[owner].insert(key, out);
+            if (b.alternative || waiting.contains(i))
+                lists[owner].insert(key, out);
+            else
+                makeSprites(b, {out}, held ? &pending[i] : &m_model.sprites);
         }
         for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+            if (const auto made = pending.constFind(i); made != pending.constEnd()) {
+                m_model.sprites.append(*made);
+                pending.erase(made);
+                continue;
+            }
             const Block &b = m_blocks[i];
             if (b.alternative || lists[i].isEmpty())
                 continue;
             // Taken out of the list: each block's pictures go once its sprites hold them.
-            const QList<QList<Expanded>> pictures = std::exchange(lists[i], {}).values();
-            const QList<Expanded> &first = pictures.first();
-            for (qsizetype k = 1; k < pictures.size(); ++k)
-                if (pictures[k].size() != first.size())
-                    problem(pictures[k].isEmpty() ? b.line : pictures[k].first().picture.blockLine,
-                            QStringLiteral("%1 alternative sprites where the block has %2")
-                                .arg(pictures[k].size())
-                                .arg(first.size()));
-            for (qsizetype s = 0; s < first.size(); ++s) {
-                NmlSprite sprite;
-                sprite.kind = first[s].kind;
-                sprite.blockType = b.type;
-                sprite.blockName = b.name;
-                sprite.indexInBlock = int(s);
-                sprite.line = first[s].picture.line;
-                sprite.useLine = first[s].picture.useLine;
-                sprite.templateName = first[s].picture.templateName;
-                if (sprite.kind == NmlSprite::Kind::Real) {
-                    for (const QList<Expanded> &list : pictures) {
-                        if (s >= list.size())
-                            continue;
-                        if (list[s].kind == NmlSprite::Kind::Recolour)
-                            problem(list[s].picture.line,
-                                    QStringLiteral("alternative sprites may not be recolour sprites"));
-                        else if (list[s].kind == NmlSprite::Kind::Real)
-                            sprite.pictures.append(list[s].picture);
-                    }
-                } else if (pictures.size() > 1 && sprite.kind == NmlSprite::Kind::Recolour) {
-                    problem(sprite.line, QStringLiteral("a recolour sprite may have no alternatives"));
+            makeSprites(b, std::exchange(lists[i], {}).values(), &m_model.sprites);
+        }
+    }
+
+    // The sprites of a block from its lists of entries, the block's own first.
+    void makeSprites(const Block &b, const QList<QList<Expanded>> &pictures, QList<NmlSprite> *out)
+    {
+        const QList<Expanded> &first = pictures.first();
+        for (qsizetype k = 1; k < pictures.size(); ++k)
+            if (pictures[k].size() != first.size())
+                problem(pictures[k].isEmpty() ? b.line : pictures[k].first().picture.blockLine,
+                        QStringLiteral("%1 alternative sprites where the block has %2")
+                            .arg(pictures[k].size())
+                            .arg(first.size()));
+        for (qsizetype s = 0; s < first.size(); ++s) {
+            NmlSprite sprite;
+            sprite.kind = first[s].kind;
+            sprite.blockType = b.type;
+            sprite.blockName = b.name;
+            sprite.indexInBlock = int(s);
+            sprite.line = first[s].picture.line;
+            sprite.useLine = first[s].picture.useLine;
+            sprite.templateName = first[s].picture.templateName;
+            if (sprite.kind == NmlSprite::Kind::Real) {
+                for (const QList<Expanded> &list : pictures) {
+                    if (s >= list.size())
+                        continue;
+                    if (list[s].kind == NmlSprite::Kind::Recolour)
+                        problem(list[s].picture.line,
+                                QStringLiteral("alternative sprites may not be recolour sprites"));
+                    else if (list[s].kind == NmlSprite::Kind::Real)
+                        sprite.pictures.append(list[s].picture);
                 }
-                m_model.sprites.append(std::move(sprite));
+            } else if (pictures.size() > 1 && sprite.kind == NmlSprite::Kind::Recolour) {
+                problem(sprite.line, QStringLiteral("a recolour sprite may have no alternatives"));
             }
+            out->append(std::move(sprite));
         }
     }
 
