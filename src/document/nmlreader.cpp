@@ -94,18 +94,17 @@ public:
     Reader(const QByteArray &source, const QString &sheetFolder)
         : m_source(source)
         , m_sheetFolder(sheetFolder)
-        , m_tokenList(tokenize(source))
-        , m_tokens(&m_tokenList.tokens)
+        , m_lexer(source, 0, qint32(std::min<qsizetype>(source.size(), 0x7fffffff)), 1)
+        , m_tokens(&m_window)
     {
     }
 
     NmlModel read()
     {
-        m_model.hashLines = m_tokenList.hashLines;
         scan();
-        // The tokens are parsed into blocks and expressions by now, and the expressions are
-        // expanded into sprites next: each goes as soon as it has served, to keep the peak low.
-        std::vector<Token>().swap(m_tokenList.tokens);
+        // Blocks are read again one at a time when they are expanded, each expression going as
+        // soon as it has served, to keep the peak low.
+        std::vector<Token>().swap(m_window);
         build();
         m_arena = {};
         m_blocks.clear();
@@ -123,6 +122,7 @@ private:
     }
     const Token &at(qint32 pos) const
     {
+        m_reached = std::max(m_reached, pos);
         return (*m_tokens)[size_t(std::clamp<qint32>(pos, 0, qint32(m_tokens->size()) - 1))];
     }
     bool isPunct(qint32 pos, const char *p) const
@@ -140,16 +140,52 @@ private:
 
     // ---- parsing
 
+    // Makes the tokens from pos on in the window at least ahead many, or all that are left.
+    // Tokens before pos are dropped once there are many of them.
+    void fill(qint32 *pos, qsizetype ahead)
+    {
+        if (*pos >= WindowStep) {
+            m_window.erase(m_window.begin(), m_window.begin() + *pos);
+            *pos = 0;
+        }
+        const qsizetype have = qsizetype(m_window.size()) - 1 - *pos;   // the End token aside
+        if (m_window.empty() && m_lexer.atEnd())
+            m_window.push_back(m_lexer.end());
+        if (have >= ahead || m_lexer.atEnd())
+            return;
+        if (!m_window.empty())
+            m_window.pop_back();
+        m_lexer.lex(&m_window, &m_model.hashLines, ahead - std::max<qsizetype>(have, 0));
+        m_window.push_back(m_lexer.end());
+    }
+
+    // The file's tokens are split as the scan goes, a window at a time: a construct that
+    // runs into the window's end is read again with a larger one.
     void scan()
     {
         qint32 pos = 0;
-        while (at(pos).type != TokenType::End) {
+        fill(&pos, WindowStep);
+        while (at(pos).type != TokenType::End || !m_lexer.atEnd()) {
+            fill(&pos, WindowStep);
+            if (at(pos).type == TokenType::End)
+                continue;
             const Token &t = at(pos);
             if (t.type == TokenType::Identifier && blockKeywords().contains(text(t).toByteArray())) {
                 const QByteArray word = text(t).toByteArray();
+                const qint32 line = t.line;
                 qint32 next = pos;
                 const std::pair mark(m_arena.nodes.size(), m_arena.kids.size());
-                const bool ok = word == "template" ? parseTemplate(&next) : parseBlock(&next);
+                bool ok = false;
+                for (qsizetype ahead = WindowStep;; ahead *= 2) {
+                    m_reached = pos;
+                    next = pos;
+                    ok = word == "template" ? parseTemplate(&next) : parseBlock(&next);
+                    if (ok || m_lexer.atEnd() || m_reached < qint32(m_window.size()) - 1)
+                        break;
+                    m_arena.nodes.resize(mark.first);
+                    m_arena.kids.resize(mark.second);
+                    fill(&pos, ahead * 2);
+                }
                 // Only templates keep their expressions from here on.
                 if (!ok || word != "template") {
                     m_arena.nodes.resize(mark.first);
@@ -159,7 +195,7 @@ private:
                     pos = next;
                     continue;
                 }
-                problem(t.line, QStringLiteral("the %1 block could not be read").arg(QString::fromUtf8(word)));
+                problem(line, QStringLiteral("the %1 block could not be read").arg(QString::fromUtf8(word)));
             }
             ++pos;
         }
@@ -173,7 +209,9 @@ private:
             return true;
         }
         for (;;) {
-            const qint32 node = parseExpression(m_source, *m_tokens, pos, m_arena);
+            qint32 reached = 0;
+            const qint32 node = parseExpression(m_source, *m_tokens, pos, m_arena, &reached);
+            m_reached = std::max(m_reached, reached);
             if (node < 0)
                 return false;
             out->append(node);
@@ -704,9 +742,13 @@ private:
                         v.sprites = users(v.offset);
     }
 
+    static constexpr qsizetype WindowStep = 1 << 16;
+
     const QByteArray &m_source;
     QString m_sheetFolder;
-    TokenList m_tokenList;
+    Lexer m_lexer;
+    std::vector<Token> m_window;   // the file's tokens about where the scan is
+    mutable qint32 m_reached = 0;  // the furthest token looked at since the scan's last try
     const std::vector<Token> *m_tokens;   // the file's, or a block body's while it is read
     ExprArena m_arena;
     QHash<QByteArray, Template> m_templates;
