@@ -345,7 +345,7 @@ private:
         for (qint32 node : std::as_const(params)) {
             const ExprNode &n = m_arena.nodes[size_t(node)];
             if (n.op == ExprNode::Op::String) {
-                (strings++ == 0 ? block.file : block.mask) = n.text.toByteArray();
+                (strings++ == 0 ? block.file : block.mask) = sheetName(n.text);
             } else if (n.op == ExprNode::Op::Name && zoomFromName(n.text, &block.zoom)) {
                 sawZoom = true;
             } else if (n.op == ExprNode::Op::Name && n.text.startsWith("BIT_DEPTH_")) {
@@ -364,6 +364,14 @@ private:
             problem(block.line, QStringLiteral("a mask file is only for 32bpp sprites"));
         m_blocks.append(std::move(block));
         return true;
+    }
+
+    // One copy of each sheet name however many blocks name it.
+    QByteArray sheetName(QByteArrayView name)
+    {
+        const QByteArray key = name.toByteArray();
+        const auto found = m_names.constFind(key);
+        return found != m_names.constEnd() ? *found : *m_names.insert(key);
     }
 
     // ---- expansion
@@ -754,6 +762,7 @@ private:
     QHash<QByteArray, Template> m_templates;
     QList<Block> m_blocks;
     QHash<QString, QSize> m_imageSizes;
+    QSet<QByteArray> m_names;   // sheet names as written
     QHash<QByteArray, std::shared_ptr<const SpriteValue::Note>> m_templateNotes;
     QList<QByteArray> m_active;   // the templates being expanded, outermost first
     qint64 m_expanded = 0;
