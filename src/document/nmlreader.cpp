@@ -46,19 +46,20 @@ struct Template {
 };
 
 struct Block {
-    QByteArray type;
+    // Kept for every block of the file while it is read: as small as it goes.
     QByteArray name;
+    const QByteArray *type = nullptr;   // one of blockKeywords()
     qint32 line = 0;
-    bool alternative = false;
-    nfo::Zoom zoom = nfo::Zoom::Normal;
-    int depth = 8;
-    QByteArray file;
-    QByteArray mask;
+    qint32 depth = 8;
+    qint32 file = -1;   // sheet names by their index in the reader's list; -1 for none
+    qint32 mask = -1;
     // The entries between the braces, read again when the block is expanded: holding every
     // block's entries at once would take many times the file.
     qint32 bodyOffset = 0;   // the '{'
     qint32 bodyEnd = 0;      // one past the '}'
     qint32 bodyLine = 0;
+    nfo::Zoom zoom = nfo::Zoom::Normal;
+    bool alternative = false;
 };
 
 // One expanded entry of a block: a picture, or a recolour or empty entry.
@@ -313,11 +314,11 @@ private:
     bool parseBlock(qint32 *pos)
     {
         Block block;
-        block.type = *blockKeywords().constFind(text(at(*pos)).toByteArray());
+        block.type = &*blockKeywords().constFind(text(at(*pos)).toByteArray());
         block.line = at(*pos).line;
-        block.alternative = block.type == "alternative_sprites";
+        block.alternative = *block.type == "alternative_sprites";
         ++*pos;
-        const bool named = block.type != "spriteset" && !block.alternative;
+        const bool named = *block.type != "spriteset" && !block.alternative;
         if (named && isIdent(*pos) && isPunct(*pos + 1, "(")) {
             block.name = text(at(*pos)).toByteArray();
             ++*pos;
@@ -345,7 +346,7 @@ private:
         for (qint32 node : std::as_const(params)) {
             const ExprNode &n = m_arena.nodes[size_t(node)];
             if (n.op == ExprNode::Op::String) {
-                (strings++ == 0 ? block.file : block.mask) = sheetName(n.text);
+                (strings++ == 0 ? block.file : block.mask) = sheetIndex(n.text);
             } else if (n.op == ExprNode::Op::Name && zoomFromName(n.text, &block.zoom)) {
                 sawZoom = true;
             } else if (n.op == ExprNode::Op::Name && n.text.startsWith("BIT_DEPTH_")) {
@@ -360,19 +361,23 @@ private:
             problem(block.line, QStringLiteral("alternative_sprites needs a zoom level and a colour depth"));
         if (block.alternative && block.name.isEmpty())
             problem(block.line, QStringLiteral("alternative_sprites names no block"));
-        if (block.depth == 8 && !block.mask.isEmpty())
+        if (block.depth == 8 && !sheet(block.mask).isEmpty())
             problem(block.line, QStringLiteral("a mask file is only for 32bpp sprites"));
         m_blocks.append(std::move(block));
         return true;
     }
 
     // One copy of each sheet name however many blocks name it.
-    QByteArray sheetName(QByteArrayView name)
+    qint32 sheetIndex(QByteArrayView name)
     {
         const QByteArray key = name.toByteArray();
-        const auto found = m_names.constFind(key);
-        return found != m_names.constEnd() ? *found : *m_names.insert(key);
+        const auto found = m_sheetIndex.constFind(key);
+        if (found != m_sheetIndex.constEnd())
+            return *found;
+        m_sheetNames.append(key);
+        return *m_sheetIndex.insert(key, qint32(m_sheetNames.size() - 1));
     }
+    QByteArray sheet(qint32 index) const { return index < 0 ? QByteArray() : m_sheetNames[index]; }
 
     // ---- expansion
 
@@ -659,7 +664,7 @@ private:
             if (lists[owner].contains(key))
                 problem(b.line, QStringLiteral("sprites for this zoom level and depth are given again; "
                                                "these ones count"));
-            Context context{b.file, b.mask, b.zoom, b.depth, b.line, 0};
+            Context context{sheet(b.file), sheet(b.mask), b.zoom, b.depth, b.line, 0};
             QList<Expanded> out;
             // The block's entries and their expressions last as long as its expansion.
             const std::pair mark(m_arena.nodes.size(), m_arena.kids.size());
@@ -699,7 +704,7 @@ private:
         for (qsizetype s = 0; s < first.size(); ++s) {
             NmlSprite sprite;
             sprite.kind = first[s].kind;
-            sprite.blockType = b.type;
+            sprite.blockType = *b.type;
             sprite.blockName = b.name;
             sprite.indexInBlock = int(s);
             sprite.line = first[s].picture.line;
@@ -762,7 +767,8 @@ private:
     QHash<QByteArray, Template> m_templates;
     QList<Block> m_blocks;
     QHash<QString, QSize> m_imageSizes;
-    QSet<QByteArray> m_names;   // sheet names as written
+    QList<QByteArray> m_sheetNames;   // as written, each once
+    QHash<QByteArray, qint32> m_sheetIndex;
     QHash<QByteArray, std::shared_ptr<const SpriteValue::Note>> m_templateNotes;
     QList<QByteArray> m_active;   // the templates being expanded, outermost first
     qint64 m_expanded = 0;
