@@ -85,20 +85,20 @@ QByteArray rewriteLiteral(QByteArrayView literal, qint64 value)
 QString originText(const SpriteValue &value)
 {
     if (!value.known || value.origin == SpriteValue::Origin::Computed || value.offset < 0)
-        return value.reason;
+        return value.reason();
     const QString count = value.sprites == 1 ? QStringLiteral("1 sprite")
                                              : QStringLiteral("%1 sprites").arg(value.sprites);
     switch (value.origin) {
     case SpriteValue::Origin::Entry:
         return QStringLiteral("written in the entry");
     case SpriteValue::Origin::Template:
-        return QStringLiteral("template %1: %2").arg(QString::fromUtf8(value.templateName), count);
+        return QStringLiteral("template %1: %2").arg(QString::fromUtf8(value.templateName()), count);
     case SpriteValue::Origin::Argument:
         return QStringLiteral("template argument: %1").arg(count);
     case SpriteValue::Origin::Computed:
         break;
     }
-    return value.reason;
+    return value.reason();
 }
 
 NmlEditResult editValue(const QByteArray &source, const NmlModel &model, int sprite, int picture,
@@ -124,7 +124,7 @@ NmlEditResult editValues(const QByteArray &source, const NmlModel &model,
         }
         const SpriteValue &v = p->values[size_t(edit.value)];
         if (!v.isEditable()) {
-            result.refusal = v.reason.isEmpty() ? QStringLiteral("computed") : v.reason;
+            result.refusal = v.reason().isEmpty() ? QStringLiteral("computed") : v.reason();
             return result;
         }
         if (!valueInRange(edit.value, edit.newValue)) {

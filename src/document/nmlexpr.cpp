@@ -30,20 +30,49 @@ constexpr std::string_view singlePuncts = "+-*%/&|^!~=()[]{}?:;,<>";
 
 TokenList tokenize(const QByteArray &source)
 {
+    return tokenize(source, 0, qint32(std::min<qsizetype>(source.size(), 0x7fffffff)), 1);
+}
+
+TokenList tokenize(const QByteArray &source, qint32 from, qint32 to, qint32 line)
+{
     TokenList out;
+    Lexer lexer(source, from, to, line);
+    lexer.lex(&out.tokens, &out.hashLines, -1);
+    out.tokens.push_back(lexer.end());
+    return out;
+}
+
+Lexer::Lexer(const QByteArray &source, qint32 from, qint32 to, qint32 line)
+    : m_source(source)
+    , m_size(std::clamp<qint32>(to, 0, qint32(std::min<qsizetype>(source.size(), 0x7fffffff))))
+    , m_at(std::clamp<qint32>(from, 0, m_size))
+    , m_line(line)
+{
     const char *data = source.constData();
-    const qint32 size = qint32(std::min<qsizetype>(source.size(), 0x7fffffff));
-    qint32 i = 0;
-    qint32 line = 1;
-    bool lineStart = true;   // only blanks so far on this line
+    for (qint32 k = m_at - 1; k >= 0 && data[k] != '\n'; --k)
+        if (data[k] != ' ' && data[k] != '\t' && data[k] != '\r') {
+            m_lineStart = false;
+            break;
+        }
+}
+
+void Lexer::lex(std::vector<Token> *tokens, QList<qint32> *hashLines, qsizetype count)
+{
+    const QByteArray &source = m_source;
+    const char *data = source.constData();
+    const qint32 size = m_size;
+    qint32 &i = m_at;
+    qint32 &line = m_line;
+    bool &lineStart = m_lineStart;
+    const size_t stop = count < 0 ? SIZE_MAX : tokens->size() + size_t(count);
     auto push = [&](TokenType type, qint32 start, qint32 length) {
-        out.tokens.push_back(Token{type, start, length, line});
+        tokens->push_back(Token{type, start, length, line});
         lineStart = false;
     };
     auto countLines = [&](qint32 from, qint32 to) {
         line += qint32(std::count(data + from, data + to, '\n'));
     };
-    while (i < size) {
+    while (i < size && tokens->size() < stop) {
         const char c = data[i];
         if (c == '\n') {
             ++line;
@@ -56,7 +85,7 @@ TokenList tokenize(const QByteArray &source)
             continue;
         }
         if (c == '#' && lineStart) {
-            out.hashLines.append(line);
+            hashLines->append(line);
             while (i < size && data[i] != '\n')
                 ++i;
             continue;
@@ -69,7 +98,7 @@ TokenList tokenize(const QByteArray &source)
         }
         if (rest.starts_with("/*")) {
             const qsizetype end = source.indexOf("*/", i + 2);
-            const qint32 stop = end < 0 ? size : qint32(end) + 2;
+            const qint32 stop = end < 0 || end + 2 > size ? size : qint32(end) + 2;
             countLines(i, stop);
             i = stop;
             continue;
@@ -135,8 +164,6 @@ TokenList tokenize(const QByteArray &source)
              i, 1);
         ++i;
     }
-    out.tokens.push_back(Token{TokenType::End, size, 0, line});
-    return out;
 }
 
 namespace {
@@ -150,6 +177,8 @@ public:
         , m_arena(arena)
     {
     }
+
+    qint32 reached() const { return m_reached; }
 
     qint32 parse(qint32 *pos)
     {
@@ -167,7 +196,11 @@ private:
     {
         return QByteArrayView(m_source).sliced(t.offset, t.length);
     }
-    const Token &peek() const { return m_tokens[size_t(m_pos)]; }
+    const Token &peek() const
+    {
+        m_reached = std::max(m_reached, m_pos);
+        return m_tokens[size_t(m_pos)];
+    }
     bool isPunct(const char *p) const
     {
         return peek().type == TokenType::Punct && text(peek()) == QByteArrayView(p);
@@ -401,6 +434,7 @@ private:
 
     const QByteArray &m_source;
     const std::vector<Token> &m_tokens;
+    mutable qint32 m_reached = 0;   // the furthest token looked at
     ExprArena &m_arena;
     qint32 m_pos = 0;
     int m_depth = 0;
@@ -662,12 +696,15 @@ struct Evaluator {
 } // namespace
 
 qint32 parseExpression(const QByteArray &source, const std::vector<Token> &tokens, qint32 *pos,
-                       ExprArena &arena)
+                       ExprArena &arena, qint32 *reached)
 {
     if (*pos < 0 || size_t(*pos) >= tokens.size())
         return -1;
     ExprParser parser(source, tokens, arena);
-    return parser.parse(pos);
+    const qint32 node = parser.parse(pos);
+    if (reached)
+        *reached = parser.reached();
+    return node;
 }
 
 Value evaluate(const QByteArray &source, const ExprArena &arena, qint32 node, const Scope &scope,

@@ -38,6 +38,29 @@ struct TokenList {
 // Splits the whole file the way nmlc's lexer does; comments and '#' lines are left out. Never
 // fails: a byte nmlc would stop at becomes an Other token.
 TokenList tokenize(const QByteArray &source);
+// The same for the bytes from..to of the file, where from is the start of a token on the given
+// line and to the end of one.
+TokenList tokenize(const QByteArray &source, qint32 from, qint32 to, qint32 line);
+
+// The same split made piece by piece, for a reader that keeps only the tokens it is at.
+class Lexer
+{
+public:
+    Lexer(const QByteArray &source, qint32 from, qint32 to, qint32 line);
+    // Appends up to count tokens (all that are left when count < 0), no End token, and the
+    // lines starting with '#' met on the way.
+    void lex(std::vector<Token> *tokens, QList<qint32> *hashLines, qsizetype count);
+    bool atEnd() const { return m_at >= m_size; }
+    // The End token for what has been split so far.
+    Token end() const { return Token{TokenType::End, m_size, 0, m_line}; }
+
+private:
+    const QByteArray &m_source;
+    qint32 m_size;
+    qint32 m_at;
+    qint32 m_line;
+    bool m_lineStart = true;   // only blanks so far on this line
+};
 
 // One node of a parsed expression. Children are indices into the same arena.
 struct ExprNode {
@@ -101,9 +124,10 @@ struct Value {
 using Scope = QHash<QByteArray, Value>;
 
 // Parses one expression starting at tokens[*pos]; stops before ',' ']' ')' ';' '}' or what it
-// cannot use. Returns the node index, or -1 (and *pos unchanged) when nothing parses.
+// cannot use. Returns the node index, or -1 (and *pos unchanged) when nothing parses. reached,
+// when given, is set to the furthest token looked at.
 qint32 parseExpression(const QByteArray &source, const std::vector<Token> &tokens, qint32 *pos,
-                       ExprArena &arena);
+                       ExprArena &arena, qint32 *reached = nullptr);
 
 // Evaluates a node in a scope of template parameters. where names the template holding the
 // expression (empty in a sprite block) for reason texts.

@@ -46,15 +46,20 @@ struct Template {
 };
 
 struct Block {
-    QByteArray type;
+    // Kept for every block of the file while it is read: as small as it goes.
     QByteArray name;
+    const QByteArray *type = nullptr;   // one of blockKeywords()
     qint32 line = 0;
-    bool alternative = false;
+    qint32 depth = 8;
+    qint32 file = -1;   // sheet names by their index in the reader's list; -1 for none
+    qint32 mask = -1;
+    // The entries between the braces, read again when the block is expanded: holding every
+    // block's entries at once would take many times the file.
+    qint32 bodyOffset = 0;   // the '{'
+    qint32 bodyEnd = 0;      // one past the '}'
+    qint32 bodyLine = 0;
     nfo::Zoom zoom = nfo::Zoom::Normal;
-    int depth = 8;
-    QByteArray file;
-    QByteArray mask;
-    QList<Item> items;
+    bool alternative = false;
 };
 
 // One expanded entry of a block: a picture, or a recolour or empty entry.
@@ -90,18 +95,17 @@ public:
     Reader(const QByteArray &source, const QString &sheetFolder)
         : m_source(source)
         , m_sheetFolder(sheetFolder)
-        , m_tokenList(tokenize(source))
-        , m_tokens(m_tokenList.tokens)
+        , m_lexer(source, 0, qint32(std::min<qsizetype>(source.size(), 0x7fffffff)), 1)
+        , m_tokens(&m_window)
     {
     }
 
     NmlModel read()
     {
-        m_model.hashLines = m_tokenList.hashLines;
         scan();
-        // The tokens are parsed into blocks and expressions by now, and the expressions are
-        // expanded into sprites next: each goes as soon as it has served, to keep the peak low.
-        std::vector<Token>().swap(m_tokenList.tokens);
+        // Blocks are read again one at a time when they are expanded, each expression going as
+        // soon as it has served, to keep the peak low.
+        std::vector<Token>().swap(m_window);
         build();
         m_arena = {};
         m_blocks.clear();
@@ -119,7 +123,8 @@ private:
     }
     const Token &at(qint32 pos) const
     {
-        return m_tokens[size_t(std::clamp<qint32>(pos, 0, qint32(m_tokens.size()) - 1))];
+        m_reached = std::max(m_reached, pos);
+        return (*m_tokens)[size_t(std::clamp<qint32>(pos, 0, qint32(m_tokens->size()) - 1))];
     }
     bool isPunct(qint32 pos, const char *p) const
     {
@@ -136,20 +141,62 @@ private:
 
     // ---- parsing
 
+    // Makes the tokens from pos on in the window at least ahead many, or all that are left.
+    // Tokens before pos are dropped once there are many of them.
+    void fill(qint32 *pos, qsizetype ahead)
+    {
+        if (*pos >= WindowStep) {
+            m_window.erase(m_window.begin(), m_window.begin() + *pos);
+            *pos = 0;
+        }
+        const qsizetype have = qsizetype(m_window.size()) - 1 - *pos;   // the End token aside
+        if (m_window.empty() && m_lexer.atEnd())
+            m_window.push_back(m_lexer.end());
+        if (have >= ahead || m_lexer.atEnd())
+            return;
+        if (!m_window.empty())
+            m_window.pop_back();
+        m_lexer.lex(&m_window, &m_model.hashLines, ahead - std::max<qsizetype>(have, 0));
+        m_window.push_back(m_lexer.end());
+    }
+
+    // The file's tokens are split as the scan goes, a window at a time: a construct that
+    // runs into the window's end is read again with a larger one.
     void scan()
     {
         qint32 pos = 0;
-        while (at(pos).type != TokenType::End) {
+        fill(&pos, WindowStep);
+        while (at(pos).type != TokenType::End || !m_lexer.atEnd()) {
+            fill(&pos, WindowStep);
+            if (at(pos).type == TokenType::End)
+                continue;
             const Token &t = at(pos);
             if (t.type == TokenType::Identifier && blockKeywords().contains(text(t).toByteArray())) {
                 const QByteArray word = text(t).toByteArray();
+                const qint32 line = t.line;
                 qint32 next = pos;
-                const bool ok = word == "template" ? parseTemplate(&next) : parseBlock(&next);
+                const std::pair mark(m_arena.nodes.size(), m_arena.kids.size());
+                bool ok = false;
+                for (qsizetype ahead = WindowStep;; ahead *= 2) {
+                    m_reached = pos;
+                    next = pos;
+                    ok = word == "template" ? parseTemplate(&next) : parseBlock(&next);
+                    if (ok || m_lexer.atEnd() || m_reached < qint32(m_window.size()) - 1)
+                        break;
+                    m_arena.nodes.resize(mark.first);
+                    m_arena.kids.resize(mark.second);
+                    fill(&pos, ahead * 2);
+                }
+                // Only templates keep their expressions from here on.
+                if (!ok || word != "template") {
+                    m_arena.nodes.resize(mark.first);
+                    m_arena.kids.resize(mark.second);
+                }
                 if (ok) {
                     pos = next;
                     continue;
                 }
-                problem(t.line, QStringLiteral("the %1 block could not be read").arg(QString::fromUtf8(word)));
+                problem(line, QStringLiteral("the %1 block could not be read").arg(QString::fromUtf8(word)));
             }
             ++pos;
         }
@@ -163,7 +210,9 @@ private:
             return true;
         }
         for (;;) {
-            const qint32 node = parseExpression(m_source, m_tokens, pos, m_arena);
+            qint32 reached = 0;
+            const qint32 node = parseExpression(m_source, *m_tokens, pos, m_arena, &reached);
+            m_reached = std::max(m_reached, reached);
             if (node < 0)
                 return false;
             out->append(node);
@@ -265,11 +314,11 @@ private:
     bool parseBlock(qint32 *pos)
     {
         Block block;
-        block.type = text(at(*pos)).toByteArray();
+        block.type = &*blockKeywords().constFind(text(at(*pos)).toByteArray());
         block.line = at(*pos).line;
-        block.alternative = block.type == "alternative_sprites";
+        block.alternative = *block.type == "alternative_sprites";
         ++*pos;
-        const bool named = block.type != "spriteset" && !block.alternative;
+        const bool named = *block.type != "spriteset" && !block.alternative;
         if (named && isIdent(*pos) && isPunct(*pos + 1, "(")) {
             block.name = text(at(*pos)).toByteArray();
             ++*pos;
@@ -280,8 +329,12 @@ private:
         QList<qint32> params;
         if (!expressionList(pos, ")", &params))
             return false;
-        if (!contents(pos, &block.items))
+        block.bodyOffset = at(*pos).offset;
+        block.bodyLine = at(*pos).line;
+        QList<Item> items;
+        if (!contents(pos, &items))
             return false;
+        block.bodyEnd = at(*pos - 1).offset + at(*pos - 1).length;
 
         if (!named && !params.isEmpty()) {
             const ExprNode &first = m_arena.nodes[size_t(params.first())];
@@ -293,7 +346,7 @@ private:
         for (qint32 node : std::as_const(params)) {
             const ExprNode &n = m_arena.nodes[size_t(node)];
             if (n.op == ExprNode::Op::String) {
-                (strings++ == 0 ? block.file : block.mask) = n.text.toByteArray();
+                (strings++ == 0 ? block.file : block.mask) = sheetIndex(n.text);
             } else if (n.op == ExprNode::Op::Name && zoomFromName(n.text, &block.zoom)) {
                 sawZoom = true;
             } else if (n.op == ExprNode::Op::Name && n.text.startsWith("BIT_DEPTH_")) {
@@ -308,11 +361,23 @@ private:
             problem(block.line, QStringLiteral("alternative_sprites needs a zoom level and a colour depth"));
         if (block.alternative && block.name.isEmpty())
             problem(block.line, QStringLiteral("alternative_sprites names no block"));
-        if (block.depth == 8 && !block.mask.isEmpty())
+        if (block.depth == 8 && !sheet(block.mask).isEmpty())
             problem(block.line, QStringLiteral("a mask file is only for 32bpp sprites"));
         m_blocks.append(std::move(block));
         return true;
     }
+
+    // One copy of each sheet name however many blocks name it.
+    qint32 sheetIndex(QByteArrayView name)
+    {
+        const QByteArray key = name.toByteArray();
+        const auto found = m_sheetIndex.constFind(key);
+        if (found != m_sheetIndex.constEnd())
+            return *found;
+        m_sheetNames.append(key);
+        return *m_sheetIndex.insert(key, qint32(m_sheetNames.size() - 1));
+    }
+    QByteArray sheet(qint32 index) const { return index < 0 ? QByteArray() : m_sheetNames[index]; }
 
     // ---- expansion
 
@@ -407,32 +472,45 @@ private:
         picture->depth = context.depth;
     }
 
-    SpriteValue spriteValue(const Value &v, const Item &item, const QByteArray &where) const
+    SpriteValue spriteValue(const Value &v, const Item &item, const QByteArray &where)
     {
         SpriteValue out;
+        SpriteValue::Note note{where, v.reason, v.dependsOn};
         out.known = v.isInt();
         out.value = v.isInt() ? v.number : 0;
-        out.dependsOn = v.dependsOn;
-        out.templateName = where;
-        out.reason = v.reason;
         if (v.isInt() && v.isLiteral()) {
             out.offset = v.literalOffset;
             out.length = v.literalLength;
-            out.templateName = v.literalTemplate;
+            note.templateName = v.literalTemplate;
             if (!v.literalTemplate.isEmpty())
                 out.origin = SpriteValue::Origin::Template;
             else if (v.literalOffset >= item.offset && v.literalOffset < item.endOffset)
                 out.origin = SpriteValue::Origin::Entry;
             else
                 out.origin = SpriteValue::Origin::Argument;
-            out.reason.clear();
+            note.reason.clear();
         } else if (v.kind == Value::Kind::String) {
-            out.reason = QStringLiteral("a string where a number belongs");
+            note.reason = QStringLiteral("a string where a number belongs");
         }
         // Most values are a literal alone: they keep no list of their own.
         if (out.offset >= 0 && v.dependsOn.size() == 1 && v.dependsOn.first() == out.offset)
-            out.dependsOn.clear();
+            note.dependsOn.clear();
+        out.note = shared(std::move(note));
         return out;
+    }
+
+    // The note to keep for a value: none when it says nothing, and one for all the values of a
+    // template whose note names the template alone.
+    std::shared_ptr<const SpriteValue::Note> shared(SpriteValue::Note note)
+    {
+        if (!note.reason.isEmpty() || !note.dependsOn.isEmpty())
+            return std::make_shared<const SpriteValue::Note>(std::move(note));
+        if (note.templateName.isEmpty())
+            return {};
+        std::shared_ptr<const SpriteValue::Note> &kept = m_templateNotes[note.templateName];
+        if (!kept)
+            kept = std::make_shared<const SpriteValue::Note>(std::move(note));
+        return kept;
     }
 
     Expanded realEntry(const Item &item, const Scope &scope, const QByteArray &where,
@@ -520,14 +598,29 @@ private:
                 cached = m_imageSizes.insert(path, imageSize(path));
             size = *cached;
         }
-        const QString reason = QStringLiteral("the whole image of ") + QString::fromUtf8(p->sheet);
+        const auto note = std::make_shared<const SpriteValue::Note>(
+            SpriteValue::Note{{}, QStringLiteral("the whole image of ") + QString::fromUtf8(p->sheet), {}});
         const qint64 numbers[] = {0, 0, size.width(), size.height()};
         for (int i = 0; i < 4; ++i) {
             SpriteValue &v = p->values[size_t(i)];
             v.known = size.isValid();
             v.value = size.isValid() ? numbers[i] : 0;
-            v.reason = reason;
+            v.note = note;
         }
+    }
+
+    // The entries of a block read before: its body is split into tokens again and parsed as
+    // it was the first time.
+    QList<Item> readBody(const Block &block)
+    {
+        const TokenList body = tokenize(m_source, block.bodyOffset, block.bodyEnd, block.bodyLine);
+        m_tokens = &body.tokens;
+        qint32 pos = 0;
+        QList<Item> items;
+        if (!contents(&pos, &items))
+            items.clear();
+        m_tokens = nullptr;
+        return items;
     }
 
     // ---- the sprites
@@ -544,10 +637,19 @@ private:
             else
                 byName.insert(b.name, i);
         }
+        // The blocks alternative_sprites name wait for them; the others become sprites at once,
+        // kept aside only while such a block before them waits.
+        QSet<qsizetype> waiting;
+        for (const Block &b : std::as_const(m_blocks))
+            if (b.alternative && byName.contains(b.name))
+                waiting.insert(byName.value(b.name));
+        bool held = false;
+        QHash<qsizetype, QList<NmlSprite>> pending;
         // Each block's lists by zoom level and depth: nmlc keeps the last one of each.
         QList<QMap<int, QList<Expanded>>> lists(m_blocks.size());
         for (qsizetype i = 0; i < m_blocks.size(); ++i) {
             const Block &b = m_blocks[i];
+            held = held || waiting.contains(i);
             qsizetype owner = i;
             if (b.alternative) {
                 const auto found = byName.constFind(b.name);
@@ -562,48 +664,66 @@ private:
             if (lists[owner].contains(key))
                 problem(b.line, QStringLiteral("sprites for this zoom level and depth are given again; "
                                                "these ones count"));
-            Context context{b.file, b.mask, b.zoom, b.depth, b.line, 0};
+            Context context{sheet(b.file), sheet(b.mask), b.zoom, b.depth, b.line, 0};
             QList<Expanded> out;
-            expand(b.items, Scope(), QByteArray(), context, 0, &out);
-            lists[owner].insert(key, out);
+            // The block's entries and their expressions last as long as its expansion.
+            const std::pair mark(m_arena.nodes.size(), m_arena.kids.size());
+            const QList<Item> items = readBody(b);
+            expand(items, Scope(), QByteArray(), context, 0, &out);
+            m_arena.nodes.resize(mark.first);
+            m_arena.kids.resize(mark.second);
+            if (b.alternative || waiting.contains(i))
+                lists[owner].insert(key, out);
+            else
+                makeSprites(b, {out}, held ? &pending[i] : &m_model.sprites);
         }
         for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+            if (const auto made = pending.constFind(i); made != pending.constEnd()) {
+                m_model.sprites.append(*made);
+                pending.erase(made);
+                continue;
+            }
             const Block &b = m_blocks[i];
             if (b.alternative || lists[i].isEmpty())
                 continue;
             // Taken out of the list: each block's pictures go once its sprites hold them.
-            const QList<QList<Expanded>> pictures = std::exchange(lists[i], {}).values();
-            const QList<Expanded> &first = pictures.first();
-            for (qsizetype k = 1; k < pictures.size(); ++k)
-                if (pictures[k].size() != first.size())
-                    problem(pictures[k].isEmpty() ? b.line : pictures[k].first().picture.blockLine,
-                            QStringLiteral("%1 alternative sprites where the block has %2")
-                                .arg(pictures[k].size())
-                                .arg(first.size()));
-            for (qsizetype s = 0; s < first.size(); ++s) {
-                NmlSprite sprite;
-                sprite.kind = first[s].kind;
-                sprite.blockType = b.type;
-                sprite.blockName = b.name;
-                sprite.indexInBlock = int(s);
-                sprite.line = first[s].picture.line;
-                sprite.useLine = first[s].picture.useLine;
-                sprite.templateName = first[s].picture.templateName;
-                if (sprite.kind == NmlSprite::Kind::Real) {
-                    for (const QList<Expanded> &list : pictures) {
-                        if (s >= list.size())
-                            continue;
-                        if (list[s].kind == NmlSprite::Kind::Recolour)
-                            problem(list[s].picture.line,
-                                    QStringLiteral("alternative sprites may not be recolour sprites"));
-                        else if (list[s].kind == NmlSprite::Kind::Real)
-                            sprite.pictures.append(list[s].picture);
-                    }
-                } else if (pictures.size() > 1 && sprite.kind == NmlSprite::Kind::Recolour) {
-                    problem(sprite.line, QStringLiteral("a recolour sprite may have no alternatives"));
+            makeSprites(b, std::exchange(lists[i], {}).values(), &m_model.sprites);
+        }
+    }
+
+    // The sprites of a block from its lists of entries, the block's own first.
+    void makeSprites(const Block &b, const QList<QList<Expanded>> &pictures, QList<NmlSprite> *out)
+    {
+        const QList<Expanded> &first = pictures.first();
+        for (qsizetype k = 1; k < pictures.size(); ++k)
+            if (pictures[k].size() != first.size())
+                problem(pictures[k].isEmpty() ? b.line : pictures[k].first().picture.blockLine,
+                        QStringLiteral("%1 alternative sprites where the block has %2")
+                            .arg(pictures[k].size())
+                            .arg(first.size()));
+        for (qsizetype s = 0; s < first.size(); ++s) {
+            NmlSprite sprite;
+            sprite.kind = first[s].kind;
+            sprite.blockType = *b.type;
+            sprite.blockName = b.name;
+            sprite.indexInBlock = int(s);
+            sprite.line = first[s].picture.line;
+            sprite.useLine = first[s].picture.useLine;
+            sprite.templateName = first[s].picture.templateName;
+            if (sprite.kind == NmlSprite::Kind::Real) {
+                for (const QList<Expanded> &list : pictures) {
+                    if (s >= list.size())
+                        continue;
+                    if (list[s].kind == NmlSprite::Kind::Recolour)
+                        problem(list[s].picture.line,
+                                QStringLiteral("alternative sprites may not be recolour sprites"));
+                    else if (list[s].kind == NmlSprite::Kind::Real)
+                        sprite.pictures.append(list[s].picture);
                 }
-                m_model.sprites.append(std::move(sprite));
+            } else if (pictures.size() > 1 && sprite.kind == NmlSprite::Kind::Recolour) {
+                problem(sprite.line, QStringLiteral("a recolour sprite may have no alternatives"));
             }
+            out->append(std::move(sprite));
         }
     }
 
@@ -615,9 +735,10 @@ private:
         for (qsizetype s = 0; s < m_model.sprites.size(); ++s)
             for (const NmlPicture &p : std::as_const(m_model.sprites[s].pictures))
                 for (const SpriteValue &v : p.values) {
-                    if (v.dependsOn.isEmpty() && v.offset >= 0)
+                    const QList<qint32> dependsOn = v.dependsOn();
+                    if (dependsOn.isEmpty() && v.offset >= 0)
                         uses.emplace_back(v.offset, int(s));
-                    for (qint32 offset : v.dependsOn)
+                    for (qint32 offset : dependsOn)
                         uses.emplace_back(offset, int(s));
                 }
         std::sort(uses.begin(), uses.end());
@@ -634,14 +755,21 @@ private:
                         v.sprites = users(v.offset);
     }
 
+    static constexpr qsizetype WindowStep = 1 << 16;
+
     const QByteArray &m_source;
     QString m_sheetFolder;
-    TokenList m_tokenList;
-    const std::vector<Token> &m_tokens;
+    Lexer m_lexer;
+    std::vector<Token> m_window;   // the file's tokens about where the scan is
+    mutable qint32 m_reached = 0;  // the furthest token looked at since the scan's last try
+    const std::vector<Token> *m_tokens;   // the file's, or a block body's while it is read
     ExprArena m_arena;
     QHash<QByteArray, Template> m_templates;
     QList<Block> m_blocks;
     QHash<QString, QSize> m_imageSizes;
+    QList<QByteArray> m_sheetNames;   // as written, each once
+    QHash<QByteArray, qint32> m_sheetIndex;
+    QHash<QByteArray, std::shared_ptr<const SpriteValue::Note>> m_templateNotes;
     QList<QByteArray> m_active;   // the templates being expanded, outermost first
     qint64 m_expanded = 0;
     bool m_tooMany = false;

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <memory>
 
 // Reading an NML source for its sprites: the sprite blocks (spriteset, replace, replacenew,
 // base_graphics, font_glyph), their alternative_sprites and the templates they use. Everything
@@ -25,6 +26,14 @@ struct SpriteValue {
         Argument,   // a literal handed to a template where the template is used
         Computed    // anything else: shown, not edited
     };
+    // What few values need, kept apart: a file of small blocks holds millions of values, and
+    // most are a literal of the entry itself with none of it.
+    struct Note {
+        QByteArray templateName;
+        QString reason;
+        QList<qint32> dependsOn;
+    };
+
     qint64 value = 0;
     bool known = false;   // false: nmlc would not accept it (reason says why)
     Origin origin = Origin::Computed;
@@ -32,13 +41,18 @@ struct SpriteValue {
     qint32 length = 0;
     // How many sprites an edit of the literal moves (every sprite made from it).
     int sprites = 0;
-    QByteArray templateName;   // the template holding the literal or the expression
-    QString reason;            // for a computed value: "computed from x + 9 in tmpl_a"
-    // Literals the value was made from (byte offsets), computed values included; empty for a
-    // value that is the literal at offset alone.
-    QList<qint32> dependsOn;
+    // Null when the value has no template, no reason and no literals besides its own; values
+    // with the same note may share it.
+    std::shared_ptr<const Note> note;
 
     bool isEditable() const { return known && origin != Origin::Computed && offset >= 0; }
+    // The template holding the literal or the expression.
+    QByteArray templateName() const { return note ? note->templateName : QByteArray(); }
+    // For a computed value: "computed from x + 9 in tmpl_a".
+    QString reason() const { return note ? note->reason : QString(); }
+    // Literals the value was made from (byte offsets), computed values included; empty for a
+    // value that is the literal at offset alone.
+    QList<qint32> dependsOn() const { return note ? note->dependsOn : QList<qint32>(); }
 };
 
 // One picture of a real sprite: from the block itself or from an alternative_sprites block.

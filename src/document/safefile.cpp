@@ -736,7 +736,8 @@ FileRead readWholeFile(const QString &path, qint64 limit, const ReadProgress &pr
     constexpr qint64 chunk = 1 << 20;
     const qint64 total = st.st_size;
     qint64 done = 0;
-    result.bytes.reserve(total);
+    // Room for the last read's extra chunk as well: growing past the reserve would double it.
+    result.bytes.reserve(total + chunk);
     for (;;) {
         // One byte past the limit tells a file that grew while it was read.
         const qint64 want = qMin(chunk, limit + 1 - done);

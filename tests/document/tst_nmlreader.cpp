@@ -281,23 +281,23 @@ private slots:
         QCOMPARE(made.useLine, 17);
         QCOMPARE(made.templateName, QByteArray("tmpl_pair"));
         QCOMPARE(made.values[ValueWidth].origin, SpriteValue::Origin::Template);
-        QCOMPARE(made.values[ValueWidth].templateName, QByteArray("tmpl_pair"));
+        QCOMPARE(made.values[ValueWidth].templateName(), QByteArray("tmpl_pair"));
         QCOMPARE(made.values[ValueWidth].sprites, 3);
         QCOMPARE(originText(made.values[ValueWidth]), QStringLiteral("template tmpl_pair: 3 sprites"));
         // x is handed on unchanged from the use's "32": editing it moves both sprites of that use.
         QCOMPARE(made.values[ValueX].origin, SpriteValue::Origin::Argument);
         QCOMPARE(made.values[ValueX].sprites, 2);
         QCOMPARE(uses.sprites[3].pictures[0].values[ValueX].origin, SpriteValue::Origin::Computed);
-        QCOMPARE(uses.sprites[3].pictures[0].values[ValueX].reason,
+        QCOMPARE(uses.sprites[3].pictures[0].values[ValueX].reason(),
                  QStringLiteral("computed from x + 16 in tmpl_pair"));
         QVERIFY(uses.sharesValues(2, 0));
         QVERIFY(!uses.sharesValues(4, 0));
 
         const NmlModel computed = readNml(fixture(QStringLiteral("computed_param.nml")));
         const NmlPicture &first = computed.sprites[0].pictures[0];
-        QCOMPARE(first.values[ValueWidth].reason,
+        QCOMPARE(first.values[ValueWidth].reason(),
                  QStringLiteral("computed from 4 + h / 2 in tmpl_vehicle_basic"));
-        QCOMPARE(first.values[ValueYRel].reason,
+        QCOMPARE(first.values[ValueYRel].reason(),
                  QStringLiteral("computed from -h / 2 in tmpl_vehicle_basic"));
         QCOMPARE(first.values[ValueHeight].origin, SpriteValue::Origin::Argument);
 
@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(whole.values[ValueHeight].value, qint64(128));
         QCOMPARE(whole.values[ValueXRel].value, qint64(3));
         QCOMPARE(whole.flags, qint64(0x400));
-        QCOMPARE(whole.values[ValueWidth].reason, QStringLiteral("the whole image of gfx/parts_zi2.png"));
+        QCOMPARE(whole.values[ValueWidth].reason(), QStringLiteral("the whole image of gfx/parts_zi2.png"));
         QVERIFY(!editValue(newer, model, 1, 0, ValueWidth, 5).ok);
         QVERIFY(model.problems.isEmpty());
 
