@@ -471,6 +471,35 @@ private slots:
         QCOMPARE(replaced.sprites[0].pictures[1].mask, QByteArray("m.png"));
     }
 
+    // A long file is split into tokens a window at a time: blocks that run across a window's
+    // end, and a template used from far beyond its own window, read as in a short file, with
+    // every literal's place in the whole file.
+    void longFileInWindows()
+    {
+        QByteArray text = "template tmpl_a(x) {\n    [x, 7, 4, 4, -2, -2]\n}\n";
+        constexpr int Blocks = 8000; // over 65,536 tokens
+        for (int i = 0; i < Blocks; ++i) {
+            text += i % 2 ? "spriteset(s" + QByteArray::number(i) + ", \"a.png\") { tmpl_a(" +
+                                QByteArray::number(i) + ") }\n"
+                          : "spriteset(s" + QByteArray::number(i) + ", \"a.png\") { [" +
+                                QByteArray::number(i) + ", 0, 1, 1, 0, 0] }\n";
+        }
+        const NmlModel model = readNml(text);
+        QVERIFY(model.problems.isEmpty());
+        QCOMPARE(model.sprites.size(), qsizetype(Blocks));
+        for (int i : {0, 1, 3120, 3121, 3122, 6241, 6242, Blocks - 2, Blocks - 1}) {
+            const NmlPicture *p = model.picture(i, 0);
+            QVERIFY(p);
+            QCOMPARE(p->values[ValueX].value, qint64(i));
+            QCOMPARE(p->values[ValueY].value, qint64(i % 2 ? 7 : 0));
+        }
+        const NmlPicture *last = model.picture(Blocks - 2, 0);
+        const NmlEditResult edit = editValue(text, model, Blocks - 2, 0, ValueX, 5);
+        QVERIFY(edit.ok);
+        QCOMPARE(edit.bytes.mid(last->values[ValueX].offset, 1), QByteArray("5"));
+        QCOMPARE(readNml(edit.bytes).picture(Blocks - 2, 0)->values[ValueX].value, qint64(5));
+    }
+
     // '#' lines are found and never expanded; the rest of the file is still read.
     void preprocessorLines()
     {
