@@ -10,5 +10,7 @@ namespace filekind {
 // "something other than a file" for what the path names, links followed; empty for a regular
 // file, for nothing at all and for a link that leads nowhere.
 QString otherThanFile(const QString &path);
+// The same words for a file mode (st_mode) that is no regular file.
+QString kindName(unsigned mode);
 
 } // namespace filekind

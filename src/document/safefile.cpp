@@ -1,6 +1,8 @@
 #include "safefile.h"
 
+#include "filekind.h"
 #include "localpath.h"
+#include "processinfo.h"
 
 #include "imaging/cachefolder.h"
 
@@ -42,13 +44,7 @@ FileStamp stampOf(const struct stat &st)
 
 QString notAFile(mode_t mode)
 {
-    const char *kind = S_ISDIR(mode)    ? "a folder"
-                       : S_ISFIFO(mode) ? "a named pipe"
-                       : S_ISCHR(mode)  ? "a character device"
-                       : S_ISBLK(mode)  ? "a block device"
-                       : S_ISSOCK(mode) ? "a socket"
-                                        : "something other than a file";
-    return QStringLiteral("The path names %1, not a regular file.").arg(QLatin1String(kind));
+    return QStringLiteral("The path names %1, not a regular file.").arg(filekind::kindName(mode));
 }
 
 QString sizeText(qint64 bytes)
@@ -148,18 +144,6 @@ QByteArray folderOf(const QByteArray &target)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
 }
 
-// The fields of /proc/PID/stat after the program's name (the state first); empty when
-// there is no such process.
-QList<QByteArray> processFields(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = stat.read(4096);
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
-}
-
 // When the system started, in seconds since the epoch; 0 when unknown.
 qint64 bootTime()
 {
@@ -186,7 +170,7 @@ bool processGone(qint64 pid, qint64 changedMs)
         return writesUnderway == 0;
     if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
         return true;
-    const QList<QByteArray> fields = processFields(pid);
+    const QList<QByteArray> fields = processinfo::statFields(pid);
     if (fields.isEmpty())
         return false;
     if (fields[0] == "Z")

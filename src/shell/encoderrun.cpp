@@ -5,6 +5,7 @@
 
 #include "document/nfodocument.h"
 #include "document/nmlreader.h"
+#include "document/processinfo.h"
 #include "document/safefile.h"
 
 #include <QDir>
@@ -52,12 +53,8 @@ bool groupRuns(pid_t group)
         entry.toInt(&number);
         if (!number)
             continue;
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "PID (NAME) STATE PPID PGRP ...": the name may hold spaces and parentheses.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // "STATE PPID PGRP ...".
+        const QList<QByteArray> fields = processinfo::statFields(entry.toLongLong());
         if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" &&
             fields[0] != "X")
             return true;

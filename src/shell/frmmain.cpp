@@ -21,6 +21,7 @@
 #include "document/filekind.h"
 #include "document/localpath.h"
 #include "document/spritetablemodel.h"
+#include "imaging/cachefolder.h"
 #include "viewer/elidedlabel.h"
 #include "viewer/entrymenu.h"
 #include "viewer/shorttext.h"
@@ -38,7 +39,6 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStatusBar>
 
 using appsettings::korvSection;
@@ -140,9 +140,7 @@ void frmMain::loadSettings()
 
     // Each running editor keeps its previews in a folder of its own below the cache folder;
     // what crashed editors left there goes first.
-    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                              QStringLiteral("/pixtrel/");
-    if (QString error; !m_session.openPreviewFolder(cacheRoot, &error))
+    if (QString error; !m_session.openPreviewFolder(cachefolder::pixtrelRoot(), &error))
         failure = {75, error};
     if (!m_session.previewNotice().isEmpty())
         ui.status->showNotice(m_session.previewNotice(), 15000);
