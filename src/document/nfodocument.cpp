@@ -3,8 +3,7 @@
 #include "localpath.h"
 #include "nfolines.h"
 #include "nforeader.h"
-#include "nmledit.h"
-#include "nmlsource.h"
+#include "spriteformat.h"
 #include "sheetpath.h"
 #include "numbers.h"
 
@@ -14,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QUndoCommand>
 #include <QUndoStack>
 
 #include <cstring>
@@ -35,179 +33,13 @@ const QStringList &columnTitles()
     return titles;
 }
 
-namespace {
-
-// One click's change of one value: redo sets the value, undo puts back the picture and its
-// line's bytes exactly as they were, so undoing every edit restores the file. Presses on the
-// same value in a row merge into one step.
-class EditValueCommand : public QUndoCommand
-{
-public:
-    EditValueCommand(NfoDocument *document, int sprite, int entry, int column, qint32 value,
-                     QUndoCommand *parent = nullptr)
-        : QUndoCommand(parent)
-        , m_document(document)
-        , m_sprite(sprite)
-        , m_entry(entry)
-        , m_column(column)
-        , m_value(value)
-        , m_saved(*document->entry(sprite, entry))
-        , m_line(document->line(m_saved.line))
-    {
-        setText(columnTitles().value(column));
-    }
-
-    void redo() override { m_document->setEntryValue(m_sprite, m_entry, m_column, m_value); }
-    void undo() override
-    {
-        m_document->restoreEntry(m_sprite, m_entry, m_column, m_saved, m_line);
-    }
-
-    int id() const override { return 1; }
-    bool mergeWith(const QUndoCommand *other) override
-    {
-        const auto *next = static_cast<const EditValueCommand *>(other);
-        if (next->m_document != m_document || next->m_sprite != m_sprite ||
-            next->m_entry != m_entry || next->m_column != m_column)
-            return false;
-        m_value = next->m_value;
-        // Presses that went back to where the step began leave no step at all.
-        setObsolete(m_document->lineView(m_saved.line) == m_line);
-        return true;
-    }
-
-private:
-    NfoDocument *m_document;
-    int m_sprite;
-    int m_entry;
-    int m_column;
-    qint32 m_value;
-    SpriteEntry m_saved;
-    QByteArray m_line;
-};
-
-// A whole real sprite's row and lines replaced at once (reverting it).
-class RowCommand : public QUndoCommand
-{
-public:
-    struct State {
-        SpriteRow row;
-        QList<QByteArray> lines;
-    };
-
-    RowCommand(NfoDocument *document, int sprite, State before, State after, const QString &text)
-        : m_document(document)
-        , m_sprite(sprite)
-        , m_before(std::move(before))
-        , m_after(std::move(after))
-    {
-        setText(text);
-    }
-
-    void redo() override { apply(m_after); }
-    void undo() override { apply(m_before); }
-
-private:
-    void apply(const State &state)
-    {
-        m_document->restoreRow(m_sprite, state.row, state.lines);
-    }
-
-    NfoDocument *m_document;
-    int m_sprite;
-    State m_before;
-    State m_after;
-};
-
-// An edit of an NML source: the whole source before and after. Presses on the same value in a
-// row merge into one step, as for NFO lines.
-class NmlBytesCommand : public QUndoCommand
-{
-public:
-    NmlBytesCommand(NfoDocument *document, QByteArray before, QByteArray after, const QString &text,
-                    int primary, int entry, int column)
-        : m_document(document)
-        , m_before(std::move(before))
-        , m_after(std::move(after))
-        , m_primary(primary)
-        , m_entry(entry)
-        , m_column(column)
-    {
-        setText(text);
-    }
-
-    void redo() override { apply(m_after); }
-    void undo() override { apply(m_before); }
-    int id() const override { return 2; }
-    bool mergeWith(const QUndoCommand *other) override
-    {
-        const auto *next = static_cast<const NmlBytesCommand *>(other);
-        if (m_column < 0 || next->m_document != m_document || next->m_primary != m_primary ||
-            next->m_entry != m_entry || next->m_column != m_column)
-            return false;
-        m_after = next->m_after;
-        setObsolete(m_after == m_before);
-        return true;
-    }
-
-private:
-    void apply(const QByteArray &bytes)
-    {
-        m_document->applyNmlBytes(bytes, m_primary);
-        m_document->setModified(true);
-    }
-
-    NfoDocument *m_document;
-    QByteArray m_before;
-    QByteArray m_after;
-    int m_primary;
-    int m_entry;
-    int m_column;   // -1: a step of many values, never merged
-};
-
-// The encoder's ranges for version 32 values; older lines take any 32-bit value.
-qint32 clampToRange(const SpriteEntry &entry, int column, qint32 value)
-{
-    if (!entry.inPlace)
-        return value;
-    switch (column) {
-    case ColXPos:
-    case ColYPos:
-        return qMax(0, value);
-    case ColXSize:
-    case ColYSize:
-        return qBound(1, value, 65535);
-    case ColXRel:
-    case ColYRel:
-        return qBound(-32768, value, 32767);
-    default:
-        return value;
-    }
-}
-
-bool isValueColumn(int column)
-{
-    switch (column) {
-    case ColXPos:
-    case ColYPos:
-    case ColYSize:
-    case ColXSize:
-    case ColXRel:
-    case ColYRel:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 const QString NfoDocument::CropStepText = QStringLiteral("Crop to content");
 const QString NfoDocument::SnapStepText = QStringLiteral("Snap to reference");
 
 NfoDocument::NfoDocument(QObject *parent)
     : QObject(parent)
     , m_undoStack(new QUndoStack(this))
+    , m_format(SpriteFormat::forFile(QString(), this))
 {
 }
 
@@ -215,55 +47,14 @@ NfoDocument::~NfoDocument() = default;
 
 bool NfoDocument::editEntryValue(int sprite, int entry, int column, qint32 value)
 {
-    if (m_nml)
-        return editNml(columnTitles().value(column), {{sprite, entry, column, value}}, sprite, nullptr);
-    const SpriteEntry *e = this->entry(sprite, entry);
-    if (!e || !isValueColumn(column) || e->line < 0 || e->line >= m_lines.count())
-        return false;
-    if (e->isDamaged() || (e->inPlace && !e->hasField(column)))
-        return false;
-    // A click that changes nothing at all is no step; one that only rewrites the line (text
-    // after the last value goes) is.
-    const QByteArray text = QByteArray::number(clampToRange(*e, column, value));
-    const QByteArrayView line = m_lines.line(e->line);
-    if (e->field(line, column) == text && line == rewriteLine(line, *e, column, text))
-        return false;
-    m_undoStack->push(new EditValueCommand(this, sprite, entry, column, value));
-    return true;
+    return m_format->editValues(columnTitles().value(column), {{sprite, entry, column, value}},
+                                sprite, nullptr);
 }
 
 bool NfoDocument::editValues(const QString &text, const QList<ValueEdit> &edits,
                              QList<int> *skippedSprites)
 {
-    if (m_nml)
-        return editNml(text, edits, -1, skippedSprites);
-    // Only edits that change something go in, so that an all-idle edit records no step.
-    QList<ValueEdit> changing;
-    if (skippedSprites)
-        skippedSprites->clear();
-    for (const ValueEdit &edit : edits) {
-        const SpriteEntry *e = entry(edit.sprite, edit.entry);
-        if (e && e->isDamaged()) {
-            if (skippedSprites && !skippedSprites->contains(edit.sprite))
-                skippedSprites->append(edit.sprite);
-            continue;
-        }
-        if (!e || !isValueColumn(edit.column) || e->line < 0 || e->line >= m_lines.count() ||
-            (e->inPlace && !e->hasField(edit.column)))
-            continue;
-        const QByteArray number = QByteArray::number(clampToRange(*e, edit.column, edit.value));
-        const QByteArrayView line = m_lines.line(e->line);
-        if (e->field(line, edit.column) != number ||
-            line != rewriteLine(line, *e, edit.column, number))
-            changing.append(edit);
-    }
-    if (changing.isEmpty())
-        return false;
-    m_undoStack->beginMacro(text);
-    for (const ValueEdit &edit : changing)
-        m_undoStack->push(new EditValueCommand(this, edit.sprite, edit.entry, edit.column, edit.value));
-    m_undoStack->endMacro();
-    return true;
+    return m_format->editValues(text, edits, -1, skippedSprites);
 }
 
 const SpriteRow *NfoDocument::savedRow(int sprite) const
@@ -287,40 +78,7 @@ bool NfoDocument::isSpriteChanged(int sprite) const
 
 bool NfoDocument::revertSprite(int sprite)
 {
-    if (m_nml) {
-        // The literals of the sprite go back to their saved numbers; values computed from
-        // them follow.
-        QList<ValueEdit> edits;
-        const SpriteRow *r = row(sprite);
-        for (int entry = 0; r && entry < r->entries.size(); ++entry) {
-            const NmlSource::EntryRef *ref = m_nml->ref(sprite, entry);
-            const nml::NmlPicture *picture = ref ? m_nml->model.picture(sprite, ref->picture) : nullptr;
-            if (!picture || ref->mask)
-                continue;
-            for (int column : {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel}) {
-                const qint32 saved = savedEntryValue(sprite, entry, column);
-                if (picture->values[nmlValueIndex(column)].isEditable() &&
-                    saved != entryValue(sprite, entry, column))
-                    edits.append({sprite, entry, column, saved});
-            }
-        }
-        return !edits.isEmpty() && editNml(QStringLiteral("Revert sprite"), edits, sprite, nullptr);
-    }
-    const SpriteRow *r = row(sprite);
-    const SpriteRow *saved = savedRow(sprite);
-    // Its damaged line never changed; the others are left to undo, so that no step treats a
-    // line that was not understood as one that was.
-    if (!r || r->isPseudo() || r->isDamaged() || !saved || !isSpriteChanged(sprite))
-        return false;
-    RowCommand::State before{*r, {}};
-    RowCommand::State after{*saved, {}};
-    for (const SpriteEntry &e : r->entries) {
-        before.lines.append(line(e.line));
-        after.lines.append(savedLine(e.line));
-    }
-    m_undoStack->push(new RowCommand(this, sprite, std::move(before), std::move(after),
-                                     QStringLiteral("Revert sprite")));
-    return true;
+    return m_format->revertSprite(sprite);
 }
 
 bool NfoDocument::restoreRow(int sprite, const SpriteRow &saved, const QList<QByteArray> &lines)
@@ -366,47 +124,13 @@ const SpriteRow *NfoDocument::row(int sprite) const
 LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
                             const QString &tempFolder)
 {
-    if (isNmlPath(nfoPath)) {
-        LoadError failure;
-        openNml(nfoPath, bytes, tempFolder, &failure);
-        return failure;
-    }
-    m_nml.reset();
-    LineStore lines(bytes);
-    SpriteList list = readSprites(lines);
-    return adopt(nfoPath, std::move(lines), std::move(list), tempFolder);
-}
-
-bool NfoDocument::openNml(const QString &path, const QByteArray &bytes, const QString &tempFolder,
-                          LoadError *failure)
-{
-    auto source = std::make_unique<NmlSource>();
-    source->sheetFolder = QFileInfo(localpath::absolute(path)).path();
-    source->read(bytes);
-    // Entries written without a rectangle take their sheet's size: measure it where the
-    // sheets really are.
-    const QString base = nml::sheetBaseFolder(path, source->model);
-    if (base != source->sheetFolder) {
-        source->sheetFolder = base;
-        source->read(bytes);
-    }
-    if (source->model.sprites.isEmpty()) {
-        if (failure)
-            *failure = {ErrorNoSpriteLines, noSpriteLinesText(path)};
-        return false;
-    }
-    m_nml = std::move(source);
-    LineStore lines(m_nml->nfoText());
-    SpriteList list = readSprites(lines);
-    const LoadError loaded = adopt(path, std::move(lines), std::move(list), tempFolder);
-    if (failure)
-        *failure = loaded;
-    return true;
-}
-
-const nml::NmlModel *NfoDocument::nmlModel() const
-{
-    return m_nml ? &m_nml->model : nullptr;
+    std::unique_ptr<SpriteFormat> format = SpriteFormat::forFile(nfoPath, this);
+    FormatRead read = format->read(nfoPath, bytes, {});
+    if (!read.usable)
+        return read.failure;
+    adopt(nfoPath, std::move(read.lines), std::move(read.list), tempFolder);
+    m_format = std::move(format);
+    return read.failure;
 }
 
 void NfoDocument::refuse(const QString &reason)
@@ -415,57 +139,8 @@ void NfoDocument::refuse(const QString &reason)
     emit editRefused(reason);
 }
 
-bool NfoDocument::editNml(const QString &text, const QList<ValueEdit> &edits, int primary,
-                          QList<int> *skippedSprites)
+void NfoDocument::replaceValues(LineStore &&lines, SpriteList &&list, int primary)
 {
-    if (skippedSprites)
-        skippedSprites->clear();
-    const bool reshape = text == CropStepText || text == SnapStepText;
-    QList<nml::NmlValueEdit> wanted;
-    for (const ValueEdit &edit : edits) {
-        const NmlSource::EntryRef *ref = m_nml->ref(edit.sprite, edit.entry);
-        int index = nmlValueIndex(edit.column);
-        const SpriteEntry *e = entry(edit.sprite, edit.entry);
-        if (!ref || !e || index < 0)
-            continue;
-        // A mask's corner is its picture's; it has no size or offsets of its own.
-        if (ref->mask && index != nml::ValueX && index != nml::ValueY)
-            continue;
-        if (reshape) {
-            const QString why = reshapeRefusal(edit.sprite, edit.entry);
-            if (!why.isEmpty()) {
-                if (skippedSprites && !skippedSprites->contains(edit.sprite))
-                    skippedSprites->append(edit.sprite);
-                refuse(why);
-                continue;
-            }
-        }
-        const qint32 value = clampToRange(*e, edit.column, edit.value);
-        if (value == entryValue(edit.sprite, edit.entry, edit.column))
-            continue;
-        wanted.append({edit.sprite, ref->picture, index, value});
-    }
-    if (wanted.isEmpty())
-        return false;
-    const nml::NmlEditResult result = nml::editValues(m_nml->bytes, m_nml->model, wanted);
-    if (!result.ok) {
-        refuse(result.refusal);
-        return false;
-    }
-    const bool single = edits.size() == 1;
-    m_undoStack->push(new NmlBytesCommand(this, m_nml->bytes, result.bytes, text, primary,
-                                          single ? edits.first().entry : -1,
-                                          single ? edits.first().column : -1));
-    return true;
-}
-
-void NfoDocument::applyNmlBytes(const QByteArray &bytes, int primary)
-{
-    if (!m_nml || bytes == m_nml->bytes)
-        return;
-    m_nml->read(bytes);
-    LineStore lines(m_nml->nfoText());
-    SpriteList list = readSprites(lines);
     // A value edit changes digits only: the sprites and their sheets stay where they were.
     if (list.rows.size() != m_rows.size() || lines.count() != m_lines.count()) {
         adopt(m_nfoPath, std::move(lines), std::move(list), m_tempFolder);
@@ -499,62 +174,22 @@ void NfoDocument::applyNmlBytes(const QByteArray &bytes, int primary)
 
 int NfoDocument::sourceLine(int sprite, int entry) const
 {
-    if (m_nml)
-        return nmlSourceLine(*m_nml, sprite, entry);
-    const SpriteEntry *e = this->entry(sprite, entry);
-    const SpriteRow *r = row(sprite);
-    return e ? e->line + 1 : r ? r->line + 1 : 0;
+    return m_format->sourceLine(sprite, entry);
 }
 
 QString NfoDocument::lineText(int sprite, int entry) const
 {
-    if (m_nml) {
-        const QString origin = nmlPictureOrigin(*m_nml, sprite, entry);
-        const QString line = nmlLineText(*m_nml, sprite, entry);
-        return origin.isEmpty() ? line : line + QStringLiteral(" (") + origin + u')';
-    }
-    const SpriteEntry *e = this->entry(sprite, entry);
-    const SpriteRow *r = row(sprite);
-    const int line = e ? e->line : r ? r->line : -1;
-    if (line < 0 || line >= m_lines.count())
-        return {};
-    return QStringLiteral("Line %1: %2").arg(line + 1).arg(QString::fromLocal8Bit(m_lines.line(line)));
+    return m_format->lineText(sprite, entry);
 }
 
 QString NfoDocument::valueOrigin(int sprite, int entry, int column) const
 {
-    const NmlSource::EntryRef *ref = m_nml ? m_nml->ref(sprite, entry) : nullptr;
-    const nml::NmlPicture *picture = ref ? m_nml->model.picture(sprite, ref->picture) : nullptr;
-    const int index = nmlValueIndex(column);
-    if (!picture || index < 0 || (ref->mask && index != nml::ValueX && index != nml::ValueY))
-        return {};
-    return nml::originText(picture->values[index]);
+    return m_format->valueOrigin(sprite, entry, column);
 }
 
 QString NfoDocument::reshapeRefusal(int sprite, int entry) const
 {
-    const NmlSource::EntryRef *ref = m_nml ? m_nml->ref(sprite, entry) : nullptr;
-    if (!ref || !m_nml->model.sharesValues(sprite, ref->picture))
-        return {};
-    const nml::NmlPicture *picture = m_nml->model.picture(sprite, ref->picture);
-    int most = 0;
-    for (const nml::SpriteValue &value : picture->values)
-        most = qMax(most, value.offset >= 0 ? value.sprites : 0);
-    return QStringLiteral("Sprite %1 takes its values from template %2, which makes %3 sprites: "
-                          "crop and snap would move them all.")
-        .arg(sprite)
-        .arg(QString::fromUtf8(picture->templateName))
-        .arg(most);
-}
-
-QString NfoDocument::preprocessorNote() const
-{
-    if (!m_nml || !m_nml->model.hasPreprocessorLines())
-        return {};
-    return QStringLiteral("The file holds %1 preprocessor (#) line(s), first at line %2: they are "
-                          "not expanded here, and nmlc does not expand them either.")
-        .arg(m_nml->model.hashLines.size())
-        .arg(m_nml->model.hashLines.first());
+    return m_format->reshapeRefusal(sprite, entry);
 }
 
 LoadError NfoDocument::adopt(const QString &nfoPath, LineStore &&lines, SpriteList &&list,
@@ -641,30 +276,22 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
         }
         return false;
     }
-    if (isNmlPath(nfoPath)) {
-        if (!openNml(nfoPath, read.bytes, tempFolder, failure))
-            return false;
-        m_diskStamp = read.stamp;
-        m_reportedStamp = {};
-        setModified(false);
-        return true;
-    }
-    LineStore lines(std::move(read.bytes));
+    std::unique_ptr<SpriteFormat> format = SpriteFormat::forFile(nfoPath, this);
+    FormatRead content = format->read(nfoPath, read.bytes, part(500, 500));
     read.bytes = {};
-    SpriteList list = readSprites(lines, part(500, 500));
-    if (list.cancelled) {
+    if (!content.usable) {
         if (failure)
-            *failure = {ErrorCancelled, QStringLiteral("The reading was cancelled.")};
+            *failure = content.failure;
         return false;
     }
     // Text without a single sprite (a release note named .nfo, say) is no document to edit.
-    if (list.rows.isEmpty()) {
+    if (content.list.rows.isEmpty()) {
         if (failure)
             *failure = {ErrorNoSpriteLines, noSpriteLinesText(nfoPath)};
         return false;
     }
-    m_nml.reset();
-    const LoadError loaded = adopt(nfoPath, std::move(lines), std::move(list), tempFolder);
+    const LoadError loaded = adopt(nfoPath, std::move(content.lines), std::move(content.list), tempFolder);
+    m_format = std::move(format);
     m_diskStamp = read.stamp;
     m_reportedStamp = {};
     setModified(false);
@@ -673,11 +300,6 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
     if (progress)
         progress(1000, 1000);
     return true;
-}
-
-bool NfoDocument::holdsSprites(const QByteArray &bytes)
-{
-    return !readSprites(LineStore(bytes)).rows.isEmpty();
 }
 
 QString NfoDocument::noSpriteLinesText(const QString &nfoPath)
@@ -730,16 +352,14 @@ void NfoDocument::close()
     m_savedLines = {};
     m_savedRows.clear();
     m_changedLines.clear();
-    m_nml.reset();
+    m_format = SpriteFormat::forFile(QString(), this);
     m_lastSprite = 0;
     emit documentReset();
 }
 
 QByteArray NfoDocument::serialize() const
 {
-    if (m_nml)
-        return m_nml->bytes;
-    return m_lines.serialize();
+    return m_format->serialize();
 }
 
 bool NfoDocument::save(QString *errorText)
@@ -796,6 +416,8 @@ QByteArray NfoDocument::cell(int sprite, int entry, int column) const
     const SpriteRow *r = row(sprite);
     if (!r || column < 0 || column >= ColumnCount)
         return {};
+    if (QByteArray shown; m_format->cell(sprite, entry, column, &shown))
+        return shown;
     const QByteArrayView own = m_lines.line(r->line);
     switch (column) {
     case ColSprite:
@@ -803,27 +425,10 @@ QByteArray NfoDocument::cell(int sprite, int entry, int column) const
                                    : QByteArray::number(sprite);
     case ColEntries:
         return entriesText(*r);
-    case ColLine: {
-        const NmlSource::EntryRef *ref = m_nml ? m_nml->ref(sprite, entry) : nullptr;
-        const nml::NmlPicture *p = ref ? m_nml->model.picture(sprite, ref->picture) : nullptr;
-        const nml::NmlSprite *s = m_nml ? &m_nml->model.sprites[sprite] : nullptr;
-        if (!s)
-            return QByteArray::number(sourceLine(sprite, entry));
-        const qint32 line = p ? p->line : s->line;
-        const qint32 use = p ? p->useLine : s->useLine;
-        // A template's sprite: the use, then the template's entry.
-        return use > 0 ? QByteArray::number(use) + " (" + QByteArray::number(line) + ')'
-                       : QByteArray::number(line);
-    }
+    case ColLine:
+        return QByteArray::number(sourceLine(sprite, entry));
     default:
         break;
-    }
-    if (m_nml && r->kind == SpriteRow::Kind::Pseudo) {
-        if (column != ColPcxFile)
-            return {};
-        return m_nml->model.sprites[sprite].kind == nml::NmlSprite::Kind::Recolour
-                   ? QByteArrayLiteral("    [recolour sprite]")
-                   : QByteArrayLiteral("    [empty sprite]");
     }
     if (r->kind == SpriteRow::Kind::Pseudo)
         return column == ColPcxFile ? QByteArrayLiteral("    [pseudo sprite]") : QByteArray();
@@ -938,64 +543,12 @@ QString NfoDocument::entryName(int sprite, int entry) const
 
 QList<Column> NfoDocument::columns() const
 {
-    if (m_nml)
-        return {ColSprite, ColLine, ColPcxFile, ColDepth, ColXPos, ColYPos, ColXSize, ColYSize,
-                ColXRel, ColYRel, ColZoom, ColFlags, ColPcxNumber, ColEntries};
-    if (isVersion32())
-        return {ColSprite, ColPcxFile, ColDepth, ColXPos, ColYPos, ColXSize, ColYSize,
-                ColXRel, ColYRel, ColZoom, ColFlags, ColPcxNumber, ColEntries};
-    return {ColSprite, ColPcxFile, ColXPos, ColYPos, ColComp, ColYSize, ColXSize,
-            ColXRel, ColYRel, ColPcxNumber, ColEntries};
+    return m_format->columns();
 }
 
 bool NfoDocument::setEntryValue(int sprite, int entry, int column, qint32 value)
 {
-    if (m_nml) {
-        const NmlSource::EntryRef *ref = m_nml->ref(sprite, entry);
-        const SpriteEntry *e = this->entry(sprite, entry);
-        const int index = nmlValueIndex(column);
-        if (!ref || !e || index < 0 || (ref->mask && index != nml::ValueX && index != nml::ValueY))
-            return false;
-        const nml::NmlEditResult result = nml::editValue(
-            m_nml->bytes, m_nml->model, sprite, ref->picture, index, clampToRange(*e, column, value));
-        if (!result.ok) {
-            refuse(result.refusal);
-            return false;
-        }
-        applyNmlBytes(result.bytes, sprite);
-        setModified(true);
-        return true;
-    }
-    if (!this->entry(sprite, entry) || !isValueColumn(column))
-        return false;
-    SpriteEntry &e = m_rows[sprite].entries[entry];
-    if (e.isDamaged() || e.line < 0 || e.line >= m_lines.count() ||
-        (e.inPlace && !e.hasField(column)))
-        return false;
-    const QByteArray text = QByteArray::number(clampToRange(e, column, value));
-    const QByteArray line = rewriteLine(m_lines.line(e.line), e, column, text);
-    // The fields after the number may have moved: read the picture from its line again.
-    SpriteEntry again;
-    bool isShort = false;
-    qsizetype pathStart = e.pathStart;
-    if (!e.inPlace) {
-        // The rebuilt line puts one space between its prefix and the path.
-        pathStart = e.prefixEnd;
-        if (pathStart > 0 && line[pathStart - 1] != ' ' && line[pathStart - 1] != '\t')
-            ++pathStart;
-    }
-    readEntry(line, pathStart, e.prefixEnd, &again, &isShort,
-              e.inPlace ? LineForm::Version32 : LineForm::OldStyle);
-    // A line this edit made that would not read back is never kept.
-    if (again.isDamaged())
-        return false;
-    m_lines.setLine(e.line, line);
-    again.line = e.line;
-    again.sheet = e.sheet;
-    e = again;
-    lineWritten(e.line);
-    emit valueChanged(sprite, column);
-    return true;
+    return m_format->setValue(sprite, entry, column, value);
 }
 
 QString NfoDocument::damageReason(int sprite, int entry) const
@@ -1099,28 +652,7 @@ int NfoDocument::spriteLine(int number) const
 
 int NfoDocument::spriteAtLine(int lineNumber) const
 {
-    int found = -1;
-    if (m_nml) {
-        // The sprite whose entry or template use is on the line, else the last one before it.
-        for (int sprite = 0; sprite < m_nml->model.sprites.size(); ++sprite) {
-            const nml::NmlSprite &s = m_nml->model.sprites[sprite];
-            if (s.line == lineNumber || s.useLine == lineNumber)
-                return sprite;
-            for (const nml::NmlPicture &p : s.pictures)
-                if (p.line == lineNumber || p.useLine == lineNumber)
-                    return sprite;
-            const int lead = s.useLine > 0 ? s.useLine : s.line;
-            if (lead <= lineNumber)
-                found = sprite;
-        }
-        return found;
-    }
-    for (int sprite = 0; sprite < m_rows.size(); ++sprite) {
-        const int own = m_rows[sprite].line;
-        if (own >= 0 && own <= lineNumber - 1)
-            found = sprite;
-    }
-    return found;
+    return m_format->spriteAtLine(lineNumber);
 }
 
 bool NfoDocument::isPngSheet(const QString &listedPath)

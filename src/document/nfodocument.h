@@ -17,13 +17,12 @@ class QUndoStack;
 #include <array>
 #include <memory>
 
-namespace nml {
-struct NmlModel;
-}
-
-// The one open NFO document: the file's lines as bytes, the sprite rows parsed from them,
-// the list of sheets the real sprites use, and the unsaved-changes flag. Windows read it and
-// change it only through its operations; every change is announced by a signal.
+// The one open document: the sprites as rows of pictures, the lines they are read from, the
+// list of sheets the real sprites use, the undo history and the unsaved-changes flag. What a
+// file format does its own way (reading, writing a value back, saving, its notes) is its
+// SpriteFormat's (spriteformat.h; NFO in nfoformat.*, NML in nmlformat.*): nothing here or
+// above asks which format is open. Windows read the document and change it only through its
+// operations; every change is announced by a signal.
 
 namespace nfo {
 
@@ -49,8 +48,8 @@ struct ValueEdit {
 };
 
 class NfoDocument;
+class SpriteFormat;
 struct SpriteList;
-struct NmlSource;
 
 class NfoDocument : public QObject
 {
@@ -61,8 +60,8 @@ public:
     explicit NfoDocument(QObject *parent = nullptr);
     ~NfoDocument() override;
 
-    // Replaces the whole document with the file's bytes: an NML source when the path ends in
-    // .nml or .pnml (see isNml()), else NFO lines. tempFolder is the preview cache folder
+    // Replaces the whole document with the file's bytes, read in the format that takes its
+    // name (an NML source for .nml and .pnml, else NFO lines). tempFolder is the preview cache folder
     // and ends with '/'. Always loads everything it can; returns the last failure met, if any.
     LoadError load(const QString &nfoPath, const QByteArray &bytes, const QString &tempFolder);
 
@@ -77,8 +76,6 @@ public:
     bool open(const QString &nfoPath, const QString &tempFolder, LoadError *failure,
               const ReadProgress &progress = {});
 
-    // Whether the bytes describe at least one sprite (pseudo, include or real).
-    static bool holdsSprites(const QByteArray &bytes);
     // "The file NAME holds no sprite descriptions."
     static QString noSpriteLinesText(const QString &nfoPath);
 
@@ -96,15 +93,10 @@ public:
 
     bool isOpen() const { return !m_nfoPath.isEmpty(); }
 
-    // --- NML sources ------------------------------------------------------------------------
-    // An NML file is shown through the same rows and pictures: its sprites in the model's
-    // order, each picture (alternatives and masks included) an entry, recolour and empty
-    // entries as rows without pictures. line() then gives the NFO lines nmlc would write for
-    // those sprites; serialize() and save() give the source. Value edits change only a
-    // literal's digits in the source (a template literal moves every sprite made from it) and
-    // computed values refuse them, with the reason in lastRefusal() and editRefused().
-    bool isNml() const { return m_nml != nullptr; }
-    const nml::NmlModel *nmlModel() const;
+    // --- What differs between file formats -------------------------------------------------
+    // The format the open file is read and written in (see spriteformat.h); every sprite,
+    // picture and line above is the same whatever it is.
+    const SpriteFormat &format() const { return *m_format; }
     // The line a reader goes to for a picture, counted from 1: for NML the template's use or
     // the entry, for NFO the picture's own line (the sprite's for a pseudo sprite); 0: none.
     int sourceLine(int sprite, int entry) const;
@@ -113,7 +105,7 @@ public:
     // ("template tmpl_a: 32 sprites").
     QString lineText(int sprite, int entry) const;
     // Where one value is written ("template tmpl_a: 32 sprites", "written in the entry", or
-    // why it cannot be edited); empty for NFO files.
+    // why it cannot be edited); empty where the format says no more than the line.
     QString valueOrigin(int sprite, int entry, int column) const;
     // Why crop and snap refuse this picture (its values come from a template that makes other
     // sprites too); empty when they may change it.
@@ -121,13 +113,10 @@ public:
     // Step names of the edits reshapeRefusal() holds back.
     static const QString CropStepText;
     static const QString SnapStepText;
-    // For an NML file with '#' lines: that they are not expanded; empty otherwise.
-    QString preprocessorNote() const;
-    // The reason the last refused NML edit gave.
+    // The reason the last refused edit gave.
     const QString &lastRefusal() const { return m_lastRefusal; }
-    // Puts the NML source back to bytes, as an undo step does; primary is the sprite the step
-    // edited (-1: every changed sprite is announced by valueChanged).
-    void applyNmlBytes(const QByteArray &bytes, int primary);
+    // Records and announces (editRefused) why an edit was refused.
+    void refuse(const QString &reason);
     const QString &nfoPath() const { return m_nfoPath; }
 
     // The file's bytes as they will be saved: every line with its own line end; a last line
@@ -192,11 +181,16 @@ public:
     const SpriteRow *savedRow(int sprite) const;
     // Whether any line of the sprite differs from its last loaded or saved text.
     bool isSpriteChanged(int sprite) const;
-    // Puts back a picture and its line exactly as they were (for undo).
+    // Puts a picture and its line in place, as an edit made them or as they were (for undo).
     bool restoreEntry(int sprite, int entry, int column, const SpriteEntry &saved,
                       const QByteArray &line);
     // Puts back a real sprite's row and the lines of its pictures, in picture order (for undo).
     bool restoreRow(int sprite, const SpriteRow &row, const QList<QByteArray> &lines);
+    // Replaces the lines and rows by ones a format made again after an edit of its own bytes.
+    // Sprites and sheets keep their places when the rows still match; the cells of many
+    // sprites may change (spritesRefreshed), primary is the sprite the edit was about (-1:
+    // every changed one is announced by valueChanged). Rows that no longer match load anew.
+    void replaceValues(LineStore &&lines, SpriteList &&list, int primary);
     // The history of value edits; emptied by every load and close, kept by saving.
     QUndoStack *undoStack() const { return m_undoStack; }
 
@@ -231,6 +225,7 @@ public:
     // The same without a copy, for loops over many lines: it holds until the document changes.
     QByteArrayView lineView(int i) const { return m_lines.line(i); }
     LineEnd lineEnd(int i) const { return m_lines.end(i); }
+    const LineStore &lineStore() const { return m_lines; }
     // The line of the last real sprite written with this number; 0 when there is none.
     int spriteLine(int number) const;
 
@@ -287,11 +282,6 @@ private:
     QByteArray entriesText(const SpriteRow &row) const;
     // A line was written: the document is modified while any line differs from the saved file.
     void lineWritten(qint32 line);
-    bool openNml(const QString &path, const QByteArray &bytes, const QString &tempFolder,
-                 LoadError *failure);
-    bool editNml(const QString &text, const QList<ValueEdit> &edits, int primary,
-                 QList<int> *skippedSprites);
-    void refuse(const QString &reason);
 
     LoadError adopt(const QString &nfoPath, LineStore &&lines, SpriteList &&list,
                     const QString &tempFolder);
@@ -318,7 +308,7 @@ private:
     LineStore m_savedLines;
     QList<SpriteRow> m_savedRows;
     QSet<qint32> m_changedLines; // lines that differ from m_savedLines
-    std::unique_ptr<NmlSource> m_nml;
+    std::unique_ptr<SpriteFormat> m_format;
     QString m_lastRefusal;
 };
 

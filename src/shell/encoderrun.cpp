@@ -4,7 +4,7 @@
 #include "handoff.h"
 
 #include "document/nfodocument.h"
-#include "document/nmlreader.h"
+#include "document/spriteformat.h"
 #include "document/processinfo.h"
 #include "document/safefile.h"
 
@@ -328,9 +328,9 @@ Plan planFor(const nfo::NfoDocument &document, const Settings &settings)
         plan.error = refusal;
         return plan;
     }
-    if (const nml::NmlModel *model = document.nmlModel())
-        return planCompile(document.nfoPath(), nml::sheetBaseFolder(document.nfoPath(), *model),
-                           document.preprocessorNote());
+    if (const nfo::FormatBuild build = document.format().build();
+        build.tool == nfo::FormatBuild::Tool::Compiler)
+        return planCompile(document.nfoPath(), build.workingFolder, build.refusal);
     return planRun(document.nfoPath(), document.sheetPathsAsWritten(), settings);
 }
 

@@ -20,6 +20,7 @@
 
 #include "document/filekind.h"
 #include "document/localpath.h"
+#include "document/spriteformat.h"
 #include "document/spritetablemodel.h"
 #include "imaging/cachefolder.h"
 #include "viewer/elidedlabel.h"
@@ -297,7 +298,7 @@ void frmMain::documentOpened()
     ui.txtSprite->setMaxLength(int(QString::number(qMax(0, last)).size()));
     ui.entryMenu->adaptTo(document());
 
-    ui.lblInfo->setText((m_session.summary() + u' ' + document().preprocessorNote()).trimmed());
+    ui.lblInfo->setText((m_session.summary() + u' ' + document().format().summaryNote()).trimmed());
 }
 
 void frmMain::reportLoadFailure(const nfo::LoadError &failure)

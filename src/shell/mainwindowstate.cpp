@@ -6,6 +6,7 @@
 #include "changedbar.h"
 
 #include "document/nfodocument.h"
+#include "document/spriteformat.h"
 
 #include "viewer/elidedlabel.h"
 #include "viewer/spritestatus.h"
@@ -46,9 +47,9 @@ void MainControls::enableControls(bool on, const nfo::NfoDocument &document)
     mnuClose->setEnabled(open);
     mnuSave->setEnabled(open);
     mnuSaveAndEncode->setEnabled(open);
-    const bool nml = open && document.isNml();
-    const QString refusal = nml ? document.preprocessorNote() : QString();
-    mnuEncodeGrf->setText(nml ? QStringLiteral("Compile &GRF") : QStringLiteral("Encode &GRF"));
+    const nfo::FormatBuild build = document.format().build();
+    const QString refusal = open ? build.refusal : QString();
+    mnuEncodeGrf->setText(build.actionText);
     mnuEncodeGrf->setEnabled(open && refusal.isEmpty());
     mnuEncodeGrf->setToolTip(refusal);
     mnuEncodeGrf->setStatusTip(refusal);

@@ -1,6 +1,7 @@
 #include "document/localpath.h"
 #include "document/nfodocument.h"
 #include "document/nmlreader.h"
+#include "document/spriteformat.h"
 #include "nmlfixtures.h"
 #include "programrun.h"
 #include "testfiles.h"
@@ -123,7 +124,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, pseudo);
         QVERIFY(open(file));
-        QVERIFY(m_doc.isNml());
+        QCOMPARE(m_doc.format().name(), QStringLiteral("NML"));
         QVERIFY(m_doc.isVersion32());
         QCOMPARE(m_doc.rowCount(), rows);
         int pseudoRows = 0;
@@ -337,11 +338,11 @@ private slots:
         file.close();
         QVERIFY(open(QStringLiteral("with_hash.pnml")));
         QCOMPARE(m_doc.rowCount(), 1);
-        QCOMPARE(m_doc.preprocessorNote(),
+        QCOMPARE(m_doc.format().summaryNote(),
                  QStringLiteral("The file holds 1 preprocessor (#) line(s), first at line 1: they "
                                 "are not expanded here, and nmlc does not expand them either."));
         QVERIFY(open(QStringLiteral("literals.nml")));
-        QVERIFY(m_doc.preprocessorNote().isEmpty());
+        QVERIFY(m_doc.format().summaryNote().isEmpty());
     }
 
     // --list's line column is the entry's line; --check reports a template's sprite at the use

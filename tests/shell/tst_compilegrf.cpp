@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "document/spriteformat.h"
 #include "encoderfiles.h"
 #include "windowfixture.h"
 
@@ -66,7 +67,7 @@ private slots:
         const QString source = path(QStringLiteral("app/literals.nml"));
         const QByteArray original = readFile(source);
         makeWindow().openPath(source);
-        QVERIFY(window->document().isNml());
+        QCOMPARE(window->document().format().name(), QStringLiteral("NML"));
         QCOMPARE(compileAction()->text(), QStringLiteral("Compile &GRF"));
         QVERIFY(compileAction()->isEnabled());
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUndoCommand>
+
+namespace nfo {
+
+class NmlFormat;
+
+// An edit of an NML source: the whole source before and after. Presses on the same value in a
+// row merge into one step, as for NFO lines; a step of many values never merges.
+class NmlBytesCommand : public QUndoCommand
+{
+public:
+    NmlBytesCommand(NmlFormat *format, QByteArray before, QByteArray after, const QString &text,
+                    int primary, int entry, int column);
+
+    void redo() override { apply(m_after); }
+    void undo() override { apply(m_before); }
+    int id() const override { return 2; }
+    bool mergeWith(const QUndoCommand *other) override;
+
+private:
+    void apply(const QByteArray &bytes);
+
+    NmlFormat *m_format;
+    QByteArray m_before;
+    QByteArray m_after;
+    int m_primary;
+    int m_entry;
+    int m_column;   // -1: a step of many values
+};
+
+} // namespace nfo

@@ -1,0 +1,303 @@
+#include "nmlformat.h"
+
+#include "localpath.h"
+#include "nfodocument.h"
+#include "nmlbytescommand.h"
+#include "nmledit.h"
+
+#include <QFileInfo>
+#include <QUndoStack>
+
+namespace nfo {
+
+namespace {
+
+QByteArray number(qint64 value)
+{
+    return QByteArray::number(value);
+}
+
+} // namespace
+
+SpriteFormat::Entry NmlFormat::entry()
+{
+    return {QStringLiteral("NML"), [](const QString &path) { return isNmlPath(path); },
+            [](NfoDocument *document) { return std::make_unique<NmlFormat>(document); }};
+}
+
+FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const LineProgress &)
+{
+    FormatRead read;
+    m_source.sheetFolder = QFileInfo(localpath::absolute(path)).path();
+    m_source.read(bytes);
+    // Entries written without a rectangle take their sheet's size: measure it where the
+    // sheets really are.
+    const QString base = nml::sheetBaseFolder(path, m_source.model);
+    if (base != m_source.sheetFolder) {
+        m_source.sheetFolder = base;
+        m_source.read(bytes);
+    }
+    if (m_source.model.sprites.isEmpty()) {
+        read.usable = false;
+        read.failure = {ErrorNoSpriteLines, NfoDocument::noSpriteLinesText(path)};
+        return read;
+    }
+    read.lines = LineStore(m_source.nfoText());
+    read.list = readSprites(read.lines);
+    read.failure = read.list.failure;
+    return read;
+}
+
+const nml::NmlPicture *NmlFormat::picture(int sprite, int entry, bool *mask) const
+{
+    const NmlSource::EntryRef *ref = m_source.ref(sprite, entry);
+    if (mask)
+        *mask = ref && ref->mask;
+    return ref ? m_source.model.picture(sprite, ref->picture) : nullptr;
+}
+
+bool NmlFormat::setValue(int sprite, int entry, int column, qint32 value)
+{
+    const NmlSource::EntryRef *ref = m_source.ref(sprite, entry);
+    const SpriteEntry *e = document().entry(sprite, entry);
+    const int index = nmlValueIndex(column);
+    if (!ref || !e || index < 0 || (ref->mask && index != nml::ValueX && index != nml::ValueY))
+        return false;
+    const nml::NmlEditResult result = nml::editValue(
+        m_source.bytes, m_source.model, sprite, ref->picture, index, clampToRange(*e, column, value));
+    if (!result.ok) {
+        document().refuse(result.refusal);
+        return false;
+    }
+    applyBytes(result.bytes, sprite);
+    return true;
+}
+
+bool NmlFormat::editValues(const QString &text, const QList<ValueEdit> &edits, int primary,
+                           QList<int> *skippedSprites)
+{
+    if (skippedSprites)
+        skippedSprites->clear();
+    const bool reshape = text == NfoDocument::CropStepText || text == NfoDocument::SnapStepText;
+    QList<nml::NmlValueEdit> wanted;
+    for (const ValueEdit &edit : edits) {
+        const NmlSource::EntryRef *ref = m_source.ref(edit.sprite, edit.entry);
+        const int index = nmlValueIndex(edit.column);
+        const SpriteEntry *e = document().entry(edit.sprite, edit.entry);
+        if (!ref || !e || index < 0)
+            continue;
+        // A mask's corner is its picture's; it has no size or offsets of its own.
+        if (ref->mask && index != nml::ValueX && index != nml::ValueY)
+            continue;
+        if (reshape) {
+            const QString why = reshapeRefusal(edit.sprite, edit.entry);
+            if (!why.isEmpty()) {
+                if (skippedSprites && !skippedSprites->contains(edit.sprite))
+                    skippedSprites->append(edit.sprite);
+                document().refuse(why);
+                continue;
+            }
+        }
+        const qint32 value = clampToRange(*e, edit.column, edit.value);
+        if (value == document().entryValue(edit.sprite, edit.entry, edit.column))
+            continue;
+        wanted.append({edit.sprite, ref->picture, index, value});
+    }
+    if (wanted.isEmpty())
+        return false;
+    const nml::NmlEditResult result = nml::editValues(m_source.bytes, m_source.model, wanted);
+    if (!result.ok) {
+        document().refuse(result.refusal);
+        return false;
+    }
+    const bool single = edits.size() == 1;
+    document().undoStack()->push(new NmlBytesCommand(this, m_source.bytes, result.bytes, text, primary,
+                                                     single ? edits.first().entry : -1,
+                                                     single ? edits.first().column : -1));
+    return true;
+}
+
+bool NmlFormat::revertSprite(int sprite)
+{
+    // The literals of the sprite go back to their saved numbers; values computed from them
+    // follow.
+    QList<ValueEdit> edits;
+    const SpriteRow *r = document().row(sprite);
+    for (int entry = 0; r && entry < r->entries.size(); ++entry) {
+        bool mask = false;
+        const nml::NmlPicture *picture = this->picture(sprite, entry, &mask);
+        if (!picture || mask)
+            continue;
+        for (int column : {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel}) {
+            const qint32 saved = document().savedEntryValue(sprite, entry, column);
+            if (picture->values[nmlValueIndex(column)].isEditable() &&
+                saved != document().entryValue(sprite, entry, column))
+                edits.append({sprite, entry, column, saved});
+        }
+    }
+    return !edits.isEmpty() && editValues(QStringLiteral("Revert sprite"), edits, sprite, nullptr);
+}
+
+void NmlFormat::applyBytes(const QByteArray &bytes, int primary)
+{
+    if (bytes != m_source.bytes) {
+        m_source.read(bytes);
+        LineStore lines(m_source.nfoText());
+        SpriteList list = readSprites(lines);
+        document().replaceValues(std::move(lines), std::move(list), primary);
+    }
+    document().setModified(true);
+}
+
+int NmlFormat::sourceLine(int sprite, int entry) const
+{
+    return nmlSourceLine(m_source, sprite, entry);
+}
+
+QString NmlFormat::lineText(int sprite, int entry) const
+{
+    const QString origin = nmlPictureOrigin(m_source, sprite, entry);
+    const QString line = nmlLineText(m_source, sprite, entry);
+    return origin.isEmpty() ? line : line + QStringLiteral(" (") + origin + u')';
+}
+
+QString NmlFormat::valueOrigin(int sprite, int entry, int column) const
+{
+    bool mask = false;
+    const nml::NmlPicture *picture = this->picture(sprite, entry, &mask);
+    const int index = nmlValueIndex(column);
+    if (!picture || index < 0 || (mask && index != nml::ValueX && index != nml::ValueY))
+        return {};
+    return nml::originText(picture->values[index]);
+}
+
+QString NmlFormat::reshapeRefusal(int sprite, int entry) const
+{
+    const NmlSource::EntryRef *ref = m_source.ref(sprite, entry);
+    if (!ref || !m_source.model.sharesValues(sprite, ref->picture))
+        return {};
+    const nml::NmlPicture *picture = m_source.model.picture(sprite, ref->picture);
+    int most = 0;
+    for (const nml::SpriteValue &value : picture->values)
+        most = qMax(most, value.offset >= 0 ? value.sprites : 0);
+    return QStringLiteral("Sprite %1 takes its values from template %2, which makes %3 sprites: "
+                          "crop and snap would move them all.")
+        .arg(sprite)
+        .arg(QString::fromUtf8(picture->templateName))
+        .arg(most);
+}
+
+QString NmlFormat::summaryNote() const
+{
+    if (!m_source.model.hasPreprocessorLines())
+        return {};
+    return QStringLiteral("The file holds %1 preprocessor (#) line(s), first at line %2: they are "
+                          "not expanded here, and nmlc does not expand them either.")
+        .arg(m_source.model.hashLines.size())
+        .arg(m_source.model.hashLines.first());
+}
+
+QString NmlFormat::problemNote(int sprite, int entry) const
+{
+    // A problem of a sprite a template made is reported at the template's use; the note names
+    // the template's entry, where its values may be written.
+    const nml::NmlModel &model = m_source.model;
+    if (sprite < 0 || sprite >= model.sprites.size())
+        return {};
+    // A 32bpp picture with a mask file is two entries: the picture and its mask.
+    const nml::NmlPicture *picture = nullptr;
+    int first = 0;
+    for (const nml::NmlPicture &p : model.sprites[sprite].pictures) {
+        const int span = p.depth == 32 && !p.mask.isEmpty() ? 2 : 1;
+        if (entry < first + span) {
+            picture = &p;
+            break;
+        }
+        first += span;
+    }
+    if (!picture || picture->useLine <= 0)
+        return {};
+    return QStringLiteral(" (template %1, entry at line %2)")
+        .arg(QString::fromUtf8(picture->templateName))
+        .arg(picture->line);
+}
+
+QList<Column> NmlFormat::columns() const
+{
+    return {ColSprite, ColLine, ColPcxFile, ColDepth, ColXPos, ColYPos, ColXSize, ColYSize,
+            ColXRel, ColYRel, ColZoom, ColFlags, ColPcxNumber, ColEntries};
+}
+
+bool NmlFormat::cell(int sprite, int entry, int column, QByteArray *text) const
+{
+    const SpriteRow *r = document().row(sprite);
+    if (!r || sprite >= m_source.model.sprites.size())
+        return false;
+    const nml::NmlSprite &s = m_source.model.sprites[sprite];
+    if (column == ColLine) {
+        const nml::NmlPicture *p = picture(sprite, entry);
+        const qint32 line = p ? p->line : s.line;
+        const qint32 use = p ? p->useLine : s.useLine;
+        // A template's sprite: the use, then the template's entry.
+        *text = use > 0 ? number(use) + " (" + number(line) + ')' : number(line);
+        return true;
+    }
+    if (r->kind != SpriteRow::Kind::Pseudo || column == ColSprite || column == ColEntries)
+        return false;
+    if (column != ColPcxFile)
+        *text = {};
+    else
+        *text = s.kind == nml::NmlSprite::Kind::Recolour ? QByteArrayLiteral("    [recolour sprite]")
+                                                         : QByteArrayLiteral("    [empty sprite]");
+    return true;
+}
+
+int NmlFormat::spriteAtLine(int lineNumber) const
+{
+    // The sprite whose entry or template use is on the line, else the last one before it.
+    int found = -1;
+    for (int sprite = 0; sprite < m_source.model.sprites.size(); ++sprite) {
+        const nml::NmlSprite &s = m_source.model.sprites[sprite];
+        if (s.line == lineNumber || s.useLine == lineNumber)
+            return sprite;
+        for (const nml::NmlPicture &p : s.pictures)
+            if (p.line == lineNumber || p.useLine == lineNumber)
+                return sprite;
+        const int lead = s.useLine > 0 ? s.useLine : s.line;
+        if (lead <= lineNumber)
+            found = sprite;
+    }
+    return found;
+}
+
+QByteArray NmlFormat::listing() const
+{
+    // One row per picture of a real sprite, one per recolour or empty entry, the line column
+    // the entry's own line.
+    QByteArray text;
+    const QList<nml::ListRow> rows = nml::listRows(m_source.model);
+    for (const nml::ListRow &row : rows) {
+        const bool real = row.kind == "real";
+        const QByteArray none = QByteArrayLiteral("-");
+        QList<QByteArray> cells{number(row.sprite), number(row.picture), number(row.line), row.kind,
+                                real ? row.sheet : none,
+                                real ? number(row.depth) + "bpp" : none,
+                                real ? row.zoom : none};
+        for (qint64 value : row.values)
+            cells.append(real ? number(value) : none);
+        text += cells.join('\t') + '\n';
+    }
+    return text;
+}
+
+FormatBuild NmlFormat::build() const
+{
+    FormatBuild build;
+    build.tool = FormatBuild::Tool::Compiler;
+    build.actionText = QStringLiteral("Compile &GRF");
+    build.workingFolder = nml::sheetBaseFolder(document().nfoPath(), m_source.model);
+    build.refusal = summaryNote();
+    return build;
+}
+
+} // namespace nfo

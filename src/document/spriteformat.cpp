@@ -1,0 +1,210 @@
+#include "spriteformat.h"
+
+#include "nfodocument.h"
+#include "nfoformat.h"
+#include "nmlformat.h"
+
+namespace nfo {
+
+namespace {
+
+QList<SpriteFormat::Entry> &addedFormats()
+{
+    static QList<SpriteFormat::Entry> formats;
+    return formats;
+}
+
+// Every format this program reads, asked in order; the last takes any file.
+const QList<SpriteFormat::Entry> &builtInFormats()
+{
+    static const QList<SpriteFormat::Entry> formats = {
+        NmlFormat::entry(),
+        NfoFormat::entry(),
+    };
+    return formats;
+}
+
+QByteArray number(qint64 value)
+{
+    return QByteArray::number(value);
+}
+
+} // namespace
+
+// The encoder's ranges for version 32 values; older lines take any 32-bit value.
+qint32 clampToRange(const SpriteEntry &entry, int column, qint32 value)
+{
+    if (!entry.inPlace)
+        return value;
+    switch (column) {
+    case ColXPos:
+    case ColYPos:
+        return qMax(0, value);
+    case ColXSize:
+    case ColYSize:
+        return qBound(1, value, 65535);
+    case ColXRel:
+    case ColYRel:
+        return qBound(-32768, value, 32767);
+    default:
+        return value;
+    }
+}
+
+bool isValueColumn(int column)
+{
+    switch (column) {
+    case ColXPos:
+    case ColYPos:
+    case ColYSize:
+    case ColXSize:
+    case ColXRel:
+    case ColYRel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SpriteFormat::~SpriteFormat() = default;
+
+std::unique_ptr<SpriteFormat> SpriteFormat::forFile(const QString &path, NfoDocument *document)
+{
+    for (const QList<Entry> *list : {&std::as_const(addedFormats()), &builtInFormats()}) {
+        for (const Entry &entry : *list) {
+            if (entry.takes(path))
+                return entry.make(document);
+        }
+    }
+    return builtInFormats().last().make(document);
+}
+
+void SpriteFormat::registerFormat(const Entry &entry)
+{
+    addedFormats().append(entry);
+}
+
+int SpriteFormat::sourceLine(int sprite, int entry) const
+{
+    const SpriteEntry *e = document().entry(sprite, entry);
+    const SpriteRow *r = document().row(sprite);
+    return e ? e->line + 1 : r ? r->line + 1 : 0;
+}
+
+QString SpriteFormat::lineText(int sprite, int entry) const
+{
+    const SpriteEntry *e = document().entry(sprite, entry);
+    const SpriteRow *r = document().row(sprite);
+    const int line = e ? e->line : r ? r->line : -1;
+    if (line < 0 || line >= document().lineCount())
+        return {};
+    return QStringLiteral("Line %1: %2").arg(line + 1).arg(QString::fromLocal8Bit(document().lineView(line)));
+}
+
+QString SpriteFormat::valueOrigin(int, int, int) const
+{
+    return {};
+}
+
+QString SpriteFormat::reshapeRefusal(int, int) const
+{
+    return {};
+}
+
+QString SpriteFormat::summaryNote() const
+{
+    return {};
+}
+
+QString SpriteFormat::problemNote(int, int) const
+{
+    return {};
+}
+
+QList<Column> SpriteFormat::columns() const
+{
+    if (document().isVersion32())
+        return {ColSprite, ColPcxFile, ColDepth, ColXPos, ColYPos, ColXSize, ColYSize,
+                ColXRel, ColYRel, ColZoom, ColFlags, ColPcxNumber, ColEntries};
+    return {ColSprite, ColPcxFile, ColXPos, ColYPos, ColComp, ColYSize, ColXSize,
+            ColXRel, ColYRel, ColPcxNumber, ColEntries};
+}
+
+bool SpriteFormat::cell(int, int, int, QByteArray *) const
+{
+    return false;
+}
+
+int SpriteFormat::spriteAtLine(int lineNumber) const
+{
+    int found = -1;
+    const QList<SpriteRow> &rows = document().rows();
+    for (int sprite = 0; sprite < rows.size(); ++sprite) {
+        const int own = rows[sprite].line;
+        if (own >= 0 && own <= lineNumber - 1)
+            found = sprite;
+    }
+    return found;
+}
+
+QByteArray SpriteFormat::listing() const
+{
+    const NfoDocument &document = this->document();
+    const bool version32 = document.isVersion32();
+    QByteArray text;
+    const auto row = [&text](std::initializer_list<QByteArrayView> cells) {
+        bool first = true;
+        for (QByteArrayView cell : cells) {
+            if (!first)
+                text += '\t';
+            text += cell;
+            first = false;
+        }
+        text += '\n';
+    };
+    const QByteArray none = QByteArrayLiteral("-");
+    for (int sprite = 0; sprite < document.rowCount(); ++sprite) {
+        const SpriteRow &r = document.rows()[sprite];
+        const QByteArray own = number(sprite);
+        if (r.kind != SpriteRow::Kind::Real) {
+            const bool include = r.kind == SpriteRow::Kind::Include;
+            // An include names the file it takes in; a pseudo sprite names nothing.
+            QByteArray path = none;
+            if (include) {
+                const QByteArrayView line = document.lineView(r.line);
+                path = line.sliced(line.indexOf("**") + 2).trimmed().toByteArray();
+            }
+            row({own, "0", number(r.line + 1), include ? "include" : "pseudo", path, none, none,
+                 none, none, none, none, none, none});
+            continue;
+        }
+        for (int i = 0; i < r.entries.size(); ++i) {
+            const SpriteEntry &entry = r.entries[i];
+            QByteArray depth = none;
+            QByteArray zoom = none;
+            if (version32) {
+                depth = entry.mask ? QByteArrayLiteral("mask")
+                                   : entry.depth == 32 ? QByteArrayLiteral("32bpp") : QByteArrayLiteral("8bpp");
+                // A mask takes its zoom level from the picture it masks.
+                const SpriteEntry &zoomed = entry.mask && i > 0 ? r.entries[i - 1] : entry;
+                zoom = zoomName(zoomed.zoom).toByteArray();
+            }
+            const auto value = [&](int column) {
+                return number(document.entryValue(sprite, i, column));
+            };
+            row({own, number(i), number(entry.line + 1), "real",
+                 entry.path(document.lineView(entry.line)), depth, zoom, value(ColXPos),
+                 value(ColYPos), value(ColXSize), value(ColYSize), value(ColXRel), value(ColYRel)});
+        }
+    }
+    return text;
+}
+
+FormatBuild SpriteFormat::build() const
+{
+    FormatBuild build;
+    build.actionText = QStringLiteral("Encode &GRF");
+    return build;
+}
+
+} // namespace nfo

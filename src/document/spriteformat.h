@@ -1,0 +1,128 @@
+#pragma once
+
+#include "nfolines.h"
+#include "nforeader.h"
+#include "spriteentry.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// How a kind of file becomes a document, and how the document's edits go back into it.
+//
+// The document (NfoDocument) holds what every format shares: the sprites as rows of pictures,
+// each picture's values in the version 32 line the encoder reads (so the table, the viewer and
+// the checks read one thing), the sheets, the undo history and the saved state. A format reads
+// its files into those lines and rows, and writes an edited value back into its own bytes: an
+// NFO file's lines are the file itself; an NML source is written out as the lines nmlc would
+// write, and an edit changes the source's digits, after which the lines are made again.
+//
+// Adding a format: a class deriving from SpriteFormat in files of its own, and one line in
+// builtInFormats() (spriteformat.cpp) that registers it. Nothing above the formats asks which
+// one is open; what differs between them is asked of the format through this interface.
+
+namespace nfo {
+
+class NfoDocument;
+struct ValueEdit;
+
+// What a format made of a file's bytes. usable false: the bytes give no document at all (the
+// reading was cancelled, or nothing in them is a sprite the format can show), with the reason
+// in failure; the document then stays as it was.
+struct FormatRead {
+    bool usable = true;
+    LoadError failure;
+    LineStore lines;
+    SpriteList list;
+};
+
+// How the file becomes a GRF: which tool builds it, from which folder, and whether it cannot
+// be built here (then refusal says why, and the build command is disabled with it).
+struct FormatBuild {
+    enum class Tool { Encoder, Compiler };
+    Tool tool = Tool::Encoder;
+    // The build command as the menu names it.
+    QString actionText;
+    // Where the compiler runs; empty: the encoder's own rule (the folder above the sheets).
+    QString workingFolder;
+    QString refusal;
+};
+
+// The encoder's ranges for version 32 values; older lines take any 32-bit value.
+qint32 clampToRange(const SpriteEntry &entry, int column, qint32 value);
+// Whether the column holds a value an edit may set (position, size, offsets).
+bool isValueColumn(int column);
+
+class SpriteFormat
+{
+public:
+    explicit SpriteFormat(NfoDocument *document) : m_document(document) {}
+    virtual ~SpriteFormat();
+    SpriteFormat(const SpriteFormat &) = delete;
+    SpriteFormat &operator=(const SpriteFormat &) = delete;
+
+    // A short name for messages and tests: "NFO", "NML".
+    virtual QString name() const = 0;
+
+    // Reads the file's bytes into lines and rows. progress (may be empty) is told how far the
+    // reading is; when it says stop the read is not usable.
+    virtual FormatRead read(const QString &path, const QByteArray &bytes,
+                            const LineProgress &progress) = 0;
+    // The bytes the file will be saved as.
+    virtual QByteArray serialize() const = 0;
+
+    // Sets one value of one picture and writes it into the format's bytes; no undo step.
+    // False, with nothing changed, when the picture or the column cannot take it.
+    virtual bool setValue(int sprite, int entry, int column, qint32 value) = 0;
+    // Value edits as one step of the undo history named text; primary is the sprite a single
+    // edit is about (-1 for many). See NfoDocument::editValues.
+    virtual bool editValues(const QString &text, const QList<ValueEdit> &edits, int primary,
+                            QList<int> *skippedSprites) = 0;
+    // Puts a sprite's values back as last saved, as one undo step.
+    virtual bool revertSprite(int sprite) = 0;
+
+    // The line a reader goes to for a picture, counted from 1; 0: none.
+    virtual int sourceLine(int sprite, int entry) const;
+    // The status bar's text for a picture's line.
+    virtual QString lineText(int sprite, int entry) const;
+    // Where one value is written, when the format says more than its line.
+    virtual QString valueOrigin(int sprite, int entry, int column) const;
+    // Why crop and snap would change more than this picture; empty when they may change it.
+    virtual QString reshapeRefusal(int sprite, int entry) const;
+    // A note for the window's summary (what of the file is not read here); empty for none.
+    virtual QString summaryNote() const;
+    // A note to add to a problem of the picture (where the values it is about are written).
+    virtual QString problemNote(int sprite, int entry) const;
+    // The table's columns, in order.
+    virtual QList<Column> columns() const;
+    // A cell the format shows its own way; false: the document's rule holds.
+    virtual bool cell(int sprite, int entry, int column, QByteArray *text) const;
+    // The sprite whose description holds the line (counted from 1); -1 before the first.
+    virtual int spriteAtLine(int lineNumber) const;
+    // The `--list` output: one tab-separated row per picture and per sprite without one.
+    virtual QByteArray listing() const;
+    // How the file becomes a GRF.
+    virtual FormatBuild build() const;
+
+    // The format for a file: the first registered one that takes its name, else NFO.
+    static std::unique_ptr<SpriteFormat> forFile(const QString &path, NfoDocument *document);
+
+    struct Entry {
+        QString name;
+        std::function<bool(const QString &path)> takes;
+        std::function<std::unique_ptr<SpriteFormat>(NfoDocument *document)> make;
+    };
+    // Adds a format that is asked before the built-in ones (a plug-in, or a test's).
+    static void registerFormat(const Entry &entry);
+
+protected:
+    NfoDocument &document() const { return *m_document; }
+
+private:
+    NfoDocument *m_document;
+};
+
+} // namespace nfo
