@@ -11,7 +11,7 @@ namespace nfo {
 
 SpriteFormat::Entry NfoFormat::entry()
 {
-    return {QStringLiteral("NFO"), [](const QString &) { return true; },
+    return {QStringLiteral("NFO"), {QStringLiteral("*.nfo"), QStringLiteral("*.NFO")}, {},
             [](NfoDocument *document) { return std::make_unique<NfoFormat>(document); }};
 }
 

@@ -21,7 +21,9 @@ QByteArray number(qint64 value)
 
 SpriteFormat::Entry NmlFormat::entry()
 {
-    return {QStringLiteral("NML"), [](const QString &path) { return isNmlPath(path); },
+    // .pnml sources open too, their '#' lines unexpanded.
+    return {QStringLiteral("NML"), {QStringLiteral("*.nml"), QStringLiteral("*.pnml")},
+            [](const QString &path) { return isNmlPath(path); },
             [](NfoDocument *document) { return std::make_unique<NmlFormat>(document); }};
 }
 

@@ -14,12 +14,12 @@ QList<SpriteFormat::Entry> &addedFormats()
     return formats;
 }
 
-// Every format this program reads, asked in order; the last takes any file.
+// Every format this program reads, in the order the open dialog lists them.
 const QList<SpriteFormat::Entry> &builtInFormats()
 {
     static const QList<SpriteFormat::Entry> formats = {
-        NmlFormat::entry(),
         NfoFormat::entry(),
+        NmlFormat::entry(),
     };
     return formats;
 }
@@ -68,15 +68,35 @@ bool isValueColumn(int column)
 
 SpriteFormat::~SpriteFormat() = default;
 
+QList<SpriteFormat::Entry> SpriteFormat::formats()
+{
+    return addedFormats() + builtInFormats();
+}
+
 std::unique_ptr<SpriteFormat> SpriteFormat::forFile(const QString &path, NfoDocument *document)
 {
-    for (const QList<Entry> *list : {&std::as_const(addedFormats()), &builtInFormats()}) {
-        for (const Entry &entry : *list) {
-            if (entry.takes(path))
-                return entry.make(document);
+    const QList<Entry> all = formats();
+    for (const Entry &entry : all) {
+        if (entry.takes && entry.takes(path))
+            return entry.make(document);
+    }
+    for (const Entry &entry : all) {
+        if (!entry.takes)
+            return entry.make(document);
+    }
+    return nullptr;
+}
+
+bool SpriteFormat::isSpriteFileName(const QString &path)
+{
+    // A name in another encoding may hold what no pattern matcher takes: compare the ends.
+    for (const Entry &entry : formats()) {
+        for (const QString &pattern : entry.patterns) {
+            if (path.endsWith(QStringView(pattern).sliced(1), Qt::CaseInsensitive))
+                return true;
         }
     }
-    return builtInFormats().last().make(document);
+    return false;
 }
 
 void SpriteFormat::registerFormat(const Entry &entry)

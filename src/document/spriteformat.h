@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -107,14 +108,23 @@ public:
     // How the file becomes a GRF.
     virtual FormatBuild build() const;
 
-    // The format for a file: the first registered one that takes its name, else NFO.
-    static std::unique_ptr<SpriteFormat> forFile(const QString &path, NfoDocument *document);
-
     struct Entry {
+        // As the open dialog names the format: "NML" makes "NML files".
         QString name;
+        // The file names the open dialog and a drop offer, each "*.EXT" as the dialog
+        // writes them; a drop takes them letter case aside.
+        QStringList patterns;
+        // Whether a file is read in this format; empty for the one format that reads every
+        // file no other takes (NFO).
         std::function<bool(const QString &path)> takes;
         std::function<std::unique_ptr<SpriteFormat>(NfoDocument *document)> make;
     };
+    // Every format, those registered first, then the built-in ones.
+    static QList<Entry> formats();
+    // The format for a file: the first that takes it, else the one that takes every file.
+    static std::unique_ptr<SpriteFormat> forFile(const QString &path, NfoDocument *document);
+    // Whether the file's name matches a pattern of some format, letter case aside.
+    static bool isSpriteFileName(const QString &path);
     // Adds a format that is asked before the built-in ones (a plug-in, or a test's).
     static void registerFormat(const Entry &entry);
 

@@ -2,6 +2,8 @@
 
 #include "prompts.h"
 
+#include "document/spriteformat.h"
+
 #include <QStringList>
 
 QString dialogFilter(const QString &barFilter)
@@ -26,6 +28,11 @@ QString ShowOpenDialog(QWidget *owner, const QString &filter, const QString &tit
 
 QString spriteFileFilter()
 {
-    return QStringLiteral("Sprite files|*.nfo;*.NFO;*.nml;*.pnml|NFO files|*.nfo;*.NFO|"
-                          "NML files|*.nml;*.pnml|All files|*");
+    QStringList every;
+    QString each;
+    for (const nfo::SpriteFormat::Entry &format : nfo::SpriteFormat::formats()) {
+        every += format.patterns;
+        each += u'|' + format.name + QStringLiteral(" files|") + format.patterns.join(u';');
+    }
+    return QStringLiteral("Sprite files|") + every.join(u';') + each + QStringLiteral("|All files|*");
 }

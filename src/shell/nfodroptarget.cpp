@@ -1,6 +1,7 @@
 #include "nfodroptarget.h"
 
 #include "document/localpath.h"
+#include "document/spriteformat.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
@@ -24,11 +25,8 @@ QString NfoDropTarget::nfoFile(const QMimeData *data)
         if (!url.isLocalFile())
             continue;
         const QString path = localpath::fromLocalUrl(url);
-        const QString suffix = QFileInfo(path).suffix();
-        // NML sources open too, .pnml ones without their '#' lines expanded.
-        for (const char *known : {"nfo", "nml", "pnml"})
-            if (suffix.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
-                return path;
+        if (nfo::SpriteFormat::isSpriteFileName(path))
+            return path;
     }
     return {};
 }
