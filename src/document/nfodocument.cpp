@@ -1,12 +1,13 @@
 #include "nfodocument.h"
 
-#include "localpath.h"
 #include "nfolines.h"
 #include "nforeader.h"
 #include "nmledit.h"
 #include "nmlsource.h"
 #include "sheetpath.h"
 #include "numbers.h"
+
+#include "files/localpath.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -18,10 +18,10 @@
 #include "viewchoices.h"
 #include "windowstate.h"
 
-#include "document/filekind.h"
-#include "document/localpath.h"
 #include "document/spritetablemodel.h"
-#include "imaging/cachefolder.h"
+#include "files/cachefolder.h"
+#include "files/filekind.h"
+#include "files/localpath.h"
 #include "viewer/elidedlabel.h"
 #include "viewer/entrymenu.h"
 #include "viewer/shorttext.h"

@@ -1,6 +1,6 @@
-#include "document/localpath.h"
 #include "document/nfodocument.h"
 #include "document/nmlreader.h"
+#include "files/localpath.h"
 #include "nmlfixtures.h"
 #include "programrun.h"
 #include "testfiles.h"
