@@ -265,7 +265,7 @@ void BM_IdleCpu(benchmark::State &state)
     frmMain window;
     window.show();
     window.openPath(project.nfo);
-    auto *watcher = window.findChild<imaging::SheetWatcher *>();
+    auto *watcher = window.session().findChild<imaging::SheetWatcher *>();
     if (state.range(0) == 0)
         watcher->watch({});
     state.counters["files_watched"] = double(watcher->watchedFiles().size());

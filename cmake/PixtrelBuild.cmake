@@ -3,7 +3,7 @@
 #
 #   pixtrel_speed_up(<target> [UNITY])
 #     Gives <target> precompiled Qt headers (widget headers only when it links Qt Widgets, so a
-#     library below the shell never sees one) and, with UNITY, compiles its sources in batches
+#     library below the shell never sees one; none when it links Qt Core alone) and, with UNITY, compiles its sources in batches
 #     of up to eight files of one folder.
 
 option(PIXTREL_HARDEN "Compile and link with Debian's hardening flags (optimised builds)" ON)
@@ -34,16 +34,17 @@ set(PIXTREL_PCH_WIDGETS
     <QMouseEvent> <QPainter> <QPushButton> <QScrollBar> <QStyle> <QTimer> <QToolButton>
     <QVBoxLayout> <QWidget>)
 
-# Whether <target> links Qt Widgets, itself or through the project's libraries it links.
-function(pixtrel_links_widgets target result)
+# Whether <target> links <qt_library> (Qt6::Widgets, Qt6::Gui), itself or through the project's
+# libraries it links.
+function(pixtrel_links_qt target qt_library result)
   set(found OFF)
   get_target_property(libraries ${target} LINK_LIBRARIES)
   get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
   foreach(library IN LISTS libraries interface)
-    if(library STREQUAL "Qt6::Widgets")
+    if(library STREQUAL qt_library)
       set(found ON)
     elseif(library MATCHES "^pixtrel" AND TARGET ${library})
-      pixtrel_links_widgets(${library} inner)
+      pixtrel_links_qt(${library} ${qt_library} inner)
       if(inner)
         set(found ON)
       endif()
@@ -54,10 +55,13 @@ endfunction()
 
 function(pixtrel_speed_up target)
   cmake_parse_arguments(arg "UNITY" "" "" ${ARGN})
-  if(PIXTREL_PCH)
+  # The shared headers hold Qt Gui's, which a library of Qt Core alone cannot compile; it is
+  # small enough to go without.
+  pixtrel_links_qt(${target} Qt6::Gui gui)
+  if(PIXTREL_PCH AND gui)
     # One precompiled header for the layers without widgets and one for those with them: the
     # first target of each kind makes it, the later ones reuse it.
-    pixtrel_links_widgets(${target} widgets)
+    pixtrel_links_qt(${target} Qt6::Widgets widgets)
     if(widgets)
       set(kind widgets)
     else()

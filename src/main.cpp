@@ -1,5 +1,5 @@
 #include "document/clicommands.h"
-#include "document/safefile.h"
+#include "files/safefile.h"
 #include "shell/commandline.h"
 #include "shell/frmstart.h"
 

@@ -1,9 +1,10 @@
 #include "clicommands.h"
 
 #include "checks.h"
-#include "localpath.h"
 #include "nfodocument.h"
 #include "spriteformat.h"
+
+#include "files/localpath.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,12 @@
 #include "nfodocument.h"
 
-#include "localpath.h"
 #include "nfolines.h"
 #include "nforeader.h"
 #include "spriteformat.h"
 #include "sheetpath.h"
 #include "numbers.h"
+
+#include "files/localpath.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

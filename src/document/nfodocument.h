@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "safefile.h"
+#include "files/safefile.h"
 
 class QUndoStack;
 

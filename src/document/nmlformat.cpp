@@ -1,6 +1,6 @@
 #include "nmlformat.h"
 
-#include "localpath.h"
+#include "files/localpath.h"
 #include "nfodocument.h"
 #include "nmlbytescommand.h"
 #include "nmledit.h"

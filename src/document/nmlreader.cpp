@@ -1,8 +1,9 @@
 #include "nmlreader.h"
 
-#include "fileexists.h"
-#include "localpath.h"
 #include "nmlexpr.h"
+
+#include "files/fileexists.h"
+#include "files/localpath.h"
 
 #include <QDir>
 #include <QFileInfo>

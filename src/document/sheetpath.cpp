@@ -1,6 +1,6 @@
 #include "sheetpath.h"
 
-#include "localpath.h"
+#include "files/localpath.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "imaging/cpcxread.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 #include "imaging/sheetlimits.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "sheetlimits.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -3,7 +3,7 @@
 #include "cpcxread.h"
 #include "sheetlimits.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 
 #include <QImageReader>
 

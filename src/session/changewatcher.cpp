@@ -1,7 +1,7 @@
 #include "changewatcher.h"
 
-#include "document/localpath.h"
 #include "document/sheetpath.h"
+#include "files/localpath.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>

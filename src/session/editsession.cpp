@@ -2,28 +2,12 @@
 
 #include "changewatcher.h"
 #include "sessionchecks.h"
-#include "sheetprefetch.h"
-#include "sheetrefresh.h"
 
-#include "document/fileexists.h"
-#include "document/localpath.h"
 #include "document/numbers.h"
-#include "document/safefile.h"
-#include "imaging/bmppreview.h"
-#include "imaging/cachefolder.h"
-#include "imaging/cpcxread.h"
-#include "imaging/previewfolder.h"
-#include "imaging/sheetwatcher.h"
+#include "files/safefile.h"
 #include "imaging/spritealign.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QScopedValueRollback>
-#include <QSet>
-#include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -50,86 +34,39 @@ bool isNoCrop(const nfo::NfoDocument &document, int sprite, int entry)
 
 EditSession::EditSession(QObject *parent)
     : QObject(parent)
-    , m_sheets(std::make_unique<imaging::SheetLoader>())
 {
     connect(&m_document, &nfo::NfoDocument::editRefused, this, &EditSession::editRefused);
     connect(&m_document, &nfo::NfoDocument::valueChanged, this,
             [this](int sprite, int) { valueChanged(sprite); });
-    m_sheetWatcher = new imaging::SheetWatcher(this);
-    connect(&m_document, &nfo::NfoDocument::documentReset, this, &EditSession::watchSheets);
-    connect(m_sheetWatcher, &imaging::SheetWatcher::sheetsChanged, this,
-            &EditSession::reloadSheets);
+    // Made before the checks, so the sheets are watched anew before the checks hear of a
+    // document read.
+    m_sheetSet = std::make_unique<SheetSet>(m_document, this);
+    connect(m_sheetSet.get(), &SheetSet::sheetProblem, this, &EditSession::sheetProblem);
+    connect(m_sheetSet.get(), &SheetSet::conversionRunning, this, &EditSession::conversionRunning);
+    connect(m_sheetSet.get(), &SheetSet::sheetWarnings, this, &EditSession::sheetWarnings);
+    connect(m_sheetSet.get(), &SheetSet::sheetsChanged, this,
+            [this](const QStringList &files) { m_checks->sheetsChanged(files); });
+    connect(m_sheetSet.get(), &SheetSet::redrawNeeded, this,
+            [this] { showSprite(m_currentSprite); });
+    connect(m_sheetSet.get(), &SheetSet::sheetReloaded, this, &EditSession::sheetReloaded);
     m_changeWatcher = new ChangeWatcher(this);
     connect(m_changeWatcher, &ChangeWatcher::checkNeeded, this, &EditSession::diskCheckNeeded);
     m_checks = std::make_unique<SessionChecks>(*this);
-    m_prefetch = new SheetPrefetch(this);
-    // The sheet on view starts decoding as soon as it is touched, while the watch waits for
-    // it to settle; the old pixels stay on view meanwhile.
-    connect(m_sheetWatcher, &imaging::SheetWatcher::sheetTouched, this, [this](const QString &file) {
-        const QString listed = m_document.pcxFiles().value(m_loadedSheet);
-        if (m_document.isOpen() && nfo::NfoDocument::isPngSheet(listed) &&
-            file == m_document.pcxPaths().value(m_loadedSheet))
-            m_prefetch->start(file);
-    });
-    connect(m_prefetch, &SheetPrefetch::ready, this, [this](const QString &file) {
-        if (file == m_pendingReload)
-            finishReload(file, false);
-        else if (file == m_document.pcxPaths().value(m_loadedSheet))
-            finishReload(file, true);
-    });
 }
 
 EditSession::~EditSession() = default;
-
-bool EditSession::openPreviewFolder(const QString &cacheRoot, QString *error)
-{
-    m_previewFolder.reset();
-    m_privateRoot.reset();
-    m_tempFolder = cacheRoot;
-    m_previewNotice.clear();
-    QString root = cacheRoot;
-    // Never through a link or in another user's folder: what is cleaned there would be theirs.
-    if (QString reason; !cachefolder::makePrivate(cacheRoot, &reason)) {
-        m_privateRoot = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                        QStringLiteral("/pixtrel-previews-XXXXXX"));
-        if (!m_privateRoot->isValid()) {
-            *error = QStringLiteral("The preview folder could not be made: %1.").arg(reason);
-            return false;
-        }
-        root = m_privateRoot->path() + u'/';
-        m_tempFolder = root;
-        // Short enough for the status bar: where the previews went is of little use there.
-        m_previewNotice = QStringLiteral("Previews go to a temporary folder: %1.").arg(reason);
-    }
-    m_previewFolder = std::make_unique<PreviewFolder>();
-    if (!m_previewFolder->open(root)) {
-        *error = m_previewFolder->errorString();
-        return false;
-    }
-    m_tempFolder = m_previewFolder->path();
-    return true;
-}
-
-cPCXread &EditSession::decoder()
-{
-    if (!m_pcx)
-        m_pcx = std::make_unique<cPCXread>();
-    return *m_pcx;
-}
 
 bool EditSession::open(const QString &path, nfo::LoadError *failure,
                        const nfo::ReadProgress &progress)
 {
     {
         const QScopedValueRollback busy(m_diskBusy, true);
-        if (!m_document.open(path, m_tempFolder, failure, progress))
+        if (!m_document.open(path, tempFolder(), failure, progress))
             return false;
     }
     m_openedFile = nfo::realFilePath(path);
-    m_watched = m_changeWatcher->watch(path, m_tempFolder);
-    m_sheets->clear();
-    m_loadedSheet = 999;
-    m_convertSheet = 0;
+    m_watched = m_changeWatcher->watch(path, tempFolder());
+    m_sheetSet->fileOpened();
     return true;
 }
 
@@ -137,13 +74,8 @@ void EditSession::close()
 {
     // Moving back to sprite 0 while closing shows nothing and converts nothing.
     const QScopedValueRollback closing(m_closing, true);
-    m_shownSheet = imaging::Sheet();
-    m_sheets->clear();
-    m_prefetch->clear();
-    m_pendingReload.clear();
-    m_earlyFile.clear();
+    m_sheetSet->close();
     m_pinned = -1;
-    deletePreviews();
     m_watched = m_changeWatcher->watch(QString());
     m_document.close();
 }
@@ -178,35 +110,16 @@ QString EditSession::summary() const
 EditSession::DiskChange EditSession::takeDiskChange()
 {
     // A read or a conversion under way: the next activation asks again.
-    if (!m_document.isOpen() || m_diskBusy || m_closing || m_converting)
+    if (!m_document.isOpen() || m_diskBusy || m_closing || isConverting())
         return DiskChange::Nothing;
     if (!m_document.takeNewDiskChange())
         return DiskChange::Nothing;
     return m_document.isModified() ? DiskChange::Ask : DiskChange::Reload;
 }
 
-void EditSession::dropPreviewsNotIn(const QStringList &previewsBefore)
-{
-    for (const QString &preview : previewsBefore)
-        if (!m_document.bmpFiles().contains(preview) && FileExists(preview))
-            QFile::remove(preview);
-}
-
 void EditSession::pokeDiskWatch()
 {
     m_changeWatcher->poke();
-}
-
-void EditSession::deletePreviews()
-{
-    QSet<QString> done;
-    for (const QString &preview : m_document.bmpFiles()) {
-        if (done.contains(preview))
-            continue;
-        done.insert(preview);
-        if (FileExists(preview))
-            QFile::remove(preview);
-    }
 }
 
 void EditSession::setEntryChoice(const nfo::EntryChoice &choice, bool showMask)
@@ -240,7 +153,7 @@ bool EditSession::showSprite(int sprite)
     m_currentSprite = sprite;
     // While closing, the move back to sprite 0 shows nothing and converts nothing; while a
     // conversion runs, nothing may start another one.
-    if (m_closing || m_converting || !m_document.isOpen())
+    if (m_closing || isConverting() || !m_document.isOpen())
         return true;
     const nfo::SpriteRow *row = m_document.row(sprite);
     if (!row)
@@ -258,7 +171,7 @@ bool EditSession::showSprite(int sprite)
 
     if (m_document.isDamaged(sprite, entry)) {
         // Its values were not read from the right places: nothing of it is drawn or edited.
-        m_loadedSheet = 999;
+        m_sheetSet->forgetShown();
         emit sheetProblem(m_document.damageReason(sprite, entry));
         return true;
     }
@@ -270,12 +183,9 @@ bool EditSession::showSprite(int sprite)
         return true;
     }
     const int sheet = m_document.entryValue(sprite, entry, nfo::ColPcxNumber);
-    if (sheet != m_loadedSheet) {
-        m_loadedSheet = sheet;
-        if (!loadSheet(sheet) || !m_document.isOpen())
-            return true;
-    }
-    pictures::cutPicture(picture, m_shownSheet);
+    if (!m_sheetSet->bringToView(sheet) || !m_document.isOpen())
+        return true;
+    pictures::cutPicture(picture, m_sheetSet->shownSheet());
     if (m_showMask)
         picture.mask = pictures::maskPicture(m_document, sprite, entry, picture.size,
                                              [this](int s) { return sheetAtHand(s); });
@@ -356,157 +266,6 @@ void EditSession::showReference()
         nextSide = reference > m_currentSprite && reference != m_pinned;
     }
     emit referenceChanged(first, second, nextSide);
-}
-
-const imaging::Sheet *EditSession::sheetAtHand(int sheet, QString *why)
-{
-    if (sheet == m_loadedSheet && !m_shownSheet.image.isNull())
-        return &m_shownSheet;
-    const QString resolved = m_document.pcxPaths().value(sheet);
-    const QString file = m_document.sheetReadFile(sheet);
-    if (!FileExists(file)) {
-        if (why)
-            *why = QStringLiteral("The sheet %1 has no preview yet; show one of its sprites first.")
-                       .arg(resolved);
-        return nullptr;
-    }
-    QString reason;
-    const imaging::Sheet *read =
-        m_sheets->sheet(file, imaging::formatFor(m_document.pcxFiles().value(sheet)), &reason);
-    if (!read && why)
-        *why = QStringLiteral("The sheet %1 cannot be read: %2").arg(resolved, reason);
-    return read;
-}
-
-bool EditSession::loadSheet(int sheet)
-{
-    m_shownSheet = imaging::Sheet();
-    emit sheetProblem(QString());
-    const auto problem = [this](int sheet, const QString &reason) {
-        // The document stays open with every edit; only this sheet's sprites cannot be drawn.
-        emit sheetProblem(QStringLiteral("The sheet %1 cannot be shown.\n\n%2")
-                              .arg(m_document.pcxPaths().value(sheet), reason));
-    };
-    const QString listed = m_document.pcxFiles().value(sheet);
-    QString file = m_document.pcxPaths().value(sheet);
-    if (!nfo::NfoDocument::isPngSheet(listed)) {
-        // PCX sheets are shown through a preview, made by the converter when missing.
-        file = m_document.bmpFiles().value(sheet);
-        QString failureReason;
-        // A preview cut short or left from an older sheet is made again; a sheet that is gone
-        // has nothing to convert and is reported below.
-        if (!IsWholeBmpPreview(file) && localpath::exists(m_document.pcxPaths().value(sheet)) &&
-            m_converter) {
-            m_convertSheet = sheet;
-            const ConversionJob job{m_document.pcxFiles(), m_document.pcxPaths(),
-                                    m_document.bmpFiles(), sheet, m_convertOnLoad};
-            QStringList warnings;
-            emit conversionRunning(true);
-            {
-                const QScopedValueRollback converting(m_converting, true);
-                failureReason = m_converter->convert(job, &warnings);
-            }
-            if (!warnings.isEmpty())
-                emit sheetWarnings(warnings.join(QStringLiteral("; ")));
-            emit conversionRunning(false);
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!m_document.isOpen())
-            return false;
-        if (!IsWholeBmpPreview(file)) {
-            QString reason = QStringLiteral("The file does not exist.");
-            if (!failureReason.isEmpty())
-                reason = QStringLiteral("Failed to create file ") + file + QStringLiteral(": ") +
-                         failureReason;
-            problem(sheet, reason);
-            return false;
-        }
-    }
-    QString why;
-    const imaging::Sheet *read = m_sheets->sheet(file, imaging::formatFor(listed), &why);
-    if (!read) {
-        problem(sheet, why);
-        return false;
-    }
-    m_shownSheet = *read;
-    return true;
-}
-
-void EditSession::watchSheets()
-{
-    QStringList files;
-    if (m_document.isOpen())
-        files = m_document.pcxPaths();
-    m_sheetWatcher->watch(files);
-}
-
-void EditSession::reloadSheets(const QStringList &changed)
-{
-    if (!m_document.isOpen())
-        return;
-    // A conversion run holds the window; the change is taken up once it is over.
-    if (m_converting) {
-        QTimer::singleShot(imaging::SheetWatcher::SettleMs, this,
-                           [this, changed] { reloadSheets(changed); });
-        return;
-    }
-    bool shownChanged = false;
-    const QString shownPath = m_document.pcxPaths().value(m_loadedSheet);
-    const bool shownPng = nfo::NfoDocument::isPngSheet(m_document.pcxFiles().value(m_loadedSheet));
-    for (const QString &path : changed) {
-        // Already shown from a read that finished before the change was reported.
-        if (path == m_earlyFile && SheetPrefetch::stampOf(path) == m_earlyStamp)
-            continue;
-        refreshSheet(m_document, *m_sheets, decoder(), path);
-        if (path == shownPath)
-            shownChanged = true;
-    }
-    m_checks->sheetsChanged(changed);
-    m_earlyFile.clear();
-    if (shownChanged && shownPng) {
-        // The PNG on view is read off the window's thread (perhaps already, since it was
-        // touched); until then the old pixels stay.
-        m_pendingReload = shownPath;
-        if (!finishReload(shownPath, false) && !m_prefetch->isReading(shownPath))
-            m_prefetch->start(shownPath);
-        return;
-    }
-    // The mask over the shown picture may come from another sheet, so any change redraws;
-    // only the shown sheet is read again.
-    if (shownChanged)
-        m_loadedSheet = 999;
-    showSprite(m_currentSprite);
-    if (shownChanged && !m_shownSheet.image.isNull())
-        emit sheetReloaded();
-}
-
-bool EditSession::finishReload(const QString &file, bool early)
-{
-    // Before the watch reports the change, only a whole picture is shown: a file still being
-    // written does not decode. The report then finds the file as it was read.
-    if (early && !m_prefetch->hasPicture(file))
-        return false;
-    imaging::Sheet sheet;
-    QString error;
-    SheetPrefetch::Stamp stamp;
-    if (!m_document.isOpen() || !m_prefetch->take(file, &sheet, &error, &stamp))
-        return false;
-    if (early) {
-        m_earlyFile = file;
-        m_earlyStamp = stamp;
-    }
-    m_pendingReload.clear();
-    // A sheet that could not be read is read once more here, which reports why.
-    m_sheets->forget(file);
-    const bool read = !sheet.image.isNull();
-    if (read)
-        m_sheets->put(file, std::move(sheet));
-    if (file == m_document.pcxPaths().value(m_loadedSheet))
-        m_loadedSheet = 999;
-    showSprite(m_currentSprite);
-    if (read)
-        emit sheetReloaded();
-    return true;
 }
 
 void EditSession::valueChanged(int sprite)

@@ -3,7 +3,7 @@
 #include "document/nfodocument.h"
 #include "imaging/sheetloader.h"
 #include "session/sheetconverter.h"
-#include "session/sheetprefetch.h"
+#include "session/sheetset.h"
 #include "session/spritepicture.h"
 
 #include <QImage>
@@ -13,17 +13,13 @@
 #include <memory>
 
 class ChangeWatcher;
-class QTemporaryDir;
 class SessionChecks;
-class PreviewFolder;
 class cPCXread;
-namespace imaging {
-class SheetWatcher;
-}
 
 // The open file as the user works on it: the document with its undo history, the sprite and
-// the picture on view, the sheets they are cut from (read, cached, watched on disk, PCX sheets
-// through previews), the watch on the file itself, and every edit. It shows nothing: the
+// the picture on view, the watch on the file itself, and every edit. The sheets the pictures
+// are cut from are its SheetSet's (read, cached, watched on disk, PCX sheets through previews);
+// the session asks it for the sheet on view and passes on what it says. It shows nothing: the
 // window and the viewer hear what changed through its signals, and a PCX sheet's preview is
 // made through the SheetConverter the window hands it.
 class EditSession : public QObject
@@ -39,23 +35,25 @@ public:
     const nfo::NfoDocument &document() const { return m_document; }
     bool isOpen() const { return m_document.isOpen(); }
 
-    // Makes this editor's preview folder below cacheRoot, after removing what editors that are
-    // gone left there. Where cacheRoot is no real folder of the user's own (a link, say), the
-    // folder is made in a private temporary folder instead and previewNotice() says so.
-    // False, with the reason, when no folder could be made; previews then go to cacheRoot.
-    bool openPreviewFolder(const QString &cacheRoot, QString *error);
+    // The sheets of the open document; what follows up to open() passes on to them.
+    SheetSet &sheetSet() { return *m_sheetSet; }
+    const SheetSet &sheetSet() const { return *m_sheetSet; }
+    // See SheetSet::openPreviewFolder.
+    bool openPreviewFolder(const QString &cacheRoot, QString *error)
+    {
+        return m_sheetSet->openPreviewFolder(cacheRoot, error);
+    }
     // Why previews are not kept in the cache folder; empty when they are.
-    const QString &previewNotice() const { return m_previewNotice; }
+    const QString &previewNotice() const { return m_sheetSet->previewNotice(); }
     // Where previews are written, ending in '/'.
-    const QString &tempFolder() const { return m_tempFolder; }
-
-    void setSheetConverter(SheetConverter *converter) { m_converter = converter; }
+    const QString &tempFolder() const { return m_sheetSet->tempFolder(); }
+    void setSheetConverter(SheetConverter *converter) { m_sheetSet->setConverter(converter); }
     // Whether a conversion makes every sheet's preview from the needed one on, or only that one.
-    void setConvertOnLoad(bool onLoad) { m_convertOnLoad = onLoad; }
+    void setConvertOnLoad(bool onLoad) { m_sheetSet->setConvertOnLoad(onLoad); }
     // The one sheet decoder, made on first use.
-    cPCXread &decoder();
+    cPCXread &decoder() { return m_sheetSet->decoder(); }
     // The sheets read and kept while the document is open.
-    const imaging::SheetLoader &sheets() const { return *m_sheets; }
+    const imaging::SheetLoader &sheets() const { return m_sheetSet->loader(); }
 
     // Reads the file into the document (see NfoDocument::open) and starts watching it. The
     // sheets read for the last file are forgotten.
@@ -73,7 +71,7 @@ public:
     // not UTF-8 and no cache folder for a link to it): they are then found only on asking.
     bool isWatched() const { return m_watched; }
     bool isClosing() const { return m_closing; }
-    bool isConverting() const { return m_converting; }
+    bool isConverting() const { return m_sheetSet->isConverting(); }
 
     // "Total sprites: ..." with what the reader noticed of the file.
     QString summary() const;
@@ -84,7 +82,10 @@ public:
     enum class DiskChange { Nothing, Reload, Ask };
     DiskChange takeDiskChange();
     // Deletes the previews of the last file that the file read since no longer uses.
-    void dropPreviewsNotIn(const QStringList &previewsBefore);
+    void dropPreviewsNotIn(const QStringList &previewsBefore)
+    {
+        m_sheetSet->dropPreviewsNotIn(previewsBefore);
+    }
     // Asks the watch on the file to look again soon (the window was activated).
     void pokeDiskWatch();
 
@@ -101,9 +102,9 @@ public:
     // The picture of the sprite on view (-1 for a pseudo sprite).
     int shownEntry() const { return m_shownEntry; }
     // The sheet the picture on view was cut from; 999 before any.
-    int loadedSheet() const { return m_loadedSheet; }
+    int loadedSheet() const { return m_sheetSet->loadedSheet(); }
     // The sheet the last conversion run was started for.
-    int convertSheet() const { return m_convertSheet; }
+    int convertSheet() const { return m_sheetSet->convertSheet(); }
 
     // Which picture of each sprite is on view, and whether a mask is drawn over it.
     const nfo::EntryChoice &entryChoice() const { return m_choice; }
@@ -132,7 +133,10 @@ public:
 
     // A sheet already read, or one whose preview is made: never a conversion. nullptr, with
     // the reason, when it is not at hand.
-    const imaging::Sheet *sheetAtHand(int sheet, QString *why = nullptr);
+    const imaging::Sheet *sheetAtHand(int sheet, QString *why = nullptr)
+    {
+        return m_sheetSet->sheetAtHand(sheet, why);
+    }
     // A picture of a sprite cut from its sheet (see imaging::cutSprite); a null image, with
     // the reason in why, when its sheet cannot be read.
     QImage cutEntry(int sprite, int entry, QPoint *offset, QString *why);
@@ -204,50 +208,29 @@ signals:
 
 private:
     void valueChanged(int sprite);
-    bool loadSheet(int sheet);
     void showReference();
-    void watchSheets();
-    void reloadSheets(const QStringList &changed);
-    // Shows the read of a changed sheet on view once the read is done: early (before the
-    // watch reports the change) only when it decoded whole; true when it was shown.
-    bool finishReload(const QString &file, bool early);
     SpritePicture referencePicture(int reference, const nfo::SpriteEntry &shown);
-    void deletePreviews();
     // Runs an edit of many sprites without moving the view; returns the sprites left out.
     QList<int> editMany(const QString &text, const QList<nfo::ValueEdit> &edits);
     // A sprite with a line the reader did not understand refuses every edit, and says why.
     bool refusedAsDamaged(int sprite);
 
     nfo::NfoDocument m_document;
-    QString m_tempFolder;
-    QString m_previewNotice;
     QString m_openedFile;
-    std::unique_ptr<QTemporaryDir> m_privateRoot;   // outlives m_previewFolder, which it holds
-    std::unique_ptr<PreviewFolder> m_previewFolder; // holds m_tempFolder while the session lives
-    std::unique_ptr<cPCXread> m_pcx;
-    std::unique_ptr<imaging::SheetLoader> m_sheets;
-    imaging::SheetWatcher *m_sheetWatcher = nullptr;
+    // A child, so that its watch is found among the session's; held here so that it goes
+    // before the document it reads.
+    std::unique_ptr<SheetSet> m_sheetSet;
     ChangeWatcher *m_changeWatcher = nullptr;
-    SheetPrefetch *m_prefetch = nullptr;
-    QString m_pendingReload; // the changed sheet on view whose read is awaited
-    QString m_earlyFile;     // a sheet shown from a read finished before its change was reported
-    SheetPrefetch::Stamp m_earlyStamp;
-    SheetConverter *m_converter = nullptr;
-    imaging::Sheet m_shownSheet;
     nfo::EntryChoice m_choice;
     bool m_showMask = false;
     bool m_onionSkin = false;
-    bool m_convertOnLoad = false;
     int m_pinned = -1;
     int m_referenceSides = PreviousSprite;
     bool m_hasCopiedOffsets = false;
     QPoint m_copiedOffsets;
     int m_currentSprite = 0;
     int m_shownEntry = -1;
-    int m_loadedSheet = 999;
-    int m_convertSheet = 0;
     bool m_closing = false;
-    bool m_converting = false;
     bool m_diskBusy = false;
     bool m_watched = true;
     bool m_holdView = false;

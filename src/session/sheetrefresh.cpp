@@ -1,9 +1,9 @@
 #include "sheetrefresh.h"
 
 #include "document/nfodocument.h"
+#include "files/fileexists.h"
 #include "imaging/cpcxread.h"
 #include "imaging/sheetloader.h"
-#include "document/fileexists.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "appsettings.h"
 
-#include "document/fileexists.h"
-#include "document/filekind.h"
 #include "document/numbers.h"
+#include "files/fileexists.h"
+#include "files/filekind.h"
 
 #include <QFile>
 #include <QFileInfo>

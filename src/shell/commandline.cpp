@@ -2,7 +2,7 @@
 
 #include "modmain.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 
 #include <QCommandLineParser>
 #include <QFile>

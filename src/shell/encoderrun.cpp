@@ -5,8 +5,8 @@
 
 #include "document/nfodocument.h"
 #include "document/spriteformat.h"
-#include "document/processinfo.h"
-#include "document/safefile.h"
+#include "files/processinfo.h"
+#include "files/safefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "modmain.h"
 #include "prompts.h"
 
-#include "document/localpath.h"
 #include "document/nfodocument.h"
-#include "document/safefile.h"
+#include "files/localpath.h"
+#include "files/safefile.h"
 #include "viewer/shorttext.h"
 #include "viewer/spritestatus.h"
 

@@ -1,6 +1,6 @@
 #include "frmconvert.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 #include "imaging/bmppreview.h"
 #include "imaging/cpcxread.h"
 #include "shell/modmain.h"

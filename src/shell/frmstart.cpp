@@ -6,7 +6,7 @@
 #include "prompts.h"
 #include "windowstate.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 #include "viewer/elidedlabel.h"
 #include "viewer/shorttext.h"
 #include "viewer/widgetutil.h"

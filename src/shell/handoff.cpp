@@ -4,7 +4,7 @@
 #include "modmain.h"
 #include "prompts.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 #include "viewer/shorttext.h"
 
 #include <QFileInfo>

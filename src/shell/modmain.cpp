@@ -2,7 +2,7 @@
 
 #include "appsettings.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/fileexists.h"
+#include "files/fileexists.h"
 
 #include <QString>
 

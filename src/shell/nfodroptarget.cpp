@@ -1,6 +1,6 @@
 #include "nfodroptarget.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 #include "document/spriteformat.h"
 
 #include <QDropEvent>

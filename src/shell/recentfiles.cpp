@@ -3,7 +3,7 @@
 #include "appsettings.h"
 #include "modmain.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 
 #include <QAction>
 #include <QFileInfo>

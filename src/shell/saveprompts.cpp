@@ -2,9 +2,9 @@
 
 #include "prompts.h"
 
-#include "document/localpath.h"
 #include "document/nfodocument.h"
-#include "document/safefile.h"
+#include "files/localpath.h"
+#include "files/safefile.h"
 #include "viewer/shorttext.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "shorttext.h"
 
-#include "document/localpath.h"
+#include "files/localpath.h"
 
 #include <QApplication>
 #include <QFontMetrics>

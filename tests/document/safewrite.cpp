@@ -4,7 +4,7 @@
 // starts at its default: only --ignore makes the call each program makes first. Prints the reason
 // of a failure on standard error; status 0 on success, 1 on failure.
 
-#include "document/safefile.h"
+#include "files/safefile.h"
 
 #include <QByteArray>
 #include <QFile>

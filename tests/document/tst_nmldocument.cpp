@@ -1,7 +1,7 @@
-#include "document/localpath.h"
 #include "document/nfodocument.h"
 #include "document/nmlreader.h"
 #include "document/spriteformat.h"
+#include "files/localpath.h"
 #include "nmlfixtures.h"
 #include "programrun.h"
 #include "testfiles.h"

@@ -1,5 +1,5 @@
 #include "document/nfodocument.h"
-#include "document/safefile.h"
+#include "files/safefile.h"
 
 #include "programrun.h"
 #include "testfiles.h"

@@ -1,8 +1,8 @@
 #include "testfiles.h"
 #include "testmain.h"
 
-#include "document/localpath.h"
 #include "document/nfodocument.h"
+#include "files/localpath.h"
 #include "session/changewatcher.h"
 #include "session/editsession.h"
 

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
-#include "document/localpath.h"
 #include "document/nfodocument.h"
+#include "files/localpath.h"
 #include "shell/encoderrun.h"
 
 #include <QDir>

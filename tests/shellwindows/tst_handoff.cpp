@@ -2,8 +2,8 @@
 #include "scriptedprompts.h"
 #include "testmain.h"
 
-#include "document/localpath.h"
 #include "document/nfodocument.h"
+#include "files/localpath.h"
 #include "shell/appsettings.h"
 #include "shell/frmmain.h"
 #include "shell/handoff.h"

@@ -1,7 +1,7 @@
 // pcx2bmp IN.pcx OUT.bmp   converts one sheet as the editor's preview conversion does
 // pcx2bmp --info IN.pcx    prints the sheet's header values
 
-#include "document/safefile.h"
+#include "files/safefile.h"
 #include "imaging/cpcxread.h"
 
 #include <QFile>

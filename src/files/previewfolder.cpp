@@ -1,6 +1,6 @@
-#include "imaging/previewfolder.h"
+#include "files/previewfolder.h"
 
-#include "imaging/cachefolder.h"
+#include "files/cachefolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "imaging/cachefolder.h"
+#include "files/cachefolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "imaging/previewfolder.h"
+#include "files/previewfolder.h"
 
 #include "programrun.h"
 #include "testfiles.h"

@@ -1,6 +1,6 @@
-#include "fileexists.h"
+#include "files/fileexists.h"
 
-#include "localpath.h"
+#include "files/localpath.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "localpath.h"
+#include "files/localpath.h"
 
 #include <QDir>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "filekind.h"
+#include "files/filekind.h"
 
-#include "localpath.h"
+#include "files/localpath.h"
 
 #include <sys/stat.h>
 

@@ -1,10 +1,10 @@
-#include "safefile.h"
+#include "files/safefile.h"
 
-#include "filekind.h"
-#include "localpath.h"
-#include "processinfo.h"
+#include "files/filekind.h"
+#include "files/localpath.h"
+#include "files/processinfo.h"
 
-#include "imaging/cachefolder.h"
+#include "files/cachefolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

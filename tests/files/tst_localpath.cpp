@@ -1,4 +1,4 @@
-#include "document/localpath.h"
+#include "files/localpath.h"
 
 #include "testmain.h"
 

@@ -1,4 +1,4 @@
-#include "processinfo.h"
+#include "files/processinfo.h"
 
 #include <QFile>
 
