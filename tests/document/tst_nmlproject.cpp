@@ -1,0 +1,151 @@
+#include "testmain.h"
+
+#include "document/nmlproject.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace nml;
+
+namespace {
+
+const QString fixtures = QStringLiteral(PIXTREL_FIXTURES "/nmlprojects");
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(file);
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Sets kept as many files: which files make a project and which are its roots, and where a
+// literal of the preprocessor's output is written.
+class tst_NmlProject : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(copyTree(fixtures, dir.path())); }
+
+    void findsTheProjectOfAnyFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("roots");   // of the project
+        QTest::addColumn<QStringList>("rootsOf"); // that take the file in
+        QTest::addColumn<bool>("merged");
+        const QStringList both{QStringLiteral("cpptree/trains.pnml"), QStringLiteral("cpptree/trams.pnml")};
+        QTest::newRow("root") << "cpptree/trains.pnml" << "cpptree" << both
+                              << QStringList{QStringLiteral("cpptree/trains.pnml")} << false;
+        QTest::newRow("piece of one root") << "cpptree/src/wagons/boxcar.pnml" << "cpptree" << both
+                                           << QStringList{QStringLiteral("cpptree/trains.pnml")} << false;
+        QTest::newRow("shared include") << "cpptree/src/templates.pnml" << "cpptree" << both << both << false;
+        // The header holds a grf block but a root includes it: it is no root of its own.
+        QTest::newRow("header") << "cpptree/src/header.pnml" << "cpptree" << both
+                                << QStringList{QStringLiteral("cpptree/trains.pnml")} << false;
+        QTest::newRow("merge piece") << "merge/src/car.nml" << "merge/src"
+                                     << QStringList{QStringLiteral("merge/src/header.nml")} << QStringList() << true;
+    }
+
+    void findsTheProjectOfAnyFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, roots);
+        QFETCH(QStringList, rootsOf);
+        QFETCH(bool, merged);
+        const Project project = findProject(path(file));
+        QCOMPARE(project.folder, path(folder));
+        QStringList relative;
+        for (const QString &root : project.roots)
+            relative.append(QDir(dir.path()).relativeFilePath(root));
+        QCOMPARE(relative, roots);
+        relative.clear();
+        for (const QString &root : project.rootsOf(path(file)))
+            relative.append(QDir(dir.path()).relativeFilePath(root));
+        QCOMPARE(relative, rootsOf);
+        QCOMPARE(project.merged, merged);
+        QVERIFY(project.files.contains(path(file)));
+    }
+
+    void literalsAreFoundInTheFileThatHoldsThem_data()
+    {
+        QTest::addColumn<QByteArray>("expandedLine"); // a line of the output, the literal in <>
+        QTest::addColumn<QString>("file");            // where it is written; empty: refused
+        QTest::addColumn<QByteArray>("sourceLine");   // that file's line, the literal in <>
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("entry") << QByteArray("    [<32>, 0, 8, 8, -4, -5]") << "src/wagons/boxcar.pnml"
+                               << QByteArray("    [<32>, 0, 8, 8, -4, -5]") << QString();
+        QTest::newRow("negative") << QByteArray("    [32, 0, 8, 8, -4, <-5>]") << "src/wagons/boxcar.pnml"
+                                  << QByteArray("    [32, 0, 8, 8, -4, <-5>]") << QString();
+        QTest::newRow("template") << QByteArray("    [x, 0, 8, 8, -4, <-3>]") << "src/templates.pnml"
+                                  << QByteArray("    [x, 0, 8, 8, -4, <-3>]") << QString();
+        QTest::newRow("after a macro") << QByteArray("    [16, 8, 8, 8, <-2>, -1]") << "src/wagons/boxcar.pnml"
+                                       << QByteArray("    [TILE_X, 8, 8, 8, <-2>, -1]") << QString();
+        QTest::newRow("macro") << QByteArray("    [<16>, 8, 8, 8, -2, -1]") << QString() << QByteArray()
+                               << QStringLiteral("The value is written as TILE_X in src/header.pnml:8.");
+    }
+
+    void literalsAreFoundInTheFileThatHoldsThem()
+    {
+        QFETCH(QByteArray, expandedLine);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, sourceLine);
+        QFETCH(QString, refusal);
+        if (preprocessorProgram().isEmpty())
+            QSKIP("no C preprocessor is installed");
+        Expansion expansion;
+        QString error;
+        QVERIFY2(expand(path(QStringLiteral("cpptree/trains.pnml")), {}, &expansion, &error), qPrintable(error));
+        // Splits "a<b>c" into the line "abc" and the literal's place in it.
+        const auto unmark = [](QByteArray line, qsizetype *start, qsizetype *length) {
+            *start = line.indexOf('<');
+            *length = line.indexOf('>') - *start - 1;
+            return line.remove(*start + *length + 1, 1).remove(*start, 1);
+        };
+        qsizetype mark = 0;
+        qsizetype length = 0;
+        const QByteArray plain = unmark(expandedLine, &mark, &length);
+        const qsizetype at = expansion.bytes.indexOf(plain + '\n');
+        QVERIFY2(at >= 0, plain.constData());
+
+        QList<QByteArray> bytes;
+        for (const QString &name : std::as_const(expansion.files))
+            bytes.append(readFile(name));
+        const SourcePlace place = locateLiteral(expansion, bytes, qint32(at + mark), qint32(length),
+                                                path(QStringLiteral("cpptree")));
+        QCOMPARE(place.refusal, refusal);
+        if (file.isEmpty()) {
+            QCOMPARE(place.file, -1);
+            return;
+        }
+        QCOMPARE(expansion.files.value(place.file), path(QStringLiteral("cpptree/") + file));
+        const QByteArray source = unmark(sourceLine, &mark, &length);
+        const QByteArray &written = bytes[place.file];
+        QCOMPARE(qsizetype(place.offset), written.indexOf(source + '\n') + mark);
+        QCOMPARE(qsizetype(place.length), length);
+    }
+};
+
+PIXTREL_TEST_MAIN_CORE(tst_NmlProject)
+#include "tst_nmlproject.moc"
