@@ -2,6 +2,7 @@
 
 #include "files/filekind.h"
 #include "files/localpath.h"
+#include "files/posixio.h"
 #include "files/processinfo.h"
 
 #include "files/cachefolder.h"
@@ -24,12 +25,9 @@
 
 namespace nfo {
 
-namespace {
+using namespace posixio;
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+namespace {
 
 FileStamp stampOf(const struct stat &st)
 {
@@ -73,25 +71,6 @@ void hookAt(const char *point)
         writeHook(point);
 }
 
-// Writes every byte, going on after short writes and interruptions. Returns 0 or the error.
-int writeAll(int fd, const char *data, qint64 size, off_t offset = 0)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(qMin<qint64>(size, 1 << 30)), offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return 0;
-}
-
 int readAll(int fd, QByteArray &into, qint64 size)
 {
     into.resize(size);
@@ -111,17 +90,6 @@ int readAll(int fd, QByteArray &into, qint64 size)
     return 0;
 }
 
-// A rename is only lasting once the folder's entry is on disk too; file systems that cannot
-// sync a folder have nothing to sync.
-void syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 bool writable(const QByteArray &path, const struct stat &st)
 {
     // Without any write permission the user marked it read-only; a superuser, who could
@@ -131,18 +99,6 @@ bool writable(const QByteArray &path, const struct stat &st)
 
 const QByteArray TempMark = ".pixtrel-tmp-";
 const QByteArray BackupMark = ".pixtrel-backup-";
-
-QByteArray fileNameOf(const QByteArray &target)
-{
-    const qsizetype slash = target.lastIndexOf('/');
-    return slash < 0 ? target : target.mid(slash + 1);
-}
-
-QByteArray folderOf(const QByteArray &target)
-{
-    const qsizetype slash = target.lastIndexOf('/');
-    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-}
 
 // When the system started, in seconds since the epoch; 0 when unknown.
 qint64 bootTime()
@@ -957,6 +913,11 @@ int removeStaleTemporaries(const QString &path)
             ++removed;
     }
     return removed;
+}
+
+bool leftByGoneProcess(qint64 pid, qint64 changedMs)
+{
+    return processGone(pid, changedMs);
 }
 
 void setWriteHook(WriteHook hook)

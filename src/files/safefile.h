@@ -124,6 +124,10 @@ bool discardRecoveryCopy(const QString &path, QString *reason = nullptr);
 // never restored. Returns how many went.
 int removeStaleTemporaries(const QString &path);
 
+// Whether a leftover named after process pid, last changed at changedMs (since the epoch), was
+// left by a process that is gone (see the leftovers above).
+bool leftByGoneProcess(qint64 pid, qint64 changedMs);
+
 // For tests: called at named points of an in-place write ("backup-synced" once the copy of
 // the old bytes is on disk, "half-written" once half the new bytes are in place), so a test
 // can stop the process there. Null by default.
