@@ -2,6 +2,7 @@
 
 #include "nfodocument.h"
 #include "numbers.h"
+#include "spriteformat.h"
 
 #include "imaging/sheetread.h"
 #include "imaging/spritealign.h"
@@ -282,7 +283,8 @@ QList<Problem> checkDocument(const NfoDocument &document)
     QList<Problem> problems;
     for (int sprite = 0; sprite < document.rowCount(); ++sprite)
         checkRow(document, sprite, problems);
-    checkNumbering(document, problems);
+    if (document.format().ownsNumbers())
+        checkNumbering(document, problems);
     sortProblems(problems);
     return problems;
 }

@@ -366,7 +366,7 @@ QByteArray NfoDocument::serialize() const
 bool NfoDocument::save(QString *errorText)
 {
     FileStamp written;
-    if (!writeFileSafely(m_nfoPath, serialize(), errorText, &written))
+    if (!m_format->save(m_nfoPath, errorText, &written))
         return false;
     m_diskStamp = written;
     m_reportedStamp = {};

@@ -4,7 +4,7 @@
 
 namespace nfo {
 
-NmlBytesCommand::NmlBytesCommand(NmlFormat *format, QByteArray before, QByteArray after,
+NmlBytesCommand::NmlBytesCommand(NmlFormat *format, State before, State after,
                                  const QString &text, int primary, int entry, int column)
     : m_format(format)
     , m_before(std::move(before))
@@ -23,13 +23,13 @@ bool NmlBytesCommand::mergeWith(const QUndoCommand *other)
         next->m_entry != m_entry || next->m_column != m_column)
         return false;
     m_after = next->m_after;
-    setObsolete(m_after == m_before);
+    setObsolete(m_after.text == m_before.text && m_after.files == m_before.files);
     return true;
 }
 
-void NmlBytesCommand::apply(const QByteArray &bytes)
+void NmlBytesCommand::apply(const State &state)
 {
-    m_format->applyBytes(bytes, m_primary);
+    m_format->applyState(state, m_primary);
 }
 
 } // namespace nfo

@@ -1,18 +1,22 @@
 #pragma once
 
-#include <QByteArray>
+#include "nmlprojectsource.h"
+
 #include <QUndoCommand>
 
 namespace nfo {
 
 class NmlFormat;
 
-// An edit of an NML source: the whole source before and after. Presses on the same value in a
-// row merge into one step, as for NFO lines; a step of many values never merges.
+// An edit of an NML source: the text read and, for a set of files, every file's bytes, before
+// and after. Presses on the same value in a row merge into one step, as for NFO lines; a step
+// of many values never merges.
 class NmlBytesCommand : public QUndoCommand
 {
 public:
-    NmlBytesCommand(NmlFormat *format, QByteArray before, QByteArray after, const QString &text,
+    using State = NmlProjectSource::State;
+
+    NmlBytesCommand(NmlFormat *format, State before, State after, const QString &text,
                     int primary, int entry, int column);
 
     void redo() override { apply(m_after); }
@@ -21,11 +25,11 @@ public:
     bool mergeWith(const QUndoCommand *other) override;
 
 private:
-    void apply(const QByteArray &bytes);
+    void apply(const State &state);
 
     NmlFormat *m_format;
-    QByteArray m_before;
-    QByteArray m_after;
+    State m_before;
+    State m_after;
     int m_primary;
     int m_entry;
     int m_column;   // -1: a step of many values

@@ -6,7 +6,10 @@
 #include "nmledit.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace nfo {
 
@@ -30,6 +33,8 @@ SpriteFormat::Entry NmlFormat::entry()
 FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const LineProgress &)
 {
     FormatRead read;
+    m_project.reset();
+    m_note.clear();
     m_source.sheetFolder = QFileInfo(localpath::absolute(path)).path();
     m_source.read(bytes);
     // Entries written without a rectangle take their sheet's size: measure it where the
@@ -38,6 +43,26 @@ FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const L
     if (base != m_source.sheetFolder) {
         m_source.sheetFolder = base;
         m_source.read(bytes);
+    }
+    // A file of a set that is joined from many: read the way the set is built.
+    const bool unknownTemplates =
+        std::any_of(m_source.model.problems.cbegin(), m_source.model.problems.cend(),
+                    [](const nml::NmlProblem &p) { return p.text.startsWith(QLatin1String("unknown template ")); });
+    if (unknownTemplates || m_source.model.hasPreprocessorLines() ||
+        path.endsWith(QLatin1String(".pnml"), Qt::CaseInsensitive)) {
+        auto project = std::make_unique<NmlProjectSource>();
+        if (project->open(path, bytes, unknownTemplates, &m_note)) {
+            m_project = std::move(project);
+            m_note.clear();
+            m_source.sheetFolder = m_project->buildFolder();
+            readText(m_project->text());
+            const QString built = nml::sheetBaseFolder(
+                m_project->root().isEmpty() ? path : m_project->root(), m_source.model);
+            if (built != m_source.sheetFolder) {
+                m_source.sheetFolder = built;
+                readText(m_project->text());
+            }
+        }
     }
     if (m_source.model.sprites.isEmpty()) {
         read.usable = false;
@@ -48,6 +73,83 @@ FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const L
     read.list = readSprites(read.lines);
     read.failure = read.list.failure;
     return read;
+}
+
+void NmlFormat::readText(const QByteArray &text)
+{
+    m_source.read(text);
+    if (!m_project)
+        return;
+    // Only the sprites written in the opened file show, with the set's numbers where a root
+    // numbers the whole set (pieces a script joins count from 0).
+    QList<nml::NmlSprite> kept;
+    QList<QList<NmlSource::EntryRef>> refs;
+    QList<int> numbers;
+    for (int s = 0; s < m_source.model.sprites.size(); ++s) {
+        const nml::NmlSprite &sprite = m_source.model.sprites[s];
+        if (!m_project->shows(sprite.useLine > 0 ? sprite.useLine : sprite.line))
+            continue;
+        kept.append(sprite);
+        refs.append(m_source.refs.value(s));
+        numbers.append(s);
+    }
+    if (kept.size() == m_source.model.sprites.size())
+        return;
+    m_source.model.sprites = std::move(kept);
+    m_source.refs = std::move(refs);
+    if (!m_project->root().isEmpty())
+        m_source.numbers = std::move(numbers);
+}
+
+NmlProjectSource::State NmlFormat::state() const
+{
+    return m_project ? m_project->state() : NmlProjectSource::State{m_source.bytes, {}};
+}
+
+QByteArray NmlFormat::serialize() const
+{
+    return m_project ? m_project->openedBytes() : m_source.bytes;
+}
+
+bool NmlFormat::save(const QString &path, QString *reason, FileStamp *stamp)
+{
+    return m_project ? m_project->save(reason, stamp) : SpriteFormat::save(path, reason, stamp);
+}
+
+bool NmlFormat::edited(const QList<nml::NmlValueEdit> &wanted, NmlProjectSource::State *after)
+{
+    const nml::NmlEditResult result = nml::editValues(m_source.bytes, m_source.model, wanted);
+    if (!result.ok) {
+        document().refuse(result.refusal);
+        return false;
+    }
+    *after = {result.bytes, {}};
+    if (!m_project)
+        return true;
+    // The same literals, each written anew in the file that holds it.
+    QMap<qint32, NmlProjectSource::Change> changes;
+    for (const nml::NmlValueEdit &edit : wanted) {
+        const nml::SpriteValue &v = m_source.model.picture(edit.sprite, edit.picture)->values[size_t(edit.value)];
+        const QByteArrayView old = QByteArrayView(m_source.bytes).sliced(v.offset, v.length);
+        const QByteArray text = nml::rewriteLiteral(old, edit.newValue);
+        if (text != old)
+            changes.insert(v.offset, {v.offset, v.length, text});
+    }
+    NmlProjectSource project = *m_project;
+    QString refusal;
+    if (!project.apply(changes.values(), result.bytes, &refusal)) {
+        document().refuse(refusal);
+        return false;
+    }
+    *after = project.state();
+    return true;
+}
+
+QString NmlFormat::lineWords(qint32 line) const
+{
+    if (!m_project)
+        return QStringLiteral("Line %1: %2").arg(line).arg(QString::fromUtf8(m_source.lineText(line)));
+    return m_project->placeOf(line) + QStringLiteral(": ") + QString::fromUtf8(m_project->writtenLine(line));
 }
 
 const nml::NmlPicture *NmlFormat::picture(int sprite, int entry, bool *mask) const
@@ -65,13 +167,10 @@ bool NmlFormat::setValue(int sprite, int entry, int column, qint32 value)
     const int index = nmlValueIndex(column);
     if (!ref || !e || index < 0 || (ref->mask && index != nml::ValueX && index != nml::ValueY))
         return false;
-    const nml::NmlEditResult result = nml::editValue(
-        m_source.bytes, m_source.model, sprite, ref->picture, index, clampToRange(*e, column, value));
-    if (!result.ok) {
-        document().refuse(result.refusal);
+    NmlProjectSource::State after;
+    if (!edited({{sprite, ref->picture, index, clampToRange(*e, column, value)}}, &after))
         return false;
-    }
-    applyBytes(result.bytes, sprite);
+    applyState(after, sprite);
     return true;
 }
 
@@ -105,15 +204,11 @@ bool NmlFormat::editValues(const QString &text, const QList<ValueEdit> &edits, i
             continue;
         wanted.append({edit.sprite, ref->picture, index, value});
     }
-    if (wanted.isEmpty())
+    NmlProjectSource::State after;
+    if (wanted.isEmpty() || !edited(wanted, &after))
         return false;
-    const nml::NmlEditResult result = nml::editValues(m_source.bytes, m_source.model, wanted);
-    if (!result.ok) {
-        document().refuse(result.refusal);
-        return false;
-    }
     const bool single = edits.size() == 1;
-    document().undoStack()->push(new NmlBytesCommand(this, m_source.bytes, result.bytes, text, primary,
+    document().undoStack()->push(new NmlBytesCommand(this, state(), after, text, primary,
                                                      single ? edits.first().entry : -1,
                                                      single ? edits.first().column : -1));
     return true;
@@ -140,10 +235,12 @@ bool NmlFormat::revertSprite(int sprite)
     return !edits.isEmpty() && editValues(QStringLiteral("Revert sprite"), edits, sprite, nullptr);
 }
 
-void NmlFormat::applyBytes(const QByteArray &bytes, int primary)
+void NmlFormat::applyState(const NmlProjectSource::State &state, int primary)
 {
-    if (bytes != m_source.bytes) {
-        m_source.read(bytes);
+    if (state.text != m_source.bytes) {
+        if (m_project)
+            m_project->restore(state);
+        readText(state.text);
         LineStore lines(m_source.nfoText());
         SpriteList list = readSprites(lines);
         document().replaceValues(std::move(lines), std::move(list), primary);
@@ -153,13 +250,25 @@ void NmlFormat::applyBytes(const QByteArray &bytes, int primary)
 
 int NmlFormat::sourceLine(int sprite, int entry) const
 {
-    return nmlSourceLine(m_source, sprite, entry);
+    const int line = nmlSourceLine(m_source, sprite, entry);
+    return m_project ? m_project->fileLine(line) : line;
 }
 
 QString NmlFormat::lineText(int sprite, int entry) const
 {
     const QString origin = nmlPictureOrigin(m_source, sprite, entry);
-    const QString line = nmlLineText(m_source, sprite, entry);
+    QString line;
+    if (!m_project) {
+        line = nmlLineText(m_source, sprite, entry);
+    } else if (sprite >= 0 && sprite < m_source.model.sprites.size()) {
+        const nml::NmlSprite &s = m_source.model.sprites[sprite];
+        const nml::NmlPicture *p = picture(sprite, entry);
+        const qint32 at = p ? p->line : s.line;
+        const qint32 use = p ? p->useLine : s.useLine;
+        line = use <= 0 ? lineWords(at)
+                        : lineWords(use) + QStringLiteral("; template %1, ").arg(QString::fromUtf8(p ? p->templateName : s.templateName)) +
+                              lineWords(at);
+    }
     return origin.isEmpty() ? line : line + QStringLiteral(" (") + origin + u')';
 }
 
@@ -191,12 +300,16 @@ QString NmlFormat::reshapeRefusal(int sprite, int entry) const
 
 QString NmlFormat::summaryNote() const
 {
+    if (m_project)
+        return m_project->note();
     if (!m_source.model.hasPreprocessorLines())
-        return {};
-    return QStringLiteral("The file holds %1 preprocessor (#) line(s), first at line %2: they are "
-                          "not expanded here, and nmlc does not expand them either.")
-        .arg(m_source.model.hashLines.size())
-        .arg(m_source.model.hashLines.first());
+        return m_note;
+    const QString lines = QStringLiteral("The file holds %1 preprocessor (#) line(s), first at line %2: they are "
+                                         "not expanded here, and nmlc does not expand them either.")
+                              .arg(m_source.model.hashLines.size())
+                              .arg(m_source.model.hashLines.first());
+    // Why they are not: no preprocessor, or it failed.
+    return m_note.isEmpty() ? lines : lines + u' ' + m_note;
 }
 
 QString NmlFormat::problemNote(int sprite, int entry) const
@@ -219,6 +332,9 @@ QString NmlFormat::problemNote(int sprite, int entry) const
     }
     if (!picture || picture->useLine <= 0)
         return {};
+    if (m_project)
+        return QStringLiteral(" (template %1, entry at %2)")
+            .arg(QString::fromUtf8(picture->templateName), m_project->placeOf(picture->line));
     return QStringLiteral(" (template %1, entry at line %2)")
         .arg(QString::fromUtf8(picture->templateName))
         .arg(picture->line);
@@ -241,7 +357,10 @@ bool NmlFormat::cell(int sprite, int entry, int column, QByteArray *text) const
         const qint32 line = p ? p->line : s.line;
         const qint32 use = p ? p->useLine : s.useLine;
         // A template's sprite: the use, then the template's entry.
-        *text = use > 0 ? number(use) + " (" + number(line) + ')' : number(line);
+        const auto place = [this](qint32 at) {
+            return m_project ? m_project->placeOf(at).toUtf8() : number(at);
+        };
+        *text = use > 0 ? place(use) + " (" + place(line) + ')' : place(line);
         return true;
     }
     if (r->kind != SpriteRow::Kind::Pseudo || column == ColSprite || column == ColEntries)
@@ -258,6 +377,8 @@ int NmlFormat::spriteAtLine(int lineNumber) const
 {
     // The sprite whose entry or template use is on the line, else the last one before it.
     int found = -1;
+    if (m_project && (lineNumber = m_project->textLine(lineNumber)) <= 0)
+        return -1;
     for (int sprite = 0; sprite < m_source.model.sprites.size(); ++sprite) {
         const nml::NmlSprite &s = m_source.model.sprites[sprite];
         if (s.line == lineNumber || s.useLine == lineNumber)
@@ -281,7 +402,9 @@ QByteArray NmlFormat::listing() const
     for (const nml::ListRow &row : rows) {
         const bool real = row.kind == "real";
         const QByteArray none = QByteArrayLiteral("-");
-        QList<QByteArray> cells{number(row.sprite), number(row.picture), number(row.line), row.kind,
+        const int sprite = m_source.numbers.isEmpty() ? row.sprite : m_source.numbers.value(row.sprite);
+        const qint32 line = m_project ? m_project->fileLine(row.line) : row.line;
+        QList<QByteArray> cells{number(sprite), number(row.picture), number(line), row.kind,
                                 real ? row.sheet : none,
                                 real ? number(row.depth) + "bpp" : none,
                                 real ? row.zoom : none};
@@ -299,6 +422,11 @@ FormatBuild NmlFormat::build() const
     build.actionText = QStringLiteral("Compile &GRF");
     build.workingFolder = nml::sheetBaseFolder(document().nfoPath(), m_source.model);
     build.refusal = summaryNote();
+    if (m_project) {
+        build.workingFolder = m_source.sheetFolder;
+        build.refusal = QStringLiteral("A file of a set joined from several files is not compiled "
+                                       "here yet: build the set with its own build.");
+    }
     return build;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "nmledit.h"
+#include "nmlprojectsource.h"
 #include "nmlsource.h"
 #include "spriteformat.h"
+
+#include <memory>
 
 // NML sources: the model nmlc would compile, shown through the version 32 lines nmlc would
 // write for it (see NmlSource). A value edit changes only a literal's digits in the source (a
@@ -18,7 +22,8 @@ public:
     QString name() const override { return QStringLiteral("NML"); }
     FormatRead read(const QString &path, const QByteArray &bytes,
                     const LineProgress &progress) override;
-    QByteArray serialize() const override { return m_source.bytes; }
+    QByteArray serialize() const override;
+    bool save(const QString &path, QString *reason, FileStamp *stamp) override;
     bool setValue(int sprite, int entry, int column, qint32 value) override;
     bool editValues(const QString &text, const QList<ValueEdit> &edits, int primary,
                     QList<int> *skippedSprites) override;
@@ -33,18 +38,28 @@ public:
     QList<Column> columns() const override;
     bool cell(int sprite, int entry, int column, QByteArray *text) const override;
     int spriteAtLine(int lineNumber) const override;
+    bool ownsNumbers() const override { return false; }
     QByteArray listing() const override;
     FormatBuild build() const override;
 
-    // Puts the source back to bytes, as an undo step does; primary is the sprite the step
-    // edited (-1: every changed sprite is announced).
-    void applyBytes(const QByteArray &bytes, int primary);
+    // Puts the source (and, for a set of files, every file) back as the state was, as an undo
+    // step does; primary is the sprite the step edited (-1: every changed sprite is announced).
+    void applyState(const NmlProjectSource::State &state, int primary);
 
 private:
     // The model's picture a document picture shows, or nullptr; mask set for a mask line.
     const nml::NmlPicture *picture(int sprite, int entry, bool *mask = nullptr) const;
+    // Reads the text into the model; for one file of a set, keeps the sprites written in it.
+    void readText(const QByteArray &text);
+    NmlProjectSource::State state() const;
+    // The state the edits make, or false with the refusal announced.
+    bool edited(const QList<nml::NmlValueEdit> &wanted, NmlProjectSource::State *after);
+    // "Line 5: TEXT", or for a set "src/a.pnml:5: TEXT".
+    QString lineWords(qint32 line) const;
 
     NmlSource m_source;
+    std::unique_ptr<NmlProjectSource> m_project;   // null for a file read on its own
+    QString m_note;                                 // why a set is read as single files
 };
 
 } // namespace nfo

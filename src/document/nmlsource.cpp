@@ -49,6 +49,7 @@ int nmlValueIndex(int column)
 void NmlSource::read(const QByteArray &source)
 {
     bytes = source;
+    numbers.clear();
     model = nml::readNml(bytes, sheetFolder);
     refs.clear();
     refs.reserve(model.sprites.size());
@@ -84,7 +85,7 @@ QByteArray NmlSource::nfoText() const
                      "// Format: spritenum imagefile depth xpos ypos xsize ysize xrel yrel zoom flags\n";
     for (int s = 0; s < model.sprites.size(); ++s) {
         const nml::NmlSprite &sprite = model.sprites[s];
-        out += QByteArray::number(s);
+        out += QByteArray::number(numbers.isEmpty() ? s : numbers.value(s));
         if (sprite.kind != nml::NmlSprite::Kind::Real || sprite.pictures.isEmpty()) {
             out += " * 1 00\n";
             continue;

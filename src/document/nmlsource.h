@@ -27,6 +27,9 @@ struct NmlSource {
     QString sheetFolder;           // where whole-image entries' sheets are measured
     QList<QList<EntryRef>> refs;   // per sprite, per document picture
     QList<qint32> lineStarts;      // where each line of bytes starts
+    // The number each sprite of the model is written with, when it is not its position (the
+    // sprites of one file of a set carry the set's numbers).
+    QList<int> numbers;
 
     // The text of a line (counted from 1), blanks around it left out.
     QByteArray lineText(int line) const;

@@ -104,6 +104,11 @@ void SpriteFormat::registerFormat(const Entry &entry)
     addedFormats().append(entry);
 }
 
+bool SpriteFormat::save(const QString &path, QString *reason, FileStamp *stamp)
+{
+    return writeFileSafely(path, serialize(), reason, stamp);
+}
+
 int SpriteFormat::sourceLine(int sprite, int entry) const
 {
     const SpriteEntry *e = document().entry(sprite, entry);

@@ -4,6 +4,8 @@
 #include "nforeader.h"
 #include "spriteentry.h"
 
+#include "files/safefile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -74,6 +76,9 @@ public:
                             const LineProgress &progress) = 0;
     // The bytes the file will be saved as.
     virtual QByteArray serialize() const = 0;
+    // Writes the document's files (see writeFileSafely); stamp gets the opened file's. On
+    // failure nothing the format holds changes and reason says why.
+    virtual bool save(const QString &path, QString *reason, FileStamp *stamp);
 
     // Sets one value of one picture and writes it into the format's bytes; no undo step.
     // False, with nothing changed, when the picture or the column cannot take it.
@@ -103,6 +108,9 @@ public:
     virtual bool cell(int sprite, int entry, int column, QByteArray *text) const;
     // The sprite whose description holds the line (counted from 1); -1 before the first.
     virtual int spriteAtLine(int lineNumber) const;
+    // Whether the numbers the lines are written with are the file's own, so that one differing
+    // from its sprite's position is worth a word; a format that writes them itself says no.
+    virtual bool ownsNumbers() const { return true; }
     // The `--list` output: one tab-separated row per picture and per sprite without one.
     virtual QByteArray listing() const;
     // How the file becomes a GRF.

@@ -1,4 +1,5 @@
 #include "document/nfodocument.h"
+#include "document/nmlproject.h"
 #include "document/nmlreader.h"
 #include "document/spriteformat.h"
 #include "files/localpath.h"
@@ -326,7 +327,7 @@ private slots:
         QCOMPARE(m_doc.entryValue(0, 0, nfo::ColXRel), -2);
     }
 
-    // A .pnml file's '#' lines are named, not expanded.
+    // A .pnml file's '#' lines are expanded by the C preprocessor; without one they are named.
     void preprocessorLines()
     {
         QFile file(path(QStringLiteral("with_hash.pnml")));
@@ -338,9 +339,12 @@ private slots:
         file.close();
         QVERIFY(open(QStringLiteral("with_hash.pnml")));
         QCOMPARE(m_doc.rowCount(), 1);
-        QCOMPARE(m_doc.format().summaryNote(),
-                 QStringLiteral("The file holds 1 preprocessor (#) line(s), first at line 1: they "
-                                "are not expanded here, and nmlc does not expand them either."));
+        if (nml::preprocessorProgram().isEmpty())
+            QVERIFY(m_doc.format().summaryNote().startsWith(
+                QStringLiteral("The file holds 1 preprocessor (#) line(s), first at line 1: they "
+                               "are not expanded here, and nmlc does not expand them either. No C preprocessor")));
+        else
+            QCOMPARE(m_doc.format().summaryNote(), QString());
         QVERIFY(open(QStringLiteral("literals.nml")));
         QVERIFY(m_doc.format().summaryNote().isEmpty());
     }

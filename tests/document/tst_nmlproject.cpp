@@ -1,11 +1,14 @@
 #include "testmain.h"
 
+#include "document/nfodocument.h"
 #include "document/nmlproject.h"
+#include "document/spriteformat.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 using namespace nml;
 
@@ -45,7 +48,20 @@ private:
     QString path(const QString &name) const { return dir.filePath(name); }
 
 private slots:
-    void initTestCase() { QVERIFY(copyTree(fixtures, dir.path())); }
+    void init()
+    {
+        QDir(dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(dir.path()));
+        QVERIFY(copyTree(fixtures, dir.path()));
+    }
+
+    // Opens the file as the window does; the document keeps the sprites written in it.
+    void open(nfo::NfoDocument &doc, const QString &file)
+    {
+        nfo::LoadError failure;
+        QVERIFY2(doc.open(path(file), QString(), &failure), qPrintable(failure.description));
+        QCOMPARE(doc.format().name(), QStringLiteral("NML"));
+    }
 
     void findsTheProjectOfAnyFile_data()
     {
@@ -144,6 +160,95 @@ private slots:
         const QByteArray &written = bytes[place.file];
         QCOMPARE(qsizetype(place.offset), written.indexOf(source + '\n') + mark);
         QCOMPARE(qsizetype(place.length), length);
+    }
+
+    // Each file of a set shows the sprites written in it, numbered as the set is; a root shows
+    // them all.
+    void everyFileOpensWithItsSprites_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArrayList>("numbers");
+        QTest::addColumn<QByteArrayList>("lines"); // the table's line cell of each
+        QTest::newRow("root") << "cpptree/trains.pnml" << QByteArrayList{"0", "1", "2", "3"}
+                              << QByteArrayList{"src/wagons/flatcar.pnml:2",
+                                                "src/wagons/boxcar.pnml:2 (src/templates.pnml:3)",
+                                                "src/wagons/boxcar.pnml:3", "src/wagons/boxcar.pnml:4"};
+        QTest::newRow("piece") << "cpptree/src/wagons/boxcar.pnml" << QByteArrayList{"1", "2", "3"}
+                               << QByteArrayList{"src/wagons/boxcar.pnml:2 (src/templates.pnml:3)",
+                                                 "src/wagons/boxcar.pnml:3", "src/wagons/boxcar.pnml:4"};
+        QTest::newRow("other root") << "cpptree/src/trams/tram.pnml" << QByteArrayList{"0"}
+                                    << QByteArrayList{"src/trams/tram.pnml:2"};
+        QTest::newRow("merge piece") << "merge/src/car.nml" << QByteArrayList{"0", "1"}
+                                     << QByteArrayList{"car.nml:2 (templates.nml:2)", "car.nml:3"};
+    }
+
+    void everyFileOpensWithItsSprites()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArrayList, numbers);
+        QFETCH(QByteArrayList, lines);
+        if (preprocessorProgram().isEmpty() && file.startsWith(QLatin1String("cpptree")))
+            QSKIP("no C preprocessor is installed");
+        nfo::NfoDocument doc;
+        open(doc, file);
+        QByteArrayList shownNumbers;
+        QByteArrayList shownLines;
+        for (int sprite = 0; sprite < doc.rowCount(); ++sprite) {
+            shownNumbers.append(doc.cell(sprite, 0, nfo::ColSprite));
+            shownLines.append(doc.cell(sprite, 0, nfo::ColLine));
+        }
+        QCOMPARE(shownNumbers, numbers);
+        QCOMPARE(shownLines, lines);
+        QCOMPARE(doc.serialize(), readFile(path(file)));
+    }
+
+    // An arrow press changes the digits where they are written: in the piece, in the file of
+    // the template; a number a macro stands for is refused. Saving writes the files changed.
+    void editsLandInTheFileThatHoldsTheNumber()
+    {
+        if (preprocessorProgram().isEmpty())
+            QSKIP("no C preprocessor is installed");
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("cpptree/src/wagons/boxcar.pnml"));
+        const QByteArray boxcar = readFile(path(QStringLiteral("cpptree/src/wagons/boxcar.pnml")));
+        const QByteArray templates = readFile(path(QStringLiteral("cpptree/src/templates.pnml")));
+
+        QVERIFY(doc.editEntryValue(1, 0, nfo::ColXRel, -6));
+        QVERIFY(doc.serialize().contains("    [32, 0, 8, 8, -6, -5]\n"));
+        QVERIFY(doc.editEntryValue(0, 0, nfo::ColYRel, -2)); // the template's literal
+        QCOMPARE(doc.entryValue(0, 0, nfo::ColYRel), -2);
+        QVERIFY(!doc.editEntryValue(2, 0, nfo::ColXPos, 17));
+        QCOMPARE(doc.lastRefusal(), QStringLiteral("The value is written as TILE_X in src/header.pnml:8."));
+
+        QString error;
+        QVERIFY2(doc.save(&error), qPrintable(error));
+        QByteArray expected = boxcar;
+        expected.replace("[32, 0, 8, 8, -4, -5]", "[32, 0, 8, 8, -6, -5]");
+        QCOMPARE(readFile(path(QStringLiteral("cpptree/src/wagons/boxcar.pnml"))), expected);
+        expected = templates;
+        expected.replace("[x, 0, 8, 8, -4, -3]", "[x, 0, 8, 8, -4, -2]");
+        QCOMPARE(readFile(path(QStringLiteral("cpptree/src/templates.pnml"))), expected);
+        QCOMPARE(readFile(path(QStringLiteral("cpptree/trains.pnml"))),
+                 readFile(fixtures + QStringLiteral("/cpptree/trains.pnml")));
+
+        // Undone, both files are as they were; saved again, so is the disk.
+        doc.undoStack()->undo();
+        doc.undoStack()->undo();
+        QCOMPARE(doc.serialize(), boxcar);
+        QVERIFY(doc.save(&error));
+        QCOMPARE(readFile(path(QStringLiteral("cpptree/src/templates.pnml"))), templates);
+    }
+
+    void mergedPiecesTakeTheirTemplatesFromTheProject()
+    {
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("merge/src/car.nml"));
+        QVERIFY(doc.editEntryValue(0, 0, nfo::ColXRel, -5));
+        QString error;
+        QVERIFY(doc.save(&error));
+        QVERIFY(readFile(path(QStringLiteral("merge/src/templates.nml"))).contains("[x, 0, 8, 8, -5, -3]"));
+        QCOMPARE(readFile(path(QStringLiteral("merge/src/car.nml"))),
+                 readFile(fixtures + QStringLiteral("/merge/src/car.nml")));
     }
 };
 

@@ -1,0 +1,232 @@
+#include "nmlprojectsource.h"
+
+#include "files/localpath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace nfo {
+
+namespace {
+
+constexpr qint64 MaxProjectFile = qint64(64) << 20;
+
+QByteArray readFile(const QString &path, bool *ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly) && file.size() <= MaxProjectFile;
+    return *ok ? file.readAll() : QByteArray();
+}
+
+// Whether the text has preprocessor lines of its own (not the markers of an expansion).
+bool hasDirectives(QByteArrayView bytes)
+{
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(start, end - start).trimmed();
+        if (line.startsWith('#') && !nml::Expansion::isMarker(line))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool unknownTemplates,
+                            QString *note)
+{
+    m_opened = QDir::cleanPath(QFileInfo(localpath::absolute(path)).absoluteFilePath());
+    const bool directives = hasDirectives(bytes);
+    m_project = nml::findProject(m_opened);
+    const QStringList roots = m_project.rootsOf(m_opened);
+    const bool piece = !roots.isEmpty() && roots.first() != m_opened;
+    const bool merged = m_project.merged && unknownTemplates && m_project.files.size() > 1;
+    if (!directives && !piece && !merged)
+        return false;
+
+    // A save cut short leaves its journal in the project's folder: it is finished first.
+    const QStringList finished = finishInterruptedGroupSaves(m_project.folder);
+    if (!finished.isEmpty())
+        m_note = QStringLiteral("A save of %1 files was cut short; it was finished now.").arg(finished.size());
+
+    if (m_project.merged && !directives) {
+        // Pieces a script joins: the project's other files come first, as their definitions.
+        QByteArray text;
+        QStringList order = m_project.files;
+        order.removeAll(m_opened);
+        order.append(m_opened);
+        for (const QString &file : std::as_const(order)) {
+            bool ok = false;
+            const QByteArray own = file == m_opened ? bytes : readFile(file, &ok);
+            text += "# 1 \"" + localpath::toNative(file) + "\"\n" + own;
+            if (!own.endsWith('\n'))
+                text += '\n';
+        }
+        m_base = m_project.folder;
+        m_expansion = nml::readExpansion(text, m_base);
+        m_root.clear();
+        m_whole = false;
+    } else {
+        // A file with '#' lines that no root takes in is expanded on its own.
+        m_root = roots.value(0, m_opened);
+        QString error;
+        if (!nml::expand(m_root, {}, &m_expansion, &error)) {
+            if (note)
+                *note = error;
+            return false;
+        }
+        m_base = QFileInfo(m_root).absolutePath();
+        m_whole = m_root == m_opened;
+        if (!m_whole) {
+            QStringList others;
+            for (const QString &root : roots.mid(1))
+                others.append(QFileInfo(root).fileName());
+            m_note += (m_note.isEmpty() ? QString() : QStringLiteral(" ")) +
+                      (others.isEmpty() ? QStringLiteral("Read as part of %1.").arg(QFileInfo(m_root).fileName())
+                                        : QStringLiteral("Read as part of %1 (also in %2).")
+                                              .arg(QFileInfo(m_root).fileName(), others.join(QStringLiteral(", "))));
+        }
+    }
+    m_files.clear();
+    for (const QString &file : std::as_const(m_expansion.files)) {
+        bool ok = false;
+        m_files.append(file == m_opened ? bytes : readFile(file, &ok));
+    }
+    m_saved = m_files;
+    m_openedFile = qint32(m_expansion.files.indexOf(m_opened));
+    if (note)
+        *note = m_note;
+    return true;
+}
+
+QString NmlProjectSource::buildFolder() const
+{
+    return m_root.isEmpty() ? m_project.folder : QFileInfo(m_root).absolutePath();
+}
+
+nml::Expansion::Origin NmlProjectSource::originOf(qint32 line) const
+{
+    return m_expansion.lines.value(line - 1);
+}
+
+QString NmlProjectSource::placeOf(qint32 line) const
+{
+    const nml::Expansion::Origin origin = originOf(line);
+    if (origin.file < 0)
+        return {};
+    return QDir(m_project.folder).relativeFilePath(m_expansion.files[origin.file]) + u':' +
+           QString::number(origin.line);
+}
+
+qint32 NmlProjectSource::openedLine(qint32 line) const
+{
+    const nml::Expansion::Origin origin = originOf(line);
+    return origin.file == m_openedFile && origin.file >= 0 ? origin.line : 0;
+}
+
+QByteArray NmlProjectSource::writtenLine(qint32 line) const
+{
+    const nml::Expansion::Origin origin = originOf(line);
+    if (origin.file < 0 || origin.line <= 0)
+        return {};
+    const QByteArray &bytes = m_files[origin.file];
+    qsizetype start = 0;
+    for (qint32 l = 1; l < origin.line && start >= 0; ++l) {
+        start = bytes.indexOf('\n', start);
+        if (start >= 0)
+            ++start;
+    }
+    if (start < 0)
+        return {};
+    qsizetype end = bytes.indexOf('\n', start);
+    if (end < 0)
+        end = bytes.size();
+    return bytes.mid(start, end - start).trimmed();
+}
+
+bool NmlProjectSource::shows(qint32 line) const
+{
+    return m_whole || openedLine(line) > 0;
+}
+
+qint32 NmlProjectSource::textLine(qint32 openedLine) const
+{
+    for (qsizetype l = 0; l < m_expansion.lines.size(); ++l) {
+        const nml::Expansion::Origin &origin = m_expansion.lines[l];
+        if (origin.file == m_openedFile && origin.line == openedLine)
+            return qint32(l + 1);
+    }
+    return 0;
+}
+
+bool NmlProjectSource::apply(const QList<Change> &changes, const QByteArray &newText, QString *refusal)
+{
+    struct Placed {
+        nml::SourcePlace place;
+        QByteArray text;
+    };
+    QList<Placed> placed;
+    for (const Change &change : changes) {
+        const nml::SourcePlace place =
+            nml::locateLiteral(m_expansion, m_files, change.offset, change.length, m_project.folder);
+        if (place.file < 0) {
+            if (refusal)
+                *refusal = place.refusal;
+            return false;
+        }
+        placed.append({place, change.text});
+    }
+    // From each file's end backwards, so that earlier places stay where they are.
+    std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        return a.place.file != b.place.file ? a.place.file < b.place.file : a.place.offset > b.place.offset;
+    });
+    for (const Placed &p : std::as_const(placed))
+        m_files[p.place.file].replace(p.place.offset, p.place.length, p.text);
+    m_expansion = nml::readExpansion(newText, m_base);
+    return true;
+}
+
+NmlProjectSource::State NmlProjectSource::state() const
+{
+    return {m_expansion.bytes, m_files};
+}
+
+void NmlProjectSource::restore(const State &state)
+{
+    m_expansion = nml::readExpansion(state.text, m_base);
+    m_files = state.files;
+}
+
+QByteArray NmlProjectSource::openedBytes() const
+{
+    return m_files.value(m_openedFile);
+}
+
+bool NmlProjectSource::save(QString *reason, FileStamp *stamp)
+{
+    QList<GroupWrite> writes;
+    qsizetype opened = -1;
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        if (m_files[i] == m_saved[i] && i != m_openedFile)
+            continue;
+        if (i == m_openedFile)
+            opened = writes.size();
+        writes.append({m_expansion.files[i], m_files[i]});
+    }
+    QList<FileStamp> stamps;
+    if (!writeFilesTogether(writes, m_project.folder, reason, &stamps))
+        return false;
+    m_saved = m_files;
+    if (stamp && opened >= 0)
+        *stamp = stamps.value(opened);
+    return true;
+}
+
+} // namespace nfo

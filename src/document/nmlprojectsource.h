@@ -1,0 +1,89 @@
+#pragma once
+
+#include "nmlproject.h"
+
+#include "files/groupsave.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// One file of an NML set kept as many files, read the way the set is built: the C
+// preprocessor's expansion of a root that takes the file in, or, for pieces a script joins, the
+// project's other files ahead of it. What the reader reads is that text; the sprites shown are
+// those written in the opened file (all of them for a root); an edit changes the literal's
+// digits in the file where the literal is written.
+namespace nfo {
+
+class NmlProjectSource
+{
+public:
+    // A literal of the text read, written anew.
+    struct Change {
+        qint32 offset = 0;
+        qint32 length = 0;
+        QByteArray text;
+    };
+    // The text read and every file's bytes: what an undo step puts back.
+    struct State {
+        QByteArray text;
+        QList<QByteArray> files;
+    };
+
+    // Whether the file is one of a set to be read through its project: it has '#' lines of its
+    // own, a root of its project takes it in, or (unknownTemplates) it uses templates it does
+    // not define and other files of a merged project may. Reads nothing when not; otherwise
+    // reads the project and its text. False with *note set when the set cannot be read (no
+    // preprocessor, say): the file is then read on its own.
+    bool open(const QString &path, const QByteArray &bytes, bool unknownTemplates, QString *note);
+
+    const QByteArray &text() const { return m_expansion.bytes; }
+    // Where nmlc would run: the root's folder, or the project's.
+    QString buildFolder() const;
+    // The root whose expansion is read; empty for a merged project.
+    const QString &root() const { return m_root; }
+    // What the window's summary says of how the file is read.
+    const QString &note() const { return m_note; }
+
+    // The text's line (counted from 1) as "src/wagons/boxcar.pnml:3"; empty for a line the
+    // preprocessor made.
+    QString placeOf(qint32 line) const;
+    // The line in the opened file (counted from 1), 0 when the text's line is in another file.
+    qint32 openedLine(qint32 line) const;
+    // The line in whichever file holds the text's line; 0 for a line the preprocessor made.
+    qint32 fileLine(qint32 line) const { return originOf(line).line; }
+    // The file's own text of the text's line, blanks around it left out.
+    QByteArray writtenLine(qint32 line) const;
+    // Whether the text's line is written in the opened file; every line is for a root.
+    bool shows(qint32 line) const;
+    // The text's line where the opened file says the given line (counted from 1); 0: none.
+    qint32 textLine(qint32 openedLine) const;
+
+    // Puts the changes into the files that hold the literals. False, with nothing changed and
+    // the reason, when one of them is not written as a literal in a file (a macro made it).
+    bool apply(const QList<Change> &changes, const QByteArray &newText, QString *refusal);
+    State state() const;
+    void restore(const State &state);
+
+    // The opened file's bytes as they will be saved.
+    QByteArray openedBytes() const;
+    // Saves every changed file of the project at once (see writeFilesTogether); stamp gets the
+    // opened file's.
+    bool save(QString *reason, FileStamp *stamp);
+
+private:
+    nml::Expansion::Origin originOf(qint32 line) const;
+
+    nml::Project m_project;
+    QString m_opened;
+    QString m_root;
+    QString m_note;
+    QString m_base;              // the folder the markers' paths are taken from
+    nml::Expansion m_expansion;
+    QList<QByteArray> m_files;   // per expansion file, as edited
+    QList<QByteArray> m_saved;   // per expansion file, as last read or saved
+    qint32 m_openedFile = -1;
+    bool m_whole = false;        // the opened file is the root: every line shows
+};
+
+} // namespace nfo
