@@ -673,8 +673,9 @@ private:
                                           .arg(QString::fromUtf8(nameOf(m_blocks[i]))));
         // The block of that name, -1 for none.
         const auto byName = [&](QByteArrayView name) -> qsizetype {
-            const auto found = std::lower_bound(named.cbegin(), named.cend(), name,
-                                                [this](qint32 i, QByteArrayView n) { return nameOf(m_blocks[i]) < n; });
+            const auto found = std::lower_bound(
+                named.cbegin(), named.cend(), name,
+                [this](qint32 i, QByteArrayView n) { return nameOf(m_blocks[i]) < n; });
             return found != named.cend() && nameOf(m_blocks[*found]) == name ? *found : -1;
         };
         // The blocks alternative_sprites name wait for them; the others become sprites at once,
@@ -688,8 +689,9 @@ private:
         // A block makes a sprite or more, most files one: room for that many at once, so the
         // list does not leave room to spare by growing.
         m_model.sprites.reserve(std::min<qsizetype>(
-            MaxExpandedSprites, m_blocks.size() - std::count_if(m_blocks.cbegin(), m_blocks.cend(),
-                                                                [](const Block &b) { return b.alternative; })));
+            MaxExpandedSprites,
+            m_blocks.size() - std::count_if(m_blocks.cbegin(), m_blocks.cend(),
+                                            [](const Block &b) { return b.alternative; })));
         // Each block's lists by zoom level and depth: nmlc keeps the last one of each.
         QList<QMap<int, QList<Expanded>>> lists(m_blocks.size());
         for (qsizetype i = 0; i < m_blocks.size(); ++i) {

@@ -3,9 +3,9 @@
 #include "spriteentry.h"
 
 #include <QByteArray>
+#include <QExplicitlySharedDataPointer>
 #include <QList>
 #include <QSharedData>
-#include <QExplicitlySharedDataPointer>
 #include <QString>
 #include <QtGlobal>
 

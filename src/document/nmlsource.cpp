@@ -5,10 +5,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace nfo {
 
 namespace {
@@ -54,11 +50,6 @@ void NmlSource::read(const QByteArray &source)
 {
     bytes = source;
     model = nml::readNml(bytes, sheetFolder);
-#if defined(__GLIBC__)
-    // The reader's passing lists leave free pages among the model's, which the allocator keeps:
-    // handed back before the lines are made, they do not count again towards the file's peak.
-    malloc_trim(0);
-#endif
     refs.clear();
     refStarts.clear();
     refStarts.reserve(model.sprites.size() + 1);
