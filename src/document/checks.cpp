@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <tuple>
+#include <vector>
 
 namespace checks {
 
@@ -244,6 +245,20 @@ void checkNumbering(const NfoDocument &document, QList<Problem> &out)
     flush();
 }
 
+Picture pictureOf(const NfoDocument &document, int sprite, const SpriteRow &row, int i)
+{
+    Picture picture;
+    picture.sprite = sprite;
+    picture.entry = i;
+    picture.line = document.sourceLine(sprite, i);
+    picture.x = valueOf(document, row, i, nfo::ColXPos);
+    picture.y = valueOf(document, row, i, nfo::ColYPos);
+    picture.width = valueOf(document, row, i, nfo::ColXSize);
+    picture.height = valueOf(document, row, i, nfo::ColYSize);
+    picture.noCrop = isNoCrop(document, row.entries[i]);
+    return picture;
+}
+
 void addPictures(const NfoDocument &document, int sprite, QList<SheetPictures> &groups,
                  QHash<QString, int> &groupOf, const QString &onlyFile = QString())
 {
@@ -257,15 +272,7 @@ void addPictures(const NfoDocument &document, int sprite, QList<SheetPictures> &
             continue;
         if (entry.isDamaged())
             continue; // its values cannot be trusted; reported as not understood
-        Picture picture;
-        picture.sprite = sprite;
-        picture.entry = i;
-        picture.line = document.sourceLine(sprite, i);
-        picture.x = valueOf(document, *row, i, nfo::ColXPos);
-        picture.y = valueOf(document, *row, i, nfo::ColYPos);
-        picture.width = valueOf(document, *row, i, nfo::ColXSize);
-        picture.height = valueOf(document, *row, i, nfo::ColYSize);
-        picture.noCrop = isNoCrop(document, entry);
+        const Picture picture = pictureOf(document, sprite, *row, i);
         int group = groupOf.value(file, -1);
         if (group < 0) {
             group = int(groups.size());
@@ -323,28 +330,29 @@ SheetPictures sheetPicturesOf(const NfoDocument &document, const QString &file)
     return groups.isEmpty() ? SheetPictures{file, QString(), {}} : groups.first();
 }
 
-QList<Problem> checkPictures(const SheetPictures &sheet, const imaging::SheetRead &read)
+namespace {
+
+// The one error of a sheet that could not be read, at the first picture drawn from it.
+Problem unreadProblem(const QString &file, const QString &listed, const Picture &first,
+                      qsizetype pictures, const imaging::SheetRead &read)
 {
-    QList<Problem> problems;
-    if (sheet.pictures.isEmpty())
-        return problems;
-    if (!read.ok()) {
-        // One error for the sheet, not one for each of its pictures.
-        const Picture &first = sheet.pictures.first();
-        QString text = read.missing
-                           ? QStringLiteral("sheet %1 is missing").arg(sheet.listed)
-                           : QStringLiteral("sheet %1 cannot be read: %2").arg(sheet.listed, read.error);
-        if (sheet.pictures.size() > 1)
-            text += QStringLiteral(" (%1 pictures are drawn from it)").arg(sheet.pictures.size());
-        Problem problem = problemAt(Severity::Error, Kind::SheetUnread, first.sprite, first.entry,
-                                    first.line, text);
-        problem.sheetFile = sheet.file;
-        problems.append(problem);
-        return problems;
-    }
+    QString text = read.missing
+                       ? QStringLiteral("sheet %1 is missing").arg(listed)
+                       : QStringLiteral("sheet %1 cannot be read: %2").arg(listed, read.error);
+    if (pictures > 1)
+        text += QStringLiteral(" (%1 pictures are drawn from it)").arg(pictures);
+    Problem problem =
+        problemAt(Severity::Error, Kind::SheetUnread, first.sprite, first.entry, first.line, text);
+    problem.sheetFile = file;
+    return problem;
+}
+
+// Bounds and crop margins of pictures drawn from a sheet that was read.
+void checkReadPictures(const QList<Picture> &pictures, const imaging::SheetRead &read,
+                       const imaging::ClearPixels &clear, QList<Problem> &problems)
+{
     const bool pixels = !read.sheet.image.isNull();
-    const imaging::ClearPixels clear(read.sheet);
-    for (const Picture &picture : sheet.pictures) {
+    for (const Picture &picture : pictures) {
         if (picture.width <= 0 || picture.height <= 0)
             continue; // reported by the document checks
         const QMargins outside = overhang(picture.x, picture.y, picture.width, picture.height, read.size);
@@ -385,6 +393,119 @@ QList<Problem> checkPictures(const SheetPictures &sheet, const imaging::SheetRea
                                                  "make it %2")
                                       .arg(sidesText(margins), sizeText(after.width, after.height))));
     }
+}
+
+} // namespace
+
+QList<Problem> checkPictures(const SheetPictures &sheet, const imaging::SheetRead &read)
+{
+    QList<Problem> problems;
+    if (sheet.pictures.isEmpty())
+        return problems;
+    if (!read.ok()) {
+        // One error for the sheet, not one for each of its pictures.
+        problems.append(unreadProblem(sheet.file, sheet.listed, sheet.pictures.first(),
+                                      sheet.pictures.size(), read));
+        return problems;
+    }
+    checkReadPictures(sheet.pictures, read, imaging::ClearPixels(read.sheet), problems);
+    return problems;
+}
+
+QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail detail)
+{
+    // Each sheet file once, in the order the file first names them, with the sprites drawing
+    // from it: a number a sprite where a copy of the picture would take eight times that.
+    struct Group {
+        QString file;
+        QString listed;
+        qsizetype pictures = 0;
+        bool wantsPixels = false;
+        std::vector<qint32> sprites;
+    };
+    QList<Group> groups;
+    QHash<QString, int> groupOf;
+    QList<int> groupOfSheet(document.pcxPaths().size(), -1);
+    const auto groupAt = [&](const SpriteEntry &entry) {
+        if (entry.sheet < 0 || entry.sheet >= groupOfSheet.size())
+            return -1;
+        int &known = groupOfSheet[entry.sheet];
+        if (known >= 0)
+            return known;
+        const QString file = document.pcxPaths().value(entry.sheet);
+        if (file.isEmpty())
+            return -1;
+        known = groupOf.value(file, -1);
+        if (known < 0) {
+            known = int(groups.size());
+            groupOf.insert(file, known);
+            groups.append({file,
+                           QString::fromLocal8Bit(entry.path(document.lineView(entry.line))),
+                           0,
+                           false,
+                           {}});
+        }
+        return known;
+    };
+    // A damaged line's values cannot be trusted; it is reported as not understood.
+    const auto drawn = [](const SpriteEntry &entry) { return !entry.isDamaged(); };
+    for (int sprite = 0; sprite < document.rowCount(); ++sprite) {
+        const SpriteRow *row = document.row(sprite);
+        if (!row || row->kind != SpriteRow::Kind::Real)
+            continue;
+        for (int i = 0; i < row->entries.size(); ++i) {
+            const SpriteEntry &entry = row->entries[i];
+            const int group = drawn(entry) ? groupAt(entry) : -1;
+            if (group < 0)
+                continue;
+            Group &g = groups[group];
+            ++g.pictures;
+            if (!g.wantsPixels)
+                g.wantsPixels = !isNoCrop(document, entry);
+            if (g.sprites.empty() || g.sprites.back() != sprite)
+                g.sprites.push_back(sprite);
+        }
+    }
+
+    QList<Problem> problems;
+    // The pictures of a sheet are made and checked a slice at a time.
+    constexpr qsizetype Slice = 4096;
+    for (Group &group : groups) {
+        if (group.pictures == 0)
+            continue;
+        const imaging::SheetRead read = detail == SheetDetail::Pixels && group.wantsPixels
+                                            ? imaging::readSheetOnce(group.file)
+                                            : imaging::readSheetSize(group.file);
+        const imaging::ClearPixels clear(read.sheet);
+        QList<Picture> slice;
+        const auto flush = [&] {
+            checkReadPictures(slice, read, clear, problems);
+            slice.clear();
+        };
+        for (qint32 sprite : group.sprites) {
+            const SpriteRow &row = *document.row(sprite);
+            for (int i = 0; i < row.entries.size(); ++i) {
+                const SpriteEntry &entry = row.entries[i];
+                if (!drawn(entry) || groupAt(entry) != int(&group - groups.data()))
+                    continue;
+                slice.append(pictureOf(document, sprite, row, i));
+                if (!read.ok()) {
+                    // One error for the sheet, not one for each of its pictures.
+                    problems.append(unreadProblem(group.file, group.listed, slice.first(),
+                                                  group.pictures, read));
+                    break;
+                }
+                if (slice.size() >= Slice)
+                    flush();
+            }
+            if (!read.ok())
+                break;
+        }
+        if (read.ok())
+            flush();
+        std::vector<qint32>().swap(group.sprites);
+    }
+    sortProblems(problems);
     return problems;
 }
 

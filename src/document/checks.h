@@ -103,6 +103,9 @@ enum class SheetDetail : quint8 {
 // on any thread; stop, when given and set, ends it early with what was found so far.
 QList<Problem> checkSheets(const QList<SheetPictures> &sheets, SheetDetail detail,
                            const std::atomic_bool *stop = nullptr);
+// checkSheets(sheetPictures(document), detail) on the thread that holds the document, without a
+// copy of every picture first: for the command line, where a file may hold millions.
+QList<Problem> checkDocumentSheets(const nfo::NfoDocument &document, SheetDetail detail);
 // Checks the pictures of one sheet against what was read of it: a failed read is one error at
 // the first picture. Crop notes need the pixels (read.sheet).
 QList<Problem> checkPictures(const SheetPictures &pictures, const imaging::SheetRead &read);

@@ -84,7 +84,7 @@ int check(const QStringList &files, FILE *out, FILE *err)
             continue;
         }
         QList<checks::Problem> problems = checks::checkDocument(document);
-        problems += checks::checkSheets(checks::sheetPictures(document), checks::SheetDetail::Pixels);
+        problems += checks::checkDocumentSheets(document, checks::SheetDetail::Pixels);
         checks::sortProblems(problems);
         QByteArray text;
         for (const checks::Problem &problem : problems) {

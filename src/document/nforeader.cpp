@@ -447,8 +447,6 @@ SpriteList readSprites(const LineStore &lines, const LineProgress &progress)
                 shortLine(i);
             entry.line = i;
             row.kind = SpriteRow::Kind::Real;
-            // Most sprites have one picture: room for just that one (a list grows by more).
-            row.entries.reserve(1);
             row.entries.append(std::move(entry));
             pseudoData = false;
             lastReal = int(out.rows.size());

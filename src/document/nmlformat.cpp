@@ -83,20 +83,24 @@ void NmlFormat::readText(const QByteArray &text)
     // Only the sprites written in the opened file show, with the set's numbers where a root
     // numbers the whole set (pieces a script joins count from 0).
     QList<nml::NmlSprite> kept;
-    QList<QList<NmlSource::EntryRef>> refs;
+    QList<NmlSource::EntryRef> refs;
+    QList<qint32> refStarts;
     QList<int> numbers;
     for (int s = 0; s < m_source.model.sprites.size(); ++s) {
         const nml::NmlSprite &sprite = m_source.model.sprites[s];
         if (!m_project->shows(sprite.useLine > 0 ? sprite.useLine : sprite.line))
             continue;
         kept.append(sprite);
-        refs.append(m_source.refs.value(s));
+        refStarts.append(qint32(refs.size()));
+        refs.append(m_source.refs.sliced(m_source.refStarts[s], m_source.refStarts[s + 1] - m_source.refStarts[s]));
         numbers.append(s);
     }
     if (kept.size() == m_source.model.sprites.size())
         return;
+    refStarts.append(qint32(refs.size()));
     m_source.model.sprites = std::move(kept);
     m_source.refs = std::move(refs);
+    m_source.refStarts = std::move(refStarts);
     if (!m_project->root().isEmpty())
         m_source.numbers = std::move(numbers);
 }

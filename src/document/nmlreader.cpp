@@ -29,6 +29,8 @@ QSize imageSize(const QString &path)
     return QImageReader(&device).size();
 }
 
+using NotePointer = QExplicitlySharedDataPointer<const SpriteValue::Note>;
+
 struct Item {
     enum class Kind : quint8 { Real, Recolour, Use };
     Kind kind = Kind::Real;
@@ -47,11 +49,11 @@ struct Template {
 };
 
 struct Block {
-    // Kept for every block of the file while it is read: as small as it goes.
-    QByteArray name;
-    const QByteArray *type = nullptr;   // one of blockKeywords()
+    // Kept for every block of the file while it is read: as small as it goes, nothing of its
+    // own on the heap.
+    qint32 nameOffset = 0;   // the name's bytes in the source; length 0: none
+    qint32 nameLength = 0;
     qint32 line = 0;
-    qint32 depth = 8;
     qint32 file = -1;   // sheet names by their index in the reader's list; -1 for none
     qint32 mask = -1;
     // The entries between the braces, read again when the block is expanded: holding every
@@ -59,6 +61,8 @@ struct Block {
     qint32 bodyOffset = 0;   // the '{'
     qint32 bodyEnd = 0;      // one past the '}'
     qint32 bodyLine = 0;
+    quint8 type = 0;         // its keyword, by its index in blockTypes()
+    quint8 depth = 8;
     nfo::Zoom zoom = nfo::Zoom::Normal;
     bool alternative = false;
 };
@@ -68,6 +72,14 @@ struct Expanded {
     NmlSprite::Kind kind = NmlSprite::Kind::Real;
     NmlPicture picture;
 };
+
+// The keywords of the blocks that make sprites, as their sprites name them.
+const QList<QByteArray> &blockTypes()
+{
+    static const QList<QByteArray> types = {"spriteset",     "replace",    "replacenew",
+                                            "base_graphics", "font_glyph", "alternative_sprites"};
+    return types;
+}
 
 const QSet<QByteArray> &blockKeywords()
 {
@@ -109,8 +121,11 @@ public:
         std::vector<Token>().swap(m_window);
         build();
         m_arena = {};
-        m_blocks.clear();
+        m_blocks = {};   // clear() would keep the room
         m_templates.clear();
+        // Without the room its appends left, if any: the model is held as long as the file is
+        // open.
+        m_model.sprites.squeeze();
         countLiteralUses();
         return std::move(m_model);
     }
@@ -315,13 +330,15 @@ private:
     bool parseBlock(qint32 *pos)
     {
         Block block;
-        block.type = &*blockKeywords().constFind(text(at(*pos)).toByteArray());
+        const QByteArrayView type = text(at(*pos));
+        block.type = quint8(blockTypes().indexOf(type));
         block.line = at(*pos).line;
-        block.alternative = *block.type == "alternative_sprites";
+        block.alternative = type == "alternative_sprites";
         ++*pos;
-        const bool named = *block.type != "spriteset" && !block.alternative;
+        const bool named = type != "spriteset" && !block.alternative;
         if (named && isIdent(*pos) && isPunct(*pos + 1, "(")) {
-            block.name = text(at(*pos)).toByteArray();
+            block.nameOffset = at(*pos).offset;
+            block.nameLength = at(*pos).length;
             ++*pos;
         }
         if (!isPunct(*pos, "("))
@@ -339,8 +356,10 @@ private:
 
         if (!named && !params.isEmpty()) {
             const ExprNode &first = m_arena.nodes[size_t(params.first())];
-            if (first.op == ExprNode::Op::Name)
-                block.name = first.text.toByteArray();
+            if (first.op == ExprNode::Op::Name) {
+                block.nameOffset = qint32(first.text.data() - m_source.constData());
+                block.nameLength = qint32(first.text.size());
+            }
         }
         int strings = 0;
         bool sawZoom = false, sawDepth = false;
@@ -360,7 +379,7 @@ private:
         }
         if (block.alternative && (!sawZoom || !sawDepth))
             problem(block.line, QStringLiteral("alternative_sprites needs a zoom level and a colour depth"));
-        if (block.alternative && block.name.isEmpty())
+        if (block.alternative && block.nameLength == 0)
             problem(block.line, QStringLiteral("alternative_sprites names no block"));
         if (block.depth == 8 && !sheet(block.mask).isEmpty())
             problem(block.line, QStringLiteral("a mask file is only for 32bpp sprites"));
@@ -379,6 +398,10 @@ private:
         return *m_sheetIndex.insert(key, qint32(m_sheetNames.size() - 1));
     }
     QByteArray sheet(qint32 index) const { return index < 0 ? QByteArray() : m_sheetNames[index]; }
+    QByteArrayView nameOf(const Block &block) const
+    {
+        return QByteArrayView(m_source).sliced(block.nameOffset, block.nameLength);
+    }
 
     // ---- expansion
 
@@ -476,7 +499,10 @@ private:
     SpriteValue spriteValue(const Value &v, const Item &item, const QByteArray &where)
     {
         SpriteValue out;
-        SpriteValue::Note note{where, v.reason, v.dependsOn};
+        SpriteValue::Note note;
+        note.templateName = where;
+        note.reason = v.reason;
+        note.dependsOn = v.dependsOn;
         out.known = v.isInt();
         out.value = v.isInt() ? v.number : 0;
         if (v.isInt() && v.isLiteral()) {
@@ -502,15 +528,15 @@ private:
 
     // The note to keep for a value: none when it says nothing, and one for all the values of a
     // template whose note names the template alone.
-    std::shared_ptr<const SpriteValue::Note> shared(SpriteValue::Note note)
+    NotePointer shared(SpriteValue::Note note)
     {
         if (!note.reason.isEmpty() || !note.dependsOn.isEmpty())
-            return std::make_shared<const SpriteValue::Note>(std::move(note));
+            return NotePointer(new SpriteValue::Note(std::move(note)));
         if (note.templateName.isEmpty())
             return {};
-        std::shared_ptr<const SpriteValue::Note> &kept = m_templateNotes[note.templateName];
+        NotePointer &kept = m_templateNotes[note.templateName];
         if (!kept)
-            kept = std::make_shared<const SpriteValue::Note>(std::move(note));
+            kept = NotePointer(new SpriteValue::Note(std::move(note)));
         return kept;
     }
 
@@ -599,8 +625,9 @@ private:
                 cached = m_imageSizes.insert(path, imageSize(path));
             size = *cached;
         }
-        const auto note = std::make_shared<const SpriteValue::Note>(
-            SpriteValue::Note{{}, QStringLiteral("the whole image of ") + QString::fromUtf8(p->sheet), {}});
+        auto *whole = new SpriteValue::Note;
+        whole->reason = QStringLiteral("the whole image of ") + QString::fromUtf8(p->sheet);
+        const NotePointer note(whole);
         const qint64 numbers[] = {0, 0, size.width(), size.height()};
         for (int i = 0; i < 4; ++i) {
             SpriteValue &v = p->values[size_t(i)];
@@ -628,24 +655,44 @@ private:
 
     void build()
     {
-        QHash<QByteArray, qsizetype> byName;
-        for (qsizetype i = 0; i < m_blocks.size(); ++i) {
-            const Block &b = m_blocks[i];
-            if (b.alternative || b.name.isEmpty())
-                continue;
-            if (byName.contains(b.name))
-                problem(b.line, QStringLiteral("a block named %1 exists already").arg(QString::fromUtf8(b.name)));
-            else
-                byName.insert(b.name, i);
-        }
+        // The named blocks sorted by name, the first of a name first: a hash of every name
+        // would take several times the file for a file of small blocks.
+        std::vector<qint32> named;
+        for (qsizetype i = 0; i < m_blocks.size(); ++i)
+            if (!m_blocks[i].alternative && m_blocks[i].nameLength > 0)
+                named.push_back(qint32(i));
+        std::stable_sort(named.begin(), named.end(), [this](qint32 a, qint32 b) {
+            return nameOf(m_blocks[a]) < nameOf(m_blocks[b]);
+        });
+        std::vector<qint32> again;
+        for (size_t k = 1; k < named.size(); ++k)
+            if (nameOf(m_blocks[named[k]]) == nameOf(m_blocks[named[k - 1]]))
+                again.push_back(named[k]);
+        std::sort(again.begin(), again.end());
+        for (qint32 i : again)
+            problem(m_blocks[i].line, QStringLiteral("a block named %1 exists already")
+                                          .arg(QString::fromUtf8(nameOf(m_blocks[i]))));
+        // The block of that name, -1 for none.
+        const auto byName = [&](QByteArrayView name) -> qsizetype {
+            const auto found = std::lower_bound(
+                named.cbegin(), named.cend(), name,
+                [this](qint32 i, QByteArrayView n) { return nameOf(m_blocks[i]) < n; });
+            return found != named.cend() && nameOf(m_blocks[*found]) == name ? *found : -1;
+        };
         // The blocks alternative_sprites name wait for them; the others become sprites at once,
         // kept aside only while such a block before them waits.
         QSet<qsizetype> waiting;
         for (const Block &b : std::as_const(m_blocks))
-            if (b.alternative && byName.contains(b.name))
-                waiting.insert(byName.value(b.name));
+            if (b.alternative && byName(nameOf(b)) >= 0)
+                waiting.insert(byName(nameOf(b)));
         bool held = false;
         QHash<qsizetype, QList<NmlSprite>> pending;
+        // A block makes a sprite or more, most files one: room for that many at once, so the
+        // list does not leave room to spare by growing.
+        m_model.sprites.reserve(std::min<qsizetype>(
+            MaxExpandedSprites,
+            m_blocks.size() - std::count_if(m_blocks.cbegin(), m_blocks.cend(),
+                                            [](const Block &b) { return b.alternative; })));
         // Each block's lists by zoom level and depth: nmlc keeps the last one of each.
         QList<QMap<int, QList<Expanded>>> lists(m_blocks.size());
         for (qsizetype i = 0; i < m_blocks.size(); ++i) {
@@ -653,13 +700,12 @@ private:
             held = held || waiting.contains(i);
             qsizetype owner = i;
             if (b.alternative) {
-                const auto found = byName.constFind(b.name);
-                if (found == byName.constEnd()) {
+                owner = byName(nameOf(b));
+                if (owner < 0) {
                     problem(b.line, QStringLiteral("alternative_sprites for an unknown block ") +
-                                        QString::fromUtf8(b.name));
+                                        QString::fromUtf8(nameOf(b)));
                     continue;
                 }
-                owner = *found;
             }
             const int key = int(b.zoom) * 64 + b.depth;
             if (lists[owner].contains(key))
@@ -696,6 +742,7 @@ private:
     void makeSprites(const Block &b, const QList<QList<Expanded>> &pictures, QList<NmlSprite> *out)
     {
         const QList<Expanded> &first = pictures.first();
+        const QByteArray name = nameOf(b).toByteArray();   // one copy for the block's sprites
         for (qsizetype k = 1; k < pictures.size(); ++k)
             if (pictures[k].size() != first.size())
                 problem(pictures[k].isEmpty() ? b.line : pictures[k].first().picture.blockLine,
@@ -705,8 +752,8 @@ private:
         for (qsizetype s = 0; s < first.size(); ++s) {
             NmlSprite sprite;
             sprite.kind = first[s].kind;
-            sprite.blockType = *b.type;
-            sprite.blockName = b.name;
+            sprite.blockType = blockTypes()[b.type];
+            sprite.blockName = name;
             sprite.indexInBlock = int(s);
             sprite.line = first[s].picture.line;
             sprite.useLine = first[s].picture.useLine;
@@ -733,6 +780,12 @@ private:
         // Every (literal, sprite) pair once, sorted: a literal's users are then one run. A
         // set per literal would take far more than the file for a file of small blocks.
         std::vector<std::pair<qint32, int>> uses;
+        size_t count = 0;
+        for (const NmlSprite &sprite : std::as_const(m_model.sprites))
+            for (const NmlPicture &p : sprite.pictures)
+                for (const SpriteValue &v : p.values)
+                    count += v.note ? size_t(v.note->dependsOn.size()) + 1 : 1;
+        uses.reserve(count);
         for (qsizetype s = 0; s < m_model.sprites.size(); ++s)
             for (const NmlPicture &p : std::as_const(m_model.sprites[s].pictures))
                 for (const SpriteValue &v : p.values) {
@@ -770,7 +823,7 @@ private:
     QHash<QString, QSize> m_imageSizes;
     QList<QByteArray> m_sheetNames;   // as written, each once
     QHash<QByteArray, qint32> m_sheetIndex;
-    QHash<QByteArray, std::shared_ptr<const SpriteValue::Note>> m_templateNotes;
+    QHash<QByteArray, NotePointer> m_templateNotes;
     QList<QByteArray> m_active;   // the templates being expanded, outermost first
     qint64 m_expanded = 0;
     bool m_tooMany = false;

@@ -3,12 +3,13 @@
 #include "spriteentry.h"
 
 #include <QByteArray>
+#include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QtGlobal>
 
 #include <array>
-#include <memory>
 
 // Reading an NML source for its sprites: the sprite blocks (spriteset, replace, replacenew,
 // base_graphics, font_glyph), their alternative_sprites and the templates they use. Everything
@@ -28,22 +29,22 @@ struct SpriteValue {
     };
     // What few values need, kept apart: a file of small blocks holds millions of values, and
     // most are a literal of the entry itself with none of it.
-    struct Note {
+    struct Note : QSharedData {
         QByteArray templateName;
         QString reason;
         QList<qint32> dependsOn;
     };
 
     qint64 value = 0;
-    bool known = false;   // false: nmlc would not accept it (reason says why)
-    Origin origin = Origin::Computed;
     qint32 offset = -1;   // the literal's bytes, sign included; -1 for a computed value
     qint32 length = 0;
     // How many sprites an edit of the literal moves (every sprite made from it).
     int sprites = 0;
+    bool known = false;   // false: nmlc would not accept it (reason says why)
+    Origin origin = Origin::Computed;
     // Null when the value has no template, no reason and no literals besides its own; values
-    // with the same note may share it.
-    std::shared_ptr<const Note> note;
+    // with the same note share it.
+    QExplicitlySharedDataPointer<const Note> note;
 
     bool isEditable() const { return known && origin != Origin::Computed && offset >= 0; }
     // The template holding the literal or the expression.
@@ -59,30 +60,30 @@ struct SpriteValue {
 struct NmlPicture {
     QByteArray sheet;   // as written (the entry's own file or the block's)
     QByteArray mask;    // as written; empty without one
-    nfo::Zoom zoom = nfo::Zoom::Normal;
-    int depth = 8;
+    QByteArray templateName;    // the template whose body holds the entry; empty when none
     std::array<SpriteValue, ValueCount> values;
     qint64 flags = 0;           // ANIM, NOCROP... as nmlc's flag bits
-    bool wholeImage = false;    // written without a rectangle: the sheet's whole image
+    int depth = 8;
     qint32 line = 0;            // the entry's line (inside the template for template sprites)
     qint32 useLine = 0;         // the line of the template use in the block; 0 when none
-    QByteArray templateName;    // the template whose body holds the entry; empty when none
     qint32 blockLine = 0;       // the line of the block (spriteset or alternative_sprites)
+    nfo::Zoom zoom = nfo::Zoom::Normal;
+    bool wholeImage = false;    // written without a rectangle: the sheet's whole image
 };
 
 struct NmlSprite {
     enum class Kind : quint8 { Real, Recolour, Empty };
-    Kind kind = Kind::Real;
     QByteArray blockType;    // "spriteset", "replace", "replacenew", "base_graphics", "font_glyph"
     QByteArray blockName;    // the name alternative_sprites refer to; may be empty
-    int indexInBlock = 0;
-    qint32 line = 0;         // the entry's line (inside the template for template sprites)
-    qint32 useLine = 0;      // the template use's line; 0 when none
     QByteArray templateName;
     // The pictures in nmlc's order: by zoom level, then colour depth (normal 8bpp first).
     // Empty for recolour and empty sprites; a real sprite whose every picture is empty in the
     // first place is an Empty sprite, as nmlc writes it.
     QList<NmlPicture> pictures;
+    int indexInBlock = 0;
+    qint32 line = 0;         // the entry's line (inside the template for template sprites)
+    qint32 useLine = 0;      // the template use's line; 0 when none
+    Kind kind = Kind::Real;
 };
 
 // A problem met while reading: nmlc would refuse the construct or we could not follow it.

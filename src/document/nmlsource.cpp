@@ -52,22 +52,28 @@ void NmlSource::read(const QByteArray &source)
     numbers.clear();
     model = nml::readNml(bytes, sheetFolder);
     refs.clear();
-    refs.reserve(model.sprites.size());
+    refStarts.clear();
+    refStarts.reserve(model.sprites.size() + 1);
     for (const nml::NmlSprite &sprite : std::as_const(model.sprites)) {
-        QList<EntryRef> own;
+        refStarts.append(qint32(refs.size()));
         for (int p = 0; p < sprite.pictures.size(); ++p) {
-            own.append({p, false});
+            refs.append({p, false});
             if (sprite.pictures[p].depth == 32 && !sprite.pictures[p].mask.isEmpty())
-                own.append({p, true});
+                refs.append({p, true});
         }
-        refs.append(own);
     }
+    refStarts.append(qint32(refs.size()));
+    refs.squeeze();
     lineStarts.clear();
     lineStarts.append(0);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+    // Read through a const view: the bytes are shared with the caller's, and a detach would
+    // copy the whole file.
+    const QByteArrayView text(bytes);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
             lineStarts.append(qint32(i + 1));
     }
+    lineStarts.squeeze();
 }
 
 QByteArray NmlSource::lineText(int line) const
@@ -114,14 +120,17 @@ QByteArray NmlSource::nfoText() const
             }
         }
     }
+    // The lines are held as long as the file is open: without the room the appends left.
+    out.squeeze();
     return out;
 }
 
 const NmlSource::EntryRef *NmlSource::ref(int sprite, int entry) const
 {
-    if (sprite < 0 || sprite >= refs.size() || entry < 0 || entry >= refs[sprite].size())
+    if (sprite < 0 || sprite + 1 >= refStarts.size() || entry < 0 ||
+        entry >= refStarts[sprite + 1] - refStarts[sprite])
         return nullptr;
-    return &refs[sprite][entry];
+    return &refs[refStarts[sprite] + entry];
 }
 
 int nmlSourceLine(const NmlSource &source, int sprite, int entry)

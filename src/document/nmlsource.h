@@ -25,7 +25,10 @@ struct NmlSource {
     QByteArray bytes;              // the source as it will be saved
     nml::NmlModel model;           // what readNml made of bytes
     QString sheetFolder;           // where whole-image entries' sheets are measured
-    QList<QList<EntryRef>> refs;   // per sprite, per document picture
+    // Every sprite's document pictures, one list for the file: refs[refStarts[s]] is sprite
+    // s's first (a list per sprite would be a heap block per sprite).
+    QList<EntryRef> refs;
+    QList<qint32> refStarts;       // per sprite, and one past the last
     QList<qint32> lineStarts;      // where each line of bytes starts
     // The number each sprite of the model is written with, when it is not its position (the
     // sprites of one file of a set carry the set's numbers).

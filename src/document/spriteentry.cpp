@@ -2,6 +2,8 @@
 
 #include <QSharedData>
 
+#include <utility>
+
 namespace nfo {
 
 struct SpriteEntrySpill : QSharedData {
@@ -91,6 +93,45 @@ void SpriteEntry::setDamagePlace(qsizetype start, qsizetype length)
     SpriteEntrySpill &spill = ownSpill();
     spill.damageStart = qint32(start);
     spill.damageLength = qint32(length);
+}
+
+SpriteEntries::SpriteEntries(const SpriteEntries &other)
+    : m_first(other.m_first)
+    , m_more(other.m_more ? std::make_unique<std::vector<SpriteEntry>>(*other.m_more) : nullptr)
+    , m_hasFirst(other.m_hasFirst)
+{}
+
+SpriteEntries &SpriteEntries::operator=(const SpriteEntries &other)
+{
+    if (this != &other)
+        *this = SpriteEntries(other);
+    return *this;
+}
+
+SpriteEntries::SpriteEntries(SpriteEntries &&other) noexcept
+    : m_first(std::move(other.m_first))
+    , m_more(std::move(other.m_more))
+    , m_hasFirst(std::exchange(other.m_hasFirst, false))
+{}
+
+SpriteEntries &SpriteEntries::operator=(SpriteEntries &&other) noexcept
+{
+    m_first = std::move(other.m_first);
+    m_more = std::move(other.m_more);
+    m_hasFirst = std::exchange(other.m_hasFirst, false);
+    return *this;
+}
+
+void SpriteEntries::append(SpriteEntry entry)
+{
+    if (!m_hasFirst) {
+        m_first = std::move(entry);
+        m_hasFirst = true;
+        return;
+    }
+    if (!m_more)
+        m_more = std::make_unique<std::vector<SpriteEntry>>();
+    m_more->push_back(std::move(entry));
 }
 
 } // namespace nfo

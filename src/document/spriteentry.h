@@ -8,6 +8,8 @@
 #include <QtGlobal>
 
 #include <array>
+#include <memory>
+#include <vector>
 
 namespace nfo {
 
@@ -122,6 +124,62 @@ private:
     SpriteEntrySpill &ownSpill();
 };
 
+// The pictures of a real sprite. Nearly every sprite has one picture: it is held in place and
+// only the pictures after it go to the heap, so a file of millions of sprites makes no heap
+// block for each.
+class SpriteEntries
+{
+public:
+    template <typename List, typename Entry> class Iterator
+    {
+    public:
+        Iterator(List *list, qsizetype index)
+            : m_list(list)
+            , m_index(index)
+        {}
+        Entry &operator*() const { return (*m_list)[m_index]; }
+        Entry *operator->() const { return &(*m_list)[m_index]; }
+        Iterator &operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const Iterator &other) const { return m_index == other.m_index; }
+
+    private:
+        List *m_list;
+        qsizetype m_index;
+    };
+    using iterator = Iterator<SpriteEntries, SpriteEntry>;
+    using const_iterator = Iterator<const SpriteEntries, const SpriteEntry>;
+
+    SpriteEntries() = default;
+    SpriteEntries(const SpriteEntries &other);
+    SpriteEntries &operator=(const SpriteEntries &other);
+    SpriteEntries(SpriteEntries &&other) noexcept;
+    SpriteEntries &operator=(SpriteEntries &&other) noexcept;
+    ~SpriteEntries() = default;
+
+    qsizetype size() const { return m_more ? qsizetype(m_more->size()) + 1 : (m_hasFirst ? 1 : 0); }
+    bool isEmpty() const { return !m_hasFirst; }
+    SpriteEntry &operator[](qsizetype i) { return i == 0 ? m_first : (*m_more)[size_t(i - 1)]; }
+    const SpriteEntry &operator[](qsizetype i) const
+    {
+        return i == 0 ? m_first : (*m_more)[size_t(i - 1)];
+    }
+    void append(SpriteEntry entry);
+
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size()}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    SpriteEntry m_first;
+    std::unique_ptr<std::vector<SpriteEntry>> m_more;   // null while there is one picture
+    bool m_hasFirst = false;
+};
+
 struct SpriteRow {
     enum class Kind : quint8 { Pseudo, Include, Real };
 
@@ -132,7 +190,7 @@ struct SpriteRow {
     qint32 numberStart = 0;
     qint32 numberLength = 0;
     // The real sprite's pictures in file order: its own line first, then its "|" lines.
-    QList<SpriteEntry> entries;
+    SpriteEntries entries;
 
     bool isPseudo() const { return kind != Kind::Real; }
     // A picture of the sprite is on a line the editor did not fully understand.

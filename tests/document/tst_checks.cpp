@@ -237,6 +237,43 @@ private slots:
         QCOMPARE(sizeOnly.size(), kind == Kind::CropMargins ? 0 : 1);
         if (kind != Kind::CropMargins)
             QCOMPARE(sizeOnly.first(), found);
+
+        // The command line's walk over the document finds what the snapshot finds.
+        for (const auto detail : {checks::SheetDetail::Pixels, checks::SheetDetail::Size})
+            QCOMPARE(checks::checkDocumentSheets(document, detail),
+                     checks::checkSheets(checks::sheetPictures(document), detail));
+    }
+
+    // A file with more pictures on a sheet than the walk makes at once, sheets interleaved, a
+    // missing one among them and damaged lines: the walk reports what the snapshot does.
+    void walkOverManyPicturesAgreesWithSnapshot()
+    {
+        QTemporaryDir dir;
+        QByteArray lines;
+        for (int sprite = 2; sprite < 9000; ++sprite) {
+            const QByteArray number = "    " + QByteArray::number(sprite);
+            if (sprite % 7 == 0)
+                lines += number + " gone.png 8bpp 0 0 16 12 0 0 normal\n";
+            else if (sprite % 1000 == 3)
+                lines += number + " sheet.png 8bpp x 0 16 12 0 0 normal\n";
+            else if (sprite % 5 == 0)
+                lines += number + " sheet.png 8bpp 0 0 16 12 0 0 normal\n    | sheet.png 8bpp 0 " +
+                         QByteArray::number(sprite % 40) + " 16 12 0 0 zi2\n";
+            else
+                lines += number + " sheet.png 8bpp " + QByteArray::number(sprite % 60) +
+                         " 24 16 12 0 0 normal\n";
+        }
+        nfo::NfoDocument document;
+        QVERIFY(open(document, planted::writeProject(dir.path(), 32, lines)));
+        const QList<Problem> snapshot =
+            checks::checkSheets(checks::sheetPictures(document), checks::SheetDetail::Pixels);
+        QCOMPARE(checks::checkDocumentSheets(document, checks::SheetDetail::Pixels), snapshot);
+        QVERIFY(std::any_of(snapshot.begin(), snapshot.end(), [](const Problem &p) {
+            return p.kind == Kind::SheetUnread && p.text.contains(QLatin1String("(1285 pictures"));
+        }));
+        QVERIFY(std::any_of(snapshot.begin(), snapshot.end(), [](const Problem &p) {
+            return p.kind == Kind::OutsideSheet && p.sprite > 8000;
+        }));
     }
 
     // Files the real encoder wrote, in both of its layouts, and the hand-written file it
