@@ -427,9 +427,14 @@ FormatBuild NmlFormat::build() const
     build.workingFolder = nml::sheetBaseFolder(document().nfoPath(), m_source.model);
     build.refusal = summaryNote();
     if (m_project) {
+        // nmlc compiles the expansion of the root (a file made by the preprocessor as it is),
+        // from the root's folder, into a GRF named after the root.
         build.workingFolder = m_source.sheetFolder;
-        build.refusal = QStringLiteral("A file of a set joined from several files is not compiled "
-                                       "here yet: build the set with its own build.");
+        build.refusal.clear();
+        const QFileInfo root(m_project->root().isEmpty() ? document().nfoPath() : m_project->root());
+        if (!m_project->isGenerated())
+            build.expanded = m_project->text();
+        build.grfPath = root.absolutePath() + u'/' + root.completeBaseName() + QStringLiteral(".grf");
     }
     return build;
 }

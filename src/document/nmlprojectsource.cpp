@@ -21,6 +21,13 @@ QByteArray readFile(const QString &path, bool *ok)
     return *ok ? file.readAll() : QByteArray();
 }
 
+bool hasMarkers(QByteArrayView bytes)
+{
+    // Output of the preprocessor starts with one.
+    const qsizetype end = bytes.indexOf('\n');
+    return nml::Expansion::isMarker(bytes.first(end < 0 ? bytes.size() : end));
+}
+
 // Whether the text has preprocessor lines of its own (not the markers of an expansion).
 bool hasDirectives(QByteArrayView bytes)
 {
@@ -43,7 +50,24 @@ bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool u
                             QString *note)
 {
     m_opened = QDir::cleanPath(QFileInfo(localpath::absolute(path)).absoluteFilePath());
+    m_openedBytes = bytes;
     const bool directives = hasDirectives(bytes);
+    if (!directives && hasMarkers(bytes)) {
+        // The preprocessor's output, kept by the set's build: its markers say where each line
+        // was written, and edits go there.
+        m_generated = true;
+        m_whole = true;
+        m_root = m_opened;
+        m_base = QFileInfo(m_opened).absolutePath();
+        m_expansion = nml::readExpansion(bytes, m_base);
+        m_project.folder = m_base;
+        readFiles(bytes);
+        m_note = QStringLiteral("%1 is made by the C preprocessor: edits go to the files it was made from.")
+                     .arg(QFileInfo(m_opened).fileName());
+        if (note)
+            *note = m_note;
+        return true;
+    }
     m_project = nml::findProject(m_opened);
     const QStringList roots = m_project.rootsOf(m_opened);
     const bool piece = !roots.isEmpty() && roots.first() != m_opened;
@@ -94,16 +118,21 @@ bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool u
                                               .arg(QFileInfo(m_root).fileName(), others.join(QStringLiteral(", "))));
         }
     }
-    m_files.clear();
-    for (const QString &file : std::as_const(m_expansion.files)) {
-        bool ok = false;
-        m_files.append(file == m_opened ? bytes : readFile(file, &ok));
-    }
-    m_saved = m_files;
-    m_openedFile = qint32(m_expansion.files.indexOf(m_opened));
+    readFiles(bytes);
     if (note)
         *note = m_note;
     return true;
+}
+
+void NmlProjectSource::readFiles(const QByteArray &opened)
+{
+    m_files.clear();
+    for (const QString &file : std::as_const(m_expansion.files)) {
+        bool ok = false;
+        m_files.append(file == m_opened ? opened : readFile(file, &ok));
+    }
+    m_saved = m_files;
+    m_openedFile = qint32(m_expansion.files.indexOf(m_opened));
 }
 
 QString NmlProjectSource::buildFolder() const
@@ -206,7 +235,7 @@ void NmlProjectSource::restore(const State &state)
 
 QByteArray NmlProjectSource::openedBytes() const
 {
-    return m_files.value(m_openedFile);
+    return m_openedFile >= 0 ? m_files.value(m_openedFile) : m_openedBytes;
 }
 
 bool NmlProjectSource::save(QString *reason, FileStamp *stamp)
@@ -224,8 +253,13 @@ bool NmlProjectSource::save(QString *reason, FileStamp *stamp)
     if (!writeFilesTogether(writes, m_project.folder, reason, &stamps))
         return false;
     m_saved = m_files;
-    if (stamp && opened >= 0)
+    if (stamp && opened >= 0) {
         *stamp = stamps.value(opened);
+    } else if (stamp) {
+        // A generated file is never written: what is on disk stays what was read.
+        *stamp = FileStamp::stat(m_opened);
+        stamp->hash = FileStamp::hashOf(m_openedBytes);
+    }
     return true;
 }
 

@@ -42,6 +42,9 @@ public:
     QString buildFolder() const;
     // The root whose expansion is read; empty for a merged project.
     const QString &root() const { return m_root; }
+    // Whether the opened file is the preprocessor's output itself (it has line markers): its
+    // edits go to the files it was made from, and it compiles as it is.
+    bool isGenerated() const { return m_generated; }
     // What the window's summary says of how the file is read.
     const QString &note() const { return m_note; }
 
@@ -73,6 +76,8 @@ public:
 
 private:
     nml::Expansion::Origin originOf(qint32 line) const;
+    // Reads every file the expansion names (the opened one from its bytes).
+    void readFiles(const QByteArray &opened);
 
     nml::Project m_project;
     QString m_opened;
@@ -84,6 +89,8 @@ private:
     QList<QByteArray> m_saved;   // per expansion file, as last read or saved
     qint32 m_openedFile = -1;
     bool m_whole = false;        // the opened file is the root: every line shows
+    bool m_generated = false;
+    QByteArray m_openedBytes;    // the opened file when it is none of the expansion's
 };
 
 } // namespace nfo

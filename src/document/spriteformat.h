@@ -52,6 +52,10 @@ struct FormatBuild {
     // Where the compiler runs; empty: the encoder's own rule (the folder above the sheets).
     QString workingFolder;
     QString refusal;
+    // For a file the compiler cannot read as it is (one of a set joined by the preprocessor):
+    // the text to compile instead, and the GRF it makes.
+    QByteArray expanded;
+    QString grfPath;
 };
 
 // The encoder's ranges for version 32 values; older lines take any 32-bit value.

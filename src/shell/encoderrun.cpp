@@ -291,14 +291,14 @@ Plan planRun(const QString &nfoPath, const QStringList &listedSheets, const Sett
 }
 
 Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QString &preprocessorNote,
-                 const QString &program)
+                 const QString &program, const QString &grfPath)
 {
     Plan plan;
     plan.program = program;
     plan.compiles = true;
     const QFileInfo source(nmlPath);
     QString name = source.completeBaseName();
-    plan.grfPath = source.absolutePath() + u'/' + name + QStringLiteral(".grf");
+    plan.grfPath = grfPath.isEmpty() ? source.absolutePath() + u'/' + name + QStringLiteral(".grf") : grfPath;
     if (!preprocessorNote.isEmpty()) {
         plan.error = QStringLiteral("%1 cannot be compiled here. %2")
                          .arg(source.fileName(), preprocessorNote);
@@ -328,8 +328,25 @@ Plan planFor(const nfo::NfoDocument &document, const Settings &settings)
         plan.error = refusal;
         return plan;
     }
-    if (const nfo::FormatBuild build = document.format().build();
-        build.tool == nfo::FormatBuild::Tool::Compiler)
+    const nfo::FormatBuild build = document.format().build();
+    if (build.tool == nfo::FormatBuild::Tool::Compiler && !build.expanded.isEmpty()) {
+        // The set's own generated file is never written: the text goes to a folder of ours.
+        auto scratch = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pixtrel-compile-XXXXXX"));
+        const QString source = scratch->filePath(QFileInfo(build.grfPath).completeBaseName() + QStringLiteral(".nml"));
+        QFile file(source);
+        if (!scratch->isValid() || !file.open(QIODevice::WriteOnly) ||
+            file.write(build.expanded) != build.expanded.size() || !file.flush()) {
+            Plan plan;
+            plan.program = QStringLiteral("nmlc");
+            plan.error = QStringLiteral("The set's expansion could not be written for nmlc: %1")
+                             .arg(scratch->isValid() ? file.errorString() : scratch->errorString());
+            return plan;
+        }
+        Plan plan = planCompile(source, build.workingFolder, build.refusal, QStringLiteral("nmlc"), build.grfPath);
+        plan.scratch = std::move(scratch);
+        return plan;
+    }
+    if (build.tool == nfo::FormatBuild::Tool::Compiler)
         return planCompile(document.nfoPath(), build.workingFolder, build.refusal);
     return planRun(document.nfoPath(), document.sheetPathsAsWritten(), settings);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QTemporaryDir>
+
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -65,6 +69,9 @@ struct Plan {
     QString partialPath; // the file grfcodec writes before it replaces the GRF
     QString error;       // why nothing can run; empty when the plan holds
     bool compiles = false; // nmlc compiling an NML source rather than grfcodec encoding
+    // A private folder holding what is compiled when it is no file of the user's (a set's
+    // expansion); it lasts as long as the plan.
+    std::shared_ptr<QTemporaryDir> scratch;
 
     bool isValid() const { return error.isEmpty(); }
 };
@@ -75,10 +82,10 @@ struct Plan {
 Plan planRun(const QString &nfoPath, const QStringList &listedSheets, const Settings &settings);
 
 // The plan for an NML source: "nmlc --grf NAME.grf FILE.nml" run from sheetFolder (where its
-// sheets resolve), the GRF beside the source. A source with '#' lines cannot be compiled:
-// nmlc does not expand them; preprocessorNote says so and becomes the error.
+// sheets resolve), the GRF beside the source unless grfPath names it. A source with '#' lines
+// cannot be compiled: nmlc does not expand them; preprocessorNote says so and becomes the error.
 Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QString &preprocessorNote,
-                 const QString &program = QStringLiteral("nmlc"));
+                 const QString &program = QStringLiteral("nmlc"), const QString &grfPath = {});
 // The plan for the open document: planCompile for an NML source, planRun for NFO lines.
 Plan planFor(const nfo::NfoDocument &document, const Settings &settings);
 

@@ -239,6 +239,31 @@ private slots:
         QCOMPARE(readFile(path(QStringLiteral("cpptree/src/templates.pnml"))), templates);
     }
 
+    // The preprocessor's output kept by a set's build: its sprites show, and a press goes to
+    // the file the markers name, never into the output.
+    void generatedFileEditsItsSources()
+    {
+        if (preprocessorProgram().isEmpty())
+            QSKIP("no C preprocessor is installed");
+        Expansion expansion;
+        QString error;
+        QVERIFY2(expand(path(QStringLiteral("cpptree/trains.pnml")), {}, &expansion, &error), qPrintable(error));
+        QFile generated(path(QStringLiteral("cpptree/trains.nml")));
+        QVERIFY(generated.open(QIODevice::WriteOnly));
+        generated.write(expansion.bytes);
+        generated.close();
+
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("cpptree/trains.nml"));
+        QCOMPARE(doc.rowCount(), 4);
+        QVERIFY(doc.editEntryValue(2, 0, nfo::ColYPos, 1));
+        QCOMPARE(doc.serialize(), expansion.bytes);
+        QVERIFY(doc.save(&error));
+        QVERIFY(readFile(path(QStringLiteral("cpptree/src/wagons/boxcar.pnml"))).contains("    [32, 1, 8, 8, -4, -5]\n"));
+        QCOMPARE(readFile(path(QStringLiteral("cpptree/trains.nml"))), expansion.bytes);
+        QVERIFY(doc.format().build().refusal.isEmpty());
+    }
+
     void mergedPiecesTakeTheirTemplatesFromTheProject()
     {
         nfo::NfoDocument doc;

@@ -94,6 +94,45 @@ private slots:
         QCOMPARE(readFile(grf), readFile(path(QStringLiteral("shell/literals.grf"))));
     }
 
+    // A piece of a set joined by the C preprocessor: the press lands in the template's file,
+    // and Compile GRF builds the root's expansion into the root's GRF, the one the set's own
+    // build (gcc -E, then nmlc) makes.
+    void compilesASetFromAPiece()
+    {
+        if (nmlc().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("gcc")).isEmpty())
+            QSKIP("nmlc or gcc is not installed");
+        const auto copySet = [this](const QString &to) {
+            return copyTree(QStringLiteral(PIXTREL_SOURCE_DIR "/tests/document/fixtures/nmlprojects/cpptree"), path(to)) &&
+                   copyTree(nmlFixtures + QStringLiteral("/gfx"), path(to + QStringLiteral("/gfx"))) &&
+                   copyTree(nmlFixtures + QStringLiteral("/lang"), path(to + QStringLiteral("/lang")));
+        };
+        QVERIFY(copySet(QStringLiteral("app")));
+        makeWindow().openPath(path(QStringLiteral("app/src/wagons/boxcar.pnml")));
+        QVERIFY(compileAction()->isEnabled());
+        QTest::mouseClick(child<QToolButton>("cmdRel_1"), Qt::LeftButton);
+        compileAction()->trigger();
+        QVERIFY(waitForEnd());
+        QVERIFY2(prompts->shown.isEmpty(), qPrintable(prompts->texts().join(u'\n')));
+        const QString grf = path(QStringLiteral("app/trains.grf"));
+        QVERIFY2(outcome().startsWith(QStringLiteral("Compiled ") + grf), qPrintable(outcome()));
+        QVERIFY(readFile(path(QStringLiteral("app/src/templates.pnml"))).contains("[x, 0, 8, 8, -3, -3]"));
+
+        QVERIFY(copySet(QStringLiteral("shell")));
+        QVERIFY(writeFile(path(QStringLiteral("shell/src/templates.pnml")),
+                          readFile(path(QStringLiteral("app/src/templates.pnml")))));
+        QProcess gcc;
+        gcc.setWorkingDirectory(path(QStringLiteral("shell")));
+        gcc.start(QStringLiteral("gcc"), {QStringLiteral("-C"), QStringLiteral("-E"), QStringLiteral("-nostdinc"),
+                                          QStringLiteral("-x"), QStringLiteral("c-header"), QStringLiteral("-o"),
+                                          QStringLiteral("trains.nml"), QStringLiteral("trains.pnml")});
+        QVERIFY(gcc.waitForFinished(60000) && gcc.exitCode() == 0);
+        const QString failure = runNmlc(path(QStringLiteral("shell")),
+                                        {QStringLiteral("--grf"), QStringLiteral("trains.grf"),
+                                         QStringLiteral("trains.nml")});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(readFile(grf), readFile(path(QStringLiteral("shell/trains.grf"))));
+    }
+
     // nmlc's error names a line of the source: its entry leads to the sprite there.
     void errorLeadsToItsLine()
     {
