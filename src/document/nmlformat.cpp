@@ -286,6 +286,24 @@ QString NmlFormat::valueOrigin(int sprite, int entry, int column) const
     return nml::originText(picture->values[index]);
 }
 
+QString NmlFormat::movesOthers(int sprite, int entry, int column) const
+{
+    bool mask = false;
+    const nml::NmlPicture *picture = this->picture(sprite, entry, &mask);
+    if (!picture)
+        return {};
+    int most = 0;
+    for (int index = 0; index < int(picture->values.size()); ++index) {
+        const nml::SpriteValue &value = picture->values[size_t(index)];
+        const bool asked = column < 0 || index == nmlValueIndex(column);
+        if (asked && value.isEditable() && (!mask || index == nml::ValueX || index == nml::ValueY))
+            most = qMax(most, value.sprites);
+    }
+    if (most <= 1)
+        return {};
+    return QStringLiteral("moves %1 sprites of %2").arg(most).arg(QString::fromUtf8(picture->templateName));
+}
+
 QString NmlFormat::reshapeRefusal(int sprite, int entry) const
 {
     const NmlSource::EntryRef *ref = m_source.ref(sprite, entry);

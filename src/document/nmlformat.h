@@ -32,6 +32,7 @@ public:
     int sourceLine(int sprite, int entry) const override;
     QString lineText(int sprite, int entry) const override;
     QString valueOrigin(int sprite, int entry, int column) const override;
+    QString movesOthers(int sprite, int entry, int column) const override;
     QString reshapeRefusal(int sprite, int entry) const override;
     QString summaryNote() const override;
     QString problemNote(int sprite, int entry) const override;

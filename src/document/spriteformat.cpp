@@ -131,6 +131,11 @@ QString SpriteFormat::valueOrigin(int, int, int) const
     return {};
 }
 
+QString SpriteFormat::movesOthers(int, int, int) const
+{
+    return {};
+}
+
 QString SpriteFormat::reshapeRefusal(int, int) const
 {
     return {};

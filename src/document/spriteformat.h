@@ -100,6 +100,9 @@ public:
     virtual QString lineText(int sprite, int entry) const;
     // Where one value is written, when the format says more than its line.
     virtual QString valueOrigin(int sprite, int entry, int column) const;
+    // What an edit of the picture's value in column (-1: any of its values) moves besides it:
+    // "moves 86 sprites of tmpl_wagon"; empty when it moves this sprite alone.
+    virtual QString movesOthers(int sprite, int entry, int column) const;
     // Why crop and snap would change more than this picture; empty when they may change it.
     virtual QString reshapeRefusal(int sprite, int entry) const;
     // A note for the window's summary (what of the file is not read here); empty for none.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindowcontrols.h"
+#include "sharededits.h"
 
 #include "session/editsession.h"
 #include "viewer/spriteviewer.h"
@@ -144,6 +145,7 @@ private:
     QString m_openFolder;
     QString m_corvanePath;
     QString m_pendingPath;
+    SharedEditGuard m_sharedEdits;
     int m_twipsPerPixelX = 15;
     int m_twipsPerPixelY = 15;
     bool m_fromGrid = false;

@@ -118,6 +118,9 @@ void frmMain::EditSprite(int amount, int column)
     const qint64 step = m_keyStep > 0                       ? qint64(amount) * m_keyStep
                         : ui.cmbScroll->currentIndex() == 1 ? amount * 10
                                                             : amount;
+    if (!m_sharedEdits.allow(this, document(), m_session.currentSprite(), qMax(0, m_session.shownEntry()),
+                             column))
+        return;
     m_session.editStep(column, step);
 }
 

@@ -3,6 +3,7 @@
 #include "viewer/shorttext.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QScreen>
 #include <QMessageBox>
@@ -15,6 +16,19 @@ public:
 protected:
     Button ask(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
                Button defaultButton) override
+    {
+        return run(parent, icon, text, buttons, defaultButton, QString(), nullptr);
+    }
+
+    Button askWithChoice(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+                         Button defaultButton, const QString &choice, bool *checked) override
+    {
+        return run(parent, icon, text, buttons, defaultButton, choice, checked);
+    }
+
+private:
+    Button run(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+               Button defaultButton, const QString &choice, bool *checked)
     {
         // Every box sits over the window it speaks for, also one asked before that window
         // is shown.
@@ -63,9 +77,15 @@ protected:
         case NoButton:
             break;
         }
+        QCheckBox *check = choice.isEmpty() ? nullptr : new QCheckBox(choice, &box);
+        if (check)
+            box.setCheckBox(check);
         box.adjustSize();
         box.move(messagePlace(owner, box.size()));
-        switch (box.exec()) {
+        const int pressed = box.exec();
+        if (checked)
+            *checked = check && check->isChecked();
+        switch (pressed) {
         case QMessageBox::Yes:
             return Yes;
         case QMessageBox::No:
@@ -102,6 +122,20 @@ Prompts::Button Prompts::message(QWidget *parent, Icon icon, const QString &text
                                  Button defaultButton)
 {
     return ask(parent, icon, shorttext::forMessage(text), buttons, defaultButton);
+}
+
+Prompts::Button Prompts::message(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+                                 Button defaultButton, const QString &choice, bool *checked)
+{
+    if (checked)
+        *checked = false;
+    return askWithChoice(parent, icon, shorttext::forMessage(text), buttons, defaultButton, choice, checked);
+}
+
+Prompts::Button Prompts::askWithChoice(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+                                       Button defaultButton, const QString &, bool *)
+{
+    return ask(parent, icon, text, buttons, defaultButton);
 }
 
 Prompts &Prompts::current()

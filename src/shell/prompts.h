@@ -23,6 +23,10 @@ public:
     // as a path read from a file, are shortened in their middle first.
     Button message(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
                    Button defaultButton = NoButton);
+    // The same with a check box below the text ("Don't ask again"); *checked says whether it
+    // was ticked when the box closed.
+    Button message(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+                   Button defaultButton, const QString &choice, bool *checked);
     // Shows the open-file dialog; filter is in Qt's form ("NFO Files (*.nfo)"). Returns the
     // chosen file, or an empty text when cancelled.
     virtual QString openFile(QWidget *parent, const QString &filter, const QString &title,
@@ -41,6 +45,9 @@ protected:
     // Shows the message as given.
     virtual Button ask(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
                        Button defaultButton) = 0;
+    // Shows the message with a check box; by default as ask(), the box left unticked.
+    virtual Button askWithChoice(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+                                 Button defaultButton, const QString &choice, bool *checked);
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Prompts::Buttons)

@@ -1,5 +1,6 @@
 #include "spritestatus.h"
 
+#include "document/spriteformat.h"
 #include "viewer/elidedlabel.h"
 
 #include <QGridLayout>
@@ -104,7 +105,10 @@ void SpriteStatus::showSprite(const nfo::NfoDocument &document, int sprite, int 
                         .arg(change < 0 ? QString() : QStringLiteral("+"))
                         .arg(change));
     }
-    set(m_values, values.join(QStringLiteral("  ")));
+    // What else a press moves leads the row, where it is never cut off.
+    const QString moves = document.format().movesOthers(sprite, entry, -1);
+    set(m_values, (moves.isEmpty() ? QString() : moves.left(1).toUpper() + moves.mid(1) + QStringLiteral(":  ")) +
+                      values.join(QStringLiteral("  ")));
     set(m_offsets, offsets.join(QStringLiteral("  ")));
 }
 

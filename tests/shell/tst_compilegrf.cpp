@@ -133,6 +133,39 @@ private slots:
         QCOMPARE(readFile(grf), readFile(path(QStringLiteral("shell/trains.grf"))));
     }
 
+    // A press on a template's literal moves every sprite made from it: the row of values says
+    // so at its start, and the first such press after opening asks, Yes going ahead.
+    void templatePressAsksFirst()
+    {
+        QVERIFY(copyTree(nmlFixtures, path(QStringLiteral("app"))));
+        const QString source = path(QStringLiteral("app/template_uses.nml"));
+        makeWindow().openPath(source);
+        QVERIFY(child<QLabel>("lblStatusValues")->text().startsWith(QStringLiteral("Moves 3 sprites of tmpl_pair:")));
+
+        prompts->answers = {Prompts::No};
+        QTest::mouseClick(child<QToolButton>("cmdRel_1"), Qt::LeftButton);
+        QCOMPARE(prompts->shown.size(), 1);
+        QVERIFY(prompts->shown[0].text.startsWith(QStringLiteral("This press moves 3 sprites of tmpl_pair")));
+        QCOMPARE(prompts->shown[0].defaultButton, Prompts::Yes);
+        QCOMPARE(window->document().serialize(), readFile(source));
+
+        prompts->answers = {Prompts::Yes};
+        QTest::mouseClick(child<QToolButton>("cmdRel_1"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>("cmdRel_1"), Qt::LeftButton);
+        QCOMPARE(prompts->shown.size(), 2);
+        QVERIFY(window->document().serialize().contains("[x, y, 6, 4, -1, -2]"));
+
+        // Told not to ask again, no file asks any more.
+        prompts->answers = {Prompts::Yes};
+        prompts->tickChoice = true;
+        makeWindow().openPath(source);
+        QTest::mouseClick(child<QToolButton>("cmdRel_1"), Qt::LeftButton);
+        QCOMPARE(prompts->shown.size(), 3);
+        makeWindow().openPath(source);
+        QTest::mouseClick(child<QToolButton>("cmdRel_1"), Qt::LeftButton);
+        QCOMPARE(prompts->shown.size(), 3);
+    }
+
     // nmlc's error names a line of the source: its entry leads to the sprite there.
     void errorLeadsToItsLine()
     {

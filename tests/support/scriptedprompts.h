@@ -28,6 +28,14 @@ public:
         return (buttons & Ok) ? Ok : (buttons & Cancel) ? Cancel : No;
     }
 
+    Button askWithChoice(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
+                         Button defaultButton, const QString &, bool *checked) override
+    {
+        if (checked)
+            *checked = tickChoice;
+        return ask(parent, icon, text, buttons, defaultButton);
+    }
+
     QString openFile(QWidget *, const QString &filter, const QString &title,
                      const QString &folder) override
     {
@@ -54,4 +62,5 @@ public:
     QList<Button> answers;
     QStringList files;
     QList<QStringList> dialogs;
+    bool tickChoice = false; // what a check box below a message is left as
 };

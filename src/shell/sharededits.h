@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace nfo {
+class NfoDocument;
+}
+
+// A press that moves many sprites at once (a literal of an NML template that makes them all)
+// is never a surprise: the first one after a file is opened asks, unless the user said not to.
+class SharedEditGuard
+{
+public:
+    // Whether the edit of the picture's value in column may go ahead.
+    bool allow(QWidget *parent, const nfo::NfoDocument &document, int sprite, int entry, int column);
+
+    // The setting that turns the question off.
+    static QString settingKey() { return QStringLiteral("AskBeforeSharedEdits"); }
+
+private:
+    QString m_agreedFor; // the file whose shared edits were agreed to; another asks anew
+};
