@@ -64,6 +64,14 @@ FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const L
             }
         }
     }
+    m_openInstead.clear();
+    if (!m_project && path.endsWith(QLatin1String(".nml"), Qt::CaseInsensitive)) {
+        QStringList madeFrom;
+        m_openInstead = NmlProjectSource::pieceInstead(path, bytes, &madeFrom);
+        if (!m_openInstead.isEmpty())
+            m_note = QStringLiteral("%1 is made from %2 by a script: edits here are lost when it is made again.")
+                         .arg(QFileInfo(path).fileName(), madeFrom.join(QStringLiteral(", ")));
+    }
     if (m_source.model.sprites.isEmpty()) {
         read.usable = false;
         read.failure = {ErrorNoSpriteLines, NfoDocument::noSpriteLinesText(path)};

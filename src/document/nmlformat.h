@@ -35,6 +35,7 @@ public:
     QString movesOthers(int sprite, int entry, int column) const override;
     QString reshapeRefusal(int sprite, int entry) const override;
     QString summaryNote() const override;
+    QString openInstead() const override { return m_openInstead; }
     QString problemNote(int sprite, int entry) const override;
     QList<Column> columns() const override;
     bool cell(int sprite, int entry, int column, QByteArray *text) const override;
@@ -61,6 +62,7 @@ private:
     NmlSource m_source;
     std::unique_ptr<NmlProjectSource> m_project;   // null for a file read on its own
     QString m_note;                                 // why a set is read as single files
+    QString m_openInstead;                          // the piece of a merged whole
 };
 
 } // namespace nfo

@@ -456,7 +456,7 @@ QStringList Project::rootsOf(const QString &file) const
     return found;
 }
 
-Project findProject(const QString &path, int maxFiles)
+Project findProject(const QString &path, int maxFiles, const QByteArray *bytes)
 {
     const QFileInfo info(localpath::absolute(path));
     const QString own = info.absolutePath();
@@ -482,16 +482,23 @@ Project findProject(const QString &path, int maxFiles)
         if (QDir(top).relativeFilePath(file).contains(QLatin1String("/.")) ||
             QDir(top).relativeFilePath(file).startsWith(u'.'))
             continue;
+        if (file == info.absoluteFilePath())
+            continue;
+        // Files kept by hand are small; a large one is output, or no part of a set.
         QFile f(file);
-        if (!f.open(QIODevice::ReadOnly) || f.size() > (qint64(64) << 20))
+        if (!f.open(QIODevice::ReadOnly) || f.size() > (qint64(16) << 20))
             continue;
         texts.insert(file, f.readAll());
         project.files.append(file);
     }
-    if (!project.files.contains(info.absoluteFilePath()) && isProjectFile(info.fileName())) {
-        QFile f(info.absoluteFilePath());
-        if (f.open(QIODevice::ReadOnly))
-            texts.insert(info.absoluteFilePath(), f.readAll());
+    if (isProjectFile(info.fileName())) {
+        if (bytes) {
+            texts.insert(info.absoluteFilePath(), *bytes);
+        } else {
+            QFile f(info.absoluteFilePath());
+            if (f.open(QIODevice::ReadOnly))
+                texts.insert(info.absoluteFilePath(), f.readAll());
+        }
         project.files.append(info.absoluteFilePath());
     }
     std::sort(project.files.begin(), project.files.end());

@@ -74,7 +74,8 @@ struct Project {
 
 // The project a file belongs to: the nearest folder (the file's own or one above it) that
 // holds a root, else the version-control root above the file, else the file's own folder.
-// At most maxFiles files are read.
-Project findProject(const QString &path, int maxFiles = 2000);
+// At most maxFiles files are read, none over 16 MiB but the file itself; its bytes, when
+// given, are not read again.
+Project findProject(const QString &path, int maxFiles = 2000, const QByteArray *bytes = nullptr);
 
 } // namespace nml

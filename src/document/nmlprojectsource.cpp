@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <algorithm>
 
@@ -68,7 +69,7 @@ bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool u
             *note = m_note;
         return true;
     }
-    m_project = nml::findProject(m_opened);
+    m_project = nml::findProject(m_opened, 2000, &bytes);
     const QStringList roots = m_project.rootsOf(m_opened);
     const bool piece = !roots.isEmpty() && roots.first() != m_opened;
     const bool merged = m_project.merged && unknownTemplates && m_project.files.size() > 1;
@@ -122,6 +123,41 @@ bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool u
     if (note)
         *note = m_note;
     return true;
+}
+
+QString NmlProjectSource::pieceInstead(const QString &path, const QByteArray &bytes, QStringList *madeFrom)
+{
+    const QString opened = QDir::cleanPath(QFileInfo(localpath::absolute(path)).absoluteFilePath());
+    const nml::Project project = nml::findProject(opened, 2000, &bytes);
+    if (!project.merged)
+        return {};
+    // Made by a script: the whole text of other files of the project, in turn.
+    QMap<qsizetype, QString> byPlace;
+    QString piece;
+    qsizetype pieceAt = -1;
+    for (const QString &file : project.files) {
+        bool ok = false;
+        const QByteArray text = file == opened ? QByteArray() : readFile(file, &ok).trimmed();
+        const qsizetype at = text.size() < 16 ? -1 : bytes.indexOf(text);
+        if (at < 0)
+            continue;
+        byPlace.insert(at, file);
+        // The piece to offer is the first that holds sprites, not a header or the templates.
+        for (const char *word : {"spriteset", "replace", "base_graphics", "font_glyph", "alternative_sprites"}) {
+            if (text.contains(word) && (pieceAt < 0 || at < pieceAt)) {
+                piece = file;
+                pieceAt = at;
+            }
+        }
+    }
+    if (byPlace.size() < 2 || piece.isEmpty())
+        return {};
+    if (madeFrom) {
+        madeFrom->clear();
+        for (const QString &file : std::as_const(byPlace))
+            madeFrom->append(QDir(QFileInfo(opened).absolutePath()).relativeFilePath(file));
+    }
+    return piece;
 }
 
 void NmlProjectSource::readFiles(const QByteArray &opened)

@@ -37,6 +37,11 @@ public:
     // preprocessor, say): the file is then read on its own.
     bool open(const QString &path, const QByteArray &bytes, bool unknownTemplates, QString *note);
 
+    // For a file a script makes of a set's pieces (the whole text of two or more of its files,
+    // one after another): the piece to edit instead, the first holding sprites, and the files
+    // it is made from (relative to its folder). Empty for any other file.
+    static QString pieceInstead(const QString &path, const QByteArray &bytes, QStringList *madeFrom);
+
     const QByteArray &text() const { return m_expansion.bytes; }
     // Where nmlc would run: the root's folder, or the project's.
     QString buildFolder() const;

@@ -107,6 +107,9 @@ public:
     virtual QString reshapeRefusal(int sprite, int entry) const;
     // A note for the window's summary (what of the file is not read here); empty for none.
     virtual QString summaryNote() const;
+    // A file that is better edited elsewhere (output a script makes from the pieces of a set):
+    // the file to offer instead; empty for none.
+    virtual QString openInstead() const { return {}; }
     // A note to add to a problem of the picture (where the values it is about are written).
     virtual QString problemNote(int sprite, int entry) const;
     // The table's columns, in order.

@@ -227,8 +227,18 @@ void frmMain::openPath(const QString &path)
     // The document takes its path from the load.
     m_pendingPath = absolute;
     OpenNFO();
-    if (document().isOpen())
-        ui.recentFiles->add(NfoPath());
+    if (!document().isOpen())
+        return;
+    ui.recentFiles->add(NfoPath());
+    // Output a script makes from a set's pieces is made again at the next build.
+    if (const QString piece = document().format().openInstead(); !piece.isEmpty() &&
+        Prompts::current().message(this, Prompts::Icon::Question,
+                                   QStringLiteral("%1\n\nOpen %2 instead?")
+                                       .arg(document().format().summaryNote(), localpath::shown(piece)),
+                                   Prompts::Yes | Prompts::No, Prompts::Yes) == Prompts::Yes) {
+        CloseFile();
+        openPath(piece);
+    }
 }
 
 void frmMain::OpenNFO()

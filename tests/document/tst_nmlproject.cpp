@@ -264,6 +264,20 @@ private slots:
         QVERIFY(doc.format().build().refusal.isEmpty());
     }
 
+    // The whole a merge script makes is read as it is, and names the piece to edit instead.
+    void mergedWholeNamesItsPiece()
+    {
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("merge/cars.nml"));
+        QCOMPARE(doc.rowCount(), 2);
+        QCOMPARE(doc.format().openInstead(), path(QStringLiteral("merge/src/car.nml")));
+        QCOMPARE(doc.format().summaryNote(),
+                 QStringLiteral("cars.nml is made from src/header.nml, src/templates.nml, src/car.nml by a "
+                                "script: edits here are lost when it is made again."));
+        open(doc, QStringLiteral("merge/src/car.nml"));
+        QVERIFY(doc.format().openInstead().isEmpty());
+    }
+
     void mergedPiecesTakeTheirTemplatesFromTheProject()
     {
         nfo::NfoDocument doc;

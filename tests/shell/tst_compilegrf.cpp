@@ -166,6 +166,19 @@ private slots:
         QCOMPARE(prompts->shown.size(), 3);
     }
 
+    // Opening what a merge script made offers the piece instead; Yes opens it.
+    void mergedWholeOffersItsPiece()
+    {
+        QVERIFY(copyTree(QStringLiteral(PIXTREL_SOURCE_DIR "/tests/document/fixtures/nmlprojects/merge"),
+                         path(QStringLiteral("app"))));
+        prompts->answers = {Prompts::Yes};
+        makeWindow().openPath(path(QStringLiteral("app/cars.nml")));
+        QCOMPARE(prompts->shown.size(), 1);
+        QVERIFY(prompts->shown[0].text.endsWith(QStringLiteral("Open ") + path(QStringLiteral("app/src/car.nml")) +
+                                                QStringLiteral(" instead?")));
+        QCOMPARE(window->NfoPath(), path(QStringLiteral("app/src/car.nml")));
+    }
+
     // nmlc's error names a line of the source: its entry leads to the sprite there.
     void errorLeadsToItsLine()
     {
