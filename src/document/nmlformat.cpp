@@ -79,6 +79,8 @@ FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const L
     }
     read.lines = LineStore(m_source.nfoText());
     read.list = readSprites(read.lines);
+    // The lines carry the set's numbers on purpose.
+    read.list.numberMismatches = 0;
     read.failure = read.list.failure;
     return read;
 }
@@ -255,6 +257,7 @@ void NmlFormat::applyState(const NmlProjectSource::State &state, int primary)
         readText(state.text);
         LineStore lines(m_source.nfoText());
         SpriteList list = readSprites(lines);
+        list.numberMismatches = 0;
         document().replaceValues(std::move(lines), std::move(list), primary);
     }
     document().setModified(true);

@@ -198,6 +198,7 @@ private slots:
             shownLines.append(doc.cell(sprite, 0, nfo::ColLine));
         }
         QCOMPARE(shownNumbers, numbers);
+        QCOMPARE(doc.numberMismatches(), 0);
         QCOMPARE(shownLines, lines);
         QCOMPARE(doc.serialize(), readFile(path(file)));
     }
