@@ -281,6 +281,17 @@ bool NmlProjectSource::save(QString *reason, FileStamp *stamp)
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         if (m_files[i] == m_saved[i] && i != m_openedFile)
             continue;
+        // Another program's change to a file of the set is never written over unseen (the
+        // opened file's own watch asks about that one).
+        bool ok = false;
+        if (i != m_openedFile && readFile(m_expansion.files[i], &ok) != m_saved[i]) {
+            if (reason)
+                *reason = QStringLiteral("%1 was changed by another program since the set was read: "
+                                         "saving would write over that change. Nothing was saved; "
+                                         "reload the file to take the change in.")
+                              .arg(localpath::shown(QDir(m_project.folder).relativeFilePath(m_expansion.files[i])));
+            return false;
+        }
         if (i == m_openedFile)
             opened = writes.size();
         writes.append({m_expansion.files[i], m_files[i]});

@@ -28,6 +28,12 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+bool writeBack(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -231,6 +237,20 @@ private slots:
         QCOMPARE(readFile(path(QStringLiteral("cpptree/src/templates.pnml"))), expected);
         QCOMPARE(readFile(path(QStringLiteral("cpptree/trains.pnml"))),
                  readFile(fixtures + QStringLiteral("/cpptree/trains.pnml")));
+
+        // A file of the set changed by another program since is never written over.
+        QVERIFY(doc.editEntryValue(0, 0, nfo::ColYRel, -1));
+        QFile other(path(QStringLiteral("cpptree/src/templates.pnml")));
+        QVERIFY(other.open(QIODevice::Append));
+        other.write("// changed elsewhere\n");
+        other.close();
+        const QByteArray changed = readFile(path(QStringLiteral("cpptree/src/templates.pnml")));
+        QVERIFY(!doc.save(&error));
+        QVERIFY2(error.startsWith(QStringLiteral("src/templates.pnml was changed by another program")), qPrintable(error));
+        QCOMPARE(readFile(path(QStringLiteral("cpptree/src/templates.pnml"))), changed);
+        QVERIFY(doc.isModified());
+        doc.undoStack()->undo();
+        QVERIFY(writeBack(path(QStringLiteral("cpptree/src/templates.pnml")), expected));
 
         // Undone, both files are as they were; saved again, so is the disk.
         doc.undoStack()->undo();
