@@ -746,9 +746,11 @@ private:
     void makeSprites(const Block &b, const QList<QList<Expanded>> &pictures, QList<NmlSprite> *out)
     {
         const QList<Expanded> &first = pictures.first();
-        // One copy of the name for the block's sprites.
+        // One copy of the name for the block's sprites; none for a block that makes none (past
+        // the most the reader expands, every block of the file).
         const qint32 nameAt = qint32(m_model.blockNames.size());
-        m_model.blockNames.append(nameOf(b));
+        if (!first.isEmpty())
+            m_model.blockNames.append(nameOf(b));
         for (qsizetype k = 1; k < pictures.size(); ++k)
             if (pictures[k].size() != first.size())
                 problem(pictures[k].isEmpty() ? b.line : pictures[k].first().picture.blockLine,
