@@ -82,12 +82,13 @@ QByteArray rewriteLiteral(QByteArrayView literal, qint64 value)
     return out;
 }
 
-QString originText(const SpriteValue &value)
+QString originText(const NmlModel &model, const SpriteValue &value)
 {
     if (!value.known || value.origin == SpriteValue::Origin::Computed || value.offset < 0)
         return value.reason();
-    const QString count = value.sprites == 1 ? QStringLiteral("1 sprite")
-                                             : QStringLiteral("%1 sprites").arg(value.sprites);
+    const int sprites = model.spritesMoved(value);
+    const QString count = sprites == 1 ? QStringLiteral("1 sprite")
+                                       : QStringLiteral("%1 sprites").arg(sprites);
     switch (value.origin) {
     case SpriteValue::Origin::Entry:
         return QStringLiteral("written in the entry");

@@ -44,7 +44,7 @@ QByteArray rewriteLiteral(QByteArrayView literal, qint64 value);
 
 // Where a value comes from, for the status bar: "template tmpl_a: 32 sprites", "written in
 // the entry", or the reason a computed value refuses edits.
-QString originText(const SpriteValue &value);
+QString originText(const NmlModel &model, const SpriteValue &value);
 
 // The range nmlc accepts for each value ("x" 0..0x7FFFFFFF, "width" 1..0xFFFF, offsets 16 bits).
 bool valueInRange(int value, qint64 number);

@@ -281,7 +281,7 @@ QString NmlFormat::lineText(int sprite, int entry) const
         const qint32 at = p ? p->line : s.line;
         const qint32 use = p ? p->useLine : s.useLine;
         line = use <= 0 ? lineWords(at)
-                        : lineWords(use) + QStringLiteral("; template %1, ").arg(QString::fromUtf8(p ? p->templateName : s.templateName)) +
+                        : lineWords(use) + QStringLiteral("; template %1, ").arg(QString::fromUtf8(p ? m_source.model.templateName(*p) : m_source.model.templateName(s))) +
                               lineWords(at);
     }
     return origin.isEmpty() ? line : line + QStringLiteral(" (") + origin + u')';
@@ -294,7 +294,7 @@ QString NmlFormat::valueOrigin(int sprite, int entry, int column) const
     const int index = nmlValueIndex(column);
     if (!picture || index < 0 || (mask && index != nml::ValueX && index != nml::ValueY))
         return {};
-    return nml::originText(picture->values[index]);
+    return nml::originText(m_source.model, picture->values[index]);
 }
 
 QString NmlFormat::movesOthers(int sprite, int entry, int column) const
@@ -308,11 +308,11 @@ QString NmlFormat::movesOthers(int sprite, int entry, int column) const
         const nml::SpriteValue &value = picture->values[size_t(index)];
         const bool asked = column < 0 || index == nmlValueIndex(column);
         if (asked && value.isEditable() && (!mask || index == nml::ValueX || index == nml::ValueY))
-            most = qMax(most, value.sprites);
+            most = qMax(most, m_source.model.spritesMoved(value));
     }
     if (most <= 1)
         return {};
-    return QStringLiteral("moves %1 sprites of %2").arg(most).arg(QString::fromUtf8(picture->templateName));
+    return QStringLiteral("moves %1 sprites of %2").arg(most).arg(QString::fromUtf8(m_source.model.templateName(*picture)));
 }
 
 QString NmlFormat::reshapeRefusal(int sprite, int entry) const
@@ -323,11 +323,11 @@ QString NmlFormat::reshapeRefusal(int sprite, int entry) const
     const nml::NmlPicture *picture = m_source.model.picture(sprite, ref->picture);
     int most = 0;
     for (const nml::SpriteValue &value : picture->values)
-        most = qMax(most, value.offset >= 0 ? value.sprites : 0);
+        most = qMax(most, m_source.model.spritesMoved(value));
     return QStringLiteral("Sprite %1 takes its values from template %2, which makes %3 sprites: "
                           "crop and snap would move them all.")
         .arg(sprite)
-        .arg(QString::fromUtf8(picture->templateName))
+        .arg(QString::fromUtf8(m_source.model.templateName(*picture)))
         .arg(most);
 }
 
@@ -355,8 +355,8 @@ QString NmlFormat::problemNote(int sprite, int entry) const
     // A 32bpp picture with a mask file is two entries: the picture and its mask.
     const nml::NmlPicture *picture = nullptr;
     int first = 0;
-    for (const nml::NmlPicture &p : model.sprites[sprite].pictures) {
-        const int span = p.depth == 32 && !p.mask.isEmpty() ? 2 : 1;
+    for (const nml::NmlPicture &p : model.pictures(sprite)) {
+        const int span = p.depth == 32 && p.maskId != 0 ? 2 : 1;
         if (entry < first + span) {
             picture = &p;
             break;
@@ -367,9 +367,9 @@ QString NmlFormat::problemNote(int sprite, int entry) const
         return {};
     if (m_project)
         return QStringLiteral(" (template %1, entry at %2)")
-            .arg(QString::fromUtf8(picture->templateName), m_project->placeOf(picture->line));
+            .arg(QString::fromUtf8(model.templateName(*picture)), m_project->placeOf(picture->line));
     return QStringLiteral(" (template %1, entry at line %2)")
-        .arg(QString::fromUtf8(picture->templateName))
+        .arg(QString::fromUtf8(model.templateName(*picture)))
         .arg(picture->line);
 }
 
@@ -416,7 +416,7 @@ int NmlFormat::spriteAtLine(int lineNumber) const
         const nml::NmlSprite &s = m_source.model.sprites[sprite];
         if (s.line == lineNumber || s.useLine == lineNumber)
             return sprite;
-        for (const nml::NmlPicture &p : s.pictures)
+        for (const nml::NmlPicture &p : m_source.model.pictures(sprite))
             if (p.line == lineNumber || p.useLine == lineNumber)
                 return sprite;
         const int lead = s.useLine > 0 ? s.useLine : s.line;

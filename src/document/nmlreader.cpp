@@ -54,8 +54,8 @@ struct Block {
     qint32 nameOffset = 0;   // the name's bytes in the source; length 0: none
     qint32 nameLength = 0;
     qint32 line = 0;
-    qint32 file = -1;   // sheet names by their index in the reader's list; -1 for none
-    qint32 mask = -1;
+    qint32 file = 0;   // sheet names by their index in the model's names; 0 for none
+    qint32 mask = 0;
     // The entries between the braces, read again when the block is expanded: holding every
     // block's entries at once would take many times the file.
     qint32 bodyOffset = 0;   // the '{'
@@ -126,6 +126,8 @@ public:
         // Without the room its appends left, if any: the model is held as long as the file is
         // open.
         m_model.sprites.squeeze();
+        m_model.pictureList.squeeze();
+        m_model.blockNames.squeeze();
         countLiteralUses();
         return std::move(m_model);
     }
@@ -366,7 +368,7 @@ private:
         for (qint32 node : std::as_const(params)) {
             const ExprNode &n = m_arena.nodes[size_t(node)];
             if (n.op == ExprNode::Op::String) {
-                (strings++ == 0 ? block.file : block.mask) = sheetIndex(n.text);
+                (strings++ == 0 ? block.file : block.mask) = nameId(n.text);
             } else if (n.op == ExprNode::Op::Name && zoomFromName(n.text, &block.zoom)) {
                 sawZoom = true;
             } else if (n.op == ExprNode::Op::Name && n.text.startsWith("BIT_DEPTH_")) {
@@ -381,23 +383,25 @@ private:
             problem(block.line, QStringLiteral("alternative_sprites needs a zoom level and a colour depth"));
         if (block.alternative && block.nameLength == 0)
             problem(block.line, QStringLiteral("alternative_sprites names no block"));
-        if (block.depth == 8 && !sheet(block.mask).isEmpty())
+        if (block.depth == 8 && block.mask != 0)
             problem(block.line, QStringLiteral("a mask file is only for 32bpp sprites"));
         m_blocks.append(std::move(block));
         return true;
     }
 
-    // One copy of each sheet name however many blocks name it.
-    qint32 sheetIndex(QByteArrayView name)
+    // One copy of each sheet, mask or template name however many pictures name it; 0 is the
+    // empty name.
+    qint32 nameId(const QByteArray &name)
     {
-        const QByteArray key = name.toByteArray();
-        const auto found = m_sheetIndex.constFind(key);
-        if (found != m_sheetIndex.constEnd())
+        if (name.isEmpty())
+            return 0;
+        const auto found = m_nameIds.constFind(name);
+        if (found != m_nameIds.constEnd())
             return *found;
-        m_sheetNames.append(key);
-        return *m_sheetIndex.insert(key, qint32(m_sheetNames.size() - 1));
+        m_model.names.append(name);
+        return *m_nameIds.insert(name, qint32(m_model.names.size() - 1));
     }
-    QByteArray sheet(qint32 index) const { return index < 0 ? QByteArray() : m_sheetNames[index]; }
+    qint32 nameId(QByteArrayView name) { return nameId(name.toByteArray()); }
     QByteArrayView nameOf(const Block &block) const
     {
         return QByteArrayView(m_source).sliced(block.nameOffset, block.nameLength);
@@ -406,8 +410,8 @@ private:
     // ---- expansion
 
     struct Context {
-        QByteArray file;
-        QByteArray mask;
+        qint32 file = 0;   // names in the model's list
+        qint32 mask = 0;
         nfo::Zoom zoom = nfo::Zoom::Normal;
         int depth = 8;
         qint32 blockLine = 0;
@@ -486,11 +490,11 @@ private:
     }
 
     void setPlace(NmlPicture *picture, const Item &item, const QByteArray &where,
-                  const Context &context) const
+                  const Context &context)
     {
         picture->line = item.line;
         picture->useLine = context.useLine;
-        picture->templateName = where;
+        picture->templateId = nameId(where);
         picture->blockLine = context.blockLine;
         picture->zoom = context.zoom;
         picture->depth = context.depth;
@@ -580,35 +584,35 @@ private:
                 problem(item.line, QStringLiteral("sprite flags not read: ") + values[next].reason);
             ++next;
         }
-        p.sheet = context.file;
+        p.sheetId = context.file;
         if (next < n && !isArray(next)) {
             if (values[next].kind == Value::Kind::String)
-                p.sheet = values[next].string;
+                p.sheetId = nameId(values[next].string);
             else
                 problem(item.line, QStringLiteral("the sprite's file name is not a string"));
             ++next;
         }
-        p.mask = context.mask;
+        p.maskId = context.mask;
         if (next < n) {
             const ExprNode &mask = m_arena.nodes[size_t(item.args[next])];
             if (mask.op == ExprNode::Op::Array) {
                 if (mask.kidCount == 0)
-                    p.mask.clear();
+                    p.maskId = 0;
                 else if (mask.kidCount & 1) {
                     const Value file = evaluate(m_source, m_arena, m_arena.kid(mask, 0), scope, where);
                     if (file.kind == Value::Kind::String)
-                        p.mask = file.string;
+                        p.maskId = nameId(file.string);
                 }
             } else if (values[next].kind == Value::Kind::String) {
-                p.mask = values[next].string;
+                p.maskId = nameId(values[next].string);
             }
             ++next;
         }
         if (next < n)
             problem(item.line, QStringLiteral("a real sprite with %1 values too many").arg(n - next));
-        if (p.sheet.isEmpty())
+        if (p.sheetId == 0)
             problem(item.line, QStringLiteral("no sheet file for this sprite"));
-        if (p.depth == 8 && !p.mask.isEmpty())
+        if (p.depth == 8 && p.maskId != 0)
             problem(item.line, QStringLiteral("a mask file is only for 32bpp sprites"));
         if (p.wholeImage)
             fillWholeImage(&p);
@@ -619,14 +623,14 @@ private:
     {
         QSize size;
         if (!m_sheetFolder.isEmpty()) {
-            const QString path = QDir(m_sheetFolder).filePath(QString::fromUtf8(p->sheet));
+            const QString path = QDir(m_sheetFolder).filePath(QString::fromUtf8(m_model.sheet(*p)));
             auto cached = m_imageSizes.constFind(path);
             if (cached == m_imageSizes.constEnd())
                 cached = m_imageSizes.insert(path, imageSize(path));
             size = *cached;
         }
         auto *whole = new SpriteValue::Note;
-        whole->reason = QStringLiteral("the whole image of ") + QString::fromUtf8(p->sheet);
+        whole->reason = QStringLiteral("the whole image of ") + QString::fromUtf8(m_model.sheet(*p));
         const NotePointer note(whole);
         const qint64 numbers[] = {0, 0, size.width(), size.height()};
         for (int i = 0; i < 4; ++i) {
@@ -711,7 +715,7 @@ private:
             if (lists[owner].contains(key))
                 problem(b.line, QStringLiteral("sprites for this zoom level and depth are given again; "
                                                "these ones count"));
-            Context context{sheet(b.file), sheet(b.mask), b.zoom, b.depth, b.line, 0};
+            Context context{b.file, b.mask, b.zoom, b.depth, b.line, 0};
             QList<Expanded> out;
             // The block's entries and their expressions last as long as its expansion.
             const std::pair mark(m_arena.nodes.size(), m_arena.kids.size());
@@ -742,7 +746,11 @@ private:
     void makeSprites(const Block &b, const QList<QList<Expanded>> &pictures, QList<NmlSprite> *out)
     {
         const QList<Expanded> &first = pictures.first();
-        const QByteArray name = nameOf(b).toByteArray();   // one copy for the block's sprites
+        // One copy of the name for the block's sprites; none for a block that makes none (past
+        // the most the reader expands, every block of the file).
+        const qint32 nameAt = qint32(m_model.blockNames.size());
+        if (!first.isEmpty())
+            m_model.blockNames.append(nameOf(b));
         for (qsizetype k = 1; k < pictures.size(); ++k)
             if (pictures[k].size() != first.size())
                 problem(pictures[k].isEmpty() ? b.line : pictures[k].first().picture.blockLine,
@@ -752,12 +760,14 @@ private:
         for (qsizetype s = 0; s < first.size(); ++s) {
             NmlSprite sprite;
             sprite.kind = first[s].kind;
-            sprite.blockType = blockTypes()[b.type];
-            sprite.blockName = name;
+            sprite.blockType = b.type;
+            sprite.nameAt = nameAt;
+            sprite.nameLength = b.nameLength;
             sprite.indexInBlock = int(s);
             sprite.line = first[s].picture.line;
             sprite.useLine = first[s].picture.useLine;
-            sprite.templateName = first[s].picture.templateName;
+            sprite.templateId = first[s].picture.templateId;
+            sprite.firstPicture = qint32(m_model.pictureList.size());
             if (sprite.kind == NmlSprite::Kind::Real) {
                 for (const QList<Expanded> &list : pictures) {
                     if (s >= list.size())
@@ -766,8 +776,9 @@ private:
                         problem(list[s].picture.line,
                                 QStringLiteral("alternative sprites may not be recolour sprites"));
                     else if (list[s].kind == NmlSprite::Kind::Real)
-                        sprite.pictures.append(list[s].picture);
+                        m_model.pictureList.append(list[s].picture);
                 }
+                sprite.pictureCount = qint32(m_model.pictureList.size()) - sprite.firstPicture;
             } else if (pictures.size() > 1 && sprite.kind == NmlSprite::Kind::Recolour) {
                 problem(sprite.line, QStringLiteral("a recolour sprite may have no alternatives"));
             }
@@ -781,13 +792,12 @@ private:
         // set per literal would take far more than the file for a file of small blocks.
         std::vector<std::pair<qint32, int>> uses;
         size_t count = 0;
-        for (const NmlSprite &sprite : std::as_const(m_model.sprites))
-            for (const NmlPicture &p : sprite.pictures)
-                for (const SpriteValue &v : p.values)
-                    count += v.note ? size_t(v.note->dependsOn.size()) + 1 : 1;
+        for (const NmlPicture &p : std::as_const(m_model.pictureList))
+            for (const SpriteValue &v : p.values)
+                count += v.note ? size_t(v.note->dependsOn.size()) + 1 : 1;
         uses.reserve(count);
         for (qsizetype s = 0; s < m_model.sprites.size(); ++s)
-            for (const NmlPicture &p : std::as_const(m_model.sprites[s].pictures))
+            for (const NmlPicture &p : m_model.pictures(int(s)))
                 for (const SpriteValue &v : p.values) {
                     const QList<qint32> dependsOn = v.dependsOn();
                     if (dependsOn.isEmpty() && v.offset >= 0)
@@ -802,11 +812,24 @@ private:
             const auto last = std::lower_bound(first, uses.cend(), std::pair(offset, INT_MAX));
             return int(last - first);
         };
-        for (NmlSprite &sprite : m_model.sprites)
-            for (NmlPicture &p : sprite.pictures)
-                for (SpriteValue &v : p.values)
-                    if (v.offset >= 0)
-                        v.sprites = users(v.offset);
+        // Most literals make one sprite: only the others are kept.
+        for (auto run = uses.cbegin(); run != uses.cend();) {
+            const auto end = std::find_if(run, uses.cend(),
+                                          [run](const auto &use) { return use.first != run->first; });
+            if (end - run != 1)
+                m_model.literalSprites.emplace_back(run->first, qint32(end - run));
+            run = end;
+        }
+        // A value's literal that no sprite's list names (none is known) moves none.
+        for (const NmlPicture &p : std::as_const(m_model.pictureList))
+            for (const SpriteValue &v : p.values)
+                if (v.offset >= 0 && users(v.offset) == 0)
+                    m_model.literalSprites.emplace_back(v.offset, 0);
+        std::sort(m_model.literalSprites.begin(), m_model.literalSprites.end());
+        m_model.literalSprites.erase(
+            std::unique(m_model.literalSprites.begin(), m_model.literalSprites.end()),
+            m_model.literalSprites.end());
+        m_model.literalSprites.shrink_to_fit();
     }
 
     static constexpr qsizetype WindowStep = 1 << 16;
@@ -821,8 +844,7 @@ private:
     QHash<QByteArray, Template> m_templates;
     QList<Block> m_blocks;
     QHash<QString, QSize> m_imageSizes;
-    QList<QByteArray> m_sheetNames;   // as written, each once
-    QHash<QByteArray, qint32> m_sheetIndex;
+    QHash<QByteArray, qint32> m_nameIds;   // the model's names, by name
     QHash<QByteArray, NotePointer> m_templateNotes;
     QList<QByteArray> m_active;   // the templates being expanded, outermost first
     qint64 m_expanded = 0;
@@ -838,28 +860,47 @@ bool NmlModel::sharesValues(int sprite, int pictureIndex) const
     if (!p)
         return false;
     for (const SpriteValue &v : p->values)
-        if (v.offset >= 0 && v.sprites > 1)
+        if (v.offset >= 0 && spritesMoved(v) > 1)
             return true;
     return false;
 }
 
-const NmlPicture *NmlModel::picture(int sprite, int pictureIndex) const
+int NmlModel::spritesMoved(const SpriteValue &value) const
+{
+    if (value.offset < 0)
+        return 0;
+    const auto found = std::lower_bound(literalSprites.cbegin(), literalSprites.cend(),
+                                        std::pair(value.offset, qint32(INT_MIN)));
+    return found != literalSprites.cend() && found->first == value.offset ? found->second : 1;
+}
+
+std::span<const NmlPicture> NmlModel::pictures(int sprite) const
 {
     if (sprite < 0 || sprite >= sprites.size())
-        return nullptr;
+        return {};
     const NmlSprite &s = sprites[sprite];
-    if (pictureIndex < 0 || pictureIndex >= s.pictures.size())
+    return std::span<const NmlPicture>(pictureList.constData() + s.firstPicture,
+                                       size_t(s.pictureCount));
+}
+
+QByteArray NmlModel::blockType(const NmlSprite &s) const
+{
+    return blockTypes().value(s.blockType);
+}
+
+const NmlPicture *NmlModel::picture(int sprite, int pictureIndex) const
+{
+    const std::span<const NmlPicture> list = pictures(sprite);
+    if (pictureIndex < 0 || size_t(pictureIndex) >= list.size())
         return nullptr;
-    return &s.pictures[pictureIndex];
+    return &list[size_t(pictureIndex)];
 }
 
 int NmlModel::findPicture(int sprite, nfo::Zoom zoom, int depth) const
 {
-    if (sprite < 0 || sprite >= sprites.size())
-        return -1;
-    const QList<NmlPicture> &pictures = sprites[sprite].pictures;
-    for (qsizetype i = 0; i < pictures.size(); ++i)
-        if (pictures[i].zoom == zoom && pictures[i].depth == depth)
+    const std::span<const NmlPicture> list = pictures(sprite);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].zoom == zoom && list[i].depth == depth)
             return int(i);
     return -1;
 }
@@ -874,10 +915,10 @@ QString sheetBaseFolder(const QString &nmlPath, const NmlModel &model)
 {
     const QString own = QFileInfo(localpath::absolute(nmlPath)).path();
     QString sheet;
-    for (const NmlSprite &s : model.sprites)
-        for (const NmlPicture &p : s.pictures)
-            if (sheet.isEmpty() && !p.sheet.isEmpty())
-                sheet = QString::fromUtf8(p.sheet);
+    for (qsizetype s = 0; s < model.sprites.size() && sheet.isEmpty(); ++s)
+        for (const NmlPicture &p : model.pictures(int(s)))
+            if (sheet.isEmpty() && !model.sheet(p).isEmpty())
+                sheet = QString::fromUtf8(model.sheet(p));
     if (sheet.isEmpty() || QDir::isAbsolutePath(sheet))
         return own;
     // Worked out as text: the folders' names may not be UTF-8.
@@ -912,14 +953,15 @@ QList<ListRow> listRows(const NmlModel &model)
         case NmlSprite::Kind::Real:
             break;
         }
-        for (qsizetype i = 0; i < sprite.pictures.size(); ++i) {
-            const NmlPicture &p = sprite.pictures[i];
+        const std::span<const NmlPicture> pictures = model.pictures(int(s));
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const NmlPicture &p = pictures[i];
             ListRow pic = row;
             pic.picture = int(i);
             pic.kind = "real";
             pic.line = p.line;
             pic.useLine = p.useLine;
-            pic.sheet = p.sheet;
+            pic.sheet = model.sheet(p);
             pic.depth = p.depth;
             pic.zoom = nfo::zoomName(p.zoom).toByteArray();
             for (int v = 0; v < ValueCount; ++v)

@@ -10,6 +10,9 @@
 #include <QtGlobal>
 
 #include <array>
+#include <span>
+#include <utility>
+#include <vector>
 
 // Reading an NML source for its sprites: the sprite blocks (spriteset, replace, replacenew,
 // base_graphics, font_glyph), their alternative_sprites and the templates they use. Everything
@@ -37,11 +40,11 @@ struct SpriteValue {
 
     qint64 value = 0;
     qint32 offset = -1;   // the literal's bytes, sign included; -1 for a computed value
-    qint32 length = 0;
-    // How many sprites an edit of the literal moves (every sprite made from it).
-    int sprites = 0;
-    bool known = false;   // false: nmlc would not accept it (reason says why)
-    Origin origin = Origin::Computed;
+    // Bit fields: a file of small blocks holds millions of values. How many sprites an edit
+    // of the literal moves is the model's (NmlModel::spritesMoved).
+    qint32 length : 29 = 0;
+    bool known : 1 = false;   // false: nmlc would not accept it (reason says why)
+    Origin origin : 2 = Origin::Computed;
     // Null when the value has no template, no reason and no literals besides its own; values
     // with the same note share it.
     QExplicitlySharedDataPointer<const Note> note;
@@ -57,12 +60,14 @@ struct SpriteValue {
 };
 
 // One picture of a real sprite: from the block itself or from an alternative_sprites block.
+// Its names are indices into the model's names (NmlModel::sheet() and so on reads them): a
+// file of small blocks holds a picture for every few dozen bytes.
 struct NmlPicture {
-    QByteArray sheet;   // as written (the entry's own file or the block's)
-    QByteArray mask;    // as written; empty without one
-    QByteArray templateName;    // the template whose body holds the entry; empty when none
     std::array<SpriteValue, ValueCount> values;
     qint64 flags = 0;           // ANIM, NOCROP... as nmlc's flag bits
+    qint32 sheetId = 0;         // as written (the entry's own file or the block's)
+    qint32 maskId = 0;          // as written; 0 (empty) without one
+    qint32 templateId = 0;      // the template whose body holds the entry; 0 (empty) when none
     int depth = 8;
     qint32 line = 0;            // the entry's line (inside the template for template sprites)
     qint32 useLine = 0;         // the line of the template use in the block; 0 when none
@@ -71,18 +76,30 @@ struct NmlPicture {
     bool wholeImage = false;    // written without a rectangle: the sheet's whole image
 };
 
+} // namespace nml
+
+// The pictures' list grows by realloc() rather than by copies: none of its members points
+// into itself.
+Q_DECLARE_TYPEINFO(nml::NmlPicture, Q_RELOCATABLE_TYPE);
+
+namespace nml {
+
 struct NmlSprite {
     enum class Kind : quint8 { Real, Recolour, Empty };
-    QByteArray blockType;    // "spriteset", "replace", "replacenew", "base_graphics", "font_glyph"
-    QByteArray blockName;    // the name alternative_sprites refer to; may be empty
-    QByteArray templateName;
-    // The pictures in nmlc's order: by zoom level, then colour depth (normal 8bpp first).
-    // Empty for recolour and empty sprites; a real sprite whose every picture is empty in the
-    // first place is an Empty sprite, as nmlc writes it.
-    QList<NmlPicture> pictures;
+    // The block's name (the one alternative_sprites refer to; may be empty) as bytes of the
+    // model's blockNames, and its keyword by NmlModel::blockType().
+    qint32 nameAt = 0;
+    qint32 nameLength = 0;
+    qint32 templateId = 0;   // in the model's names; 0 (empty) when none
+    // The pictures in nmlc's order: by zoom level, then colour depth (normal 8bpp first), as a
+    // run of the model's pictureList. None for recolour and empty sprites; a real sprite whose
+    // every picture is empty in the first place is an Empty sprite, as nmlc writes it.
+    qint32 firstPicture = 0;
+    qint32 pictureCount = 0;
     int indexInBlock = 0;
     qint32 line = 0;         // the entry's line (inside the template for template sprites)
     qint32 useLine = 0;      // the template use's line; 0 when none
+    quint8 blockType = 0;    // the block's keyword, by its index in the reader's list
     Kind kind = Kind::Real;
 };
 
@@ -94,6 +111,15 @@ struct NmlProblem {
 
 struct NmlModel {
     QList<NmlSprite> sprites;
+    // Every sprite's pictures, one list for the file (a list per sprite would be a heap block
+    // per sprite): NmlModel::pictures() gives a sprite's.
+    QList<NmlPicture> pictureList;
+    // The sheet, mask and template names the pictures and sprites name, each once; the first
+    // is the empty name.
+    QList<QByteArray> names{QByteArray()};
+    QByteArray blockNames;   // the names of the blocks, one after the other
+    // The literals whose edit moves other than one sprite, by offset (sorted), with how many.
+    std::vector<std::pair<qint32, qint32>> literalSprites;
     QList<NmlProblem> problems;
     // Lines of the file starting with '#' (preprocessor lines): never expanded here, and nmlc
     // 0.7.1 does not expand them either.
@@ -105,8 +131,23 @@ struct NmlModel {
     // used more than once): crop and snap refuse such pictures.
     bool sharesValues(int sprite, int picture) const;
     const NmlPicture *picture(int sprite, int picture) const;
+    std::span<const NmlPicture> pictures(int sprite) const;
     // The picture index for a zoom level and depth; -1 when the sprite has none.
     int findPicture(int sprite, nfo::Zoom zoom, int depth) const;
+    // How many sprites an edit of the value's literal moves (every sprite made from it); 0 for
+    // a value with no literal.
+    int spritesMoved(const SpriteValue &value) const;
+
+    const QByteArray &sheet(const NmlPicture &p) const { return names[p.sheetId]; }
+    const QByteArray &mask(const NmlPicture &p) const { return names[p.maskId]; }
+    const QByteArray &templateName(const NmlPicture &p) const { return names[p.templateId]; }
+    const QByteArray &templateName(const NmlSprite &s) const { return names[s.templateId]; }
+    // "spriteset", "replace", "replacenew", "base_graphics", "font_glyph".
+    QByteArray blockType(const NmlSprite &s) const;
+    QByteArrayView blockName(const NmlSprite &s) const
+    {
+        return QByteArrayView(blockNames).sliced(s.nameAt, s.nameLength);
+    }
 };
 
 // The most template uses nested in each other, and the most entries and template uses one

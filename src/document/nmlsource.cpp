@@ -54,12 +54,13 @@ void NmlSource::read(const QByteArray &source)
     refs.clear();
     refStarts.clear();
     refStarts.reserve(model.sprites.size() + 1);
-    for (const nml::NmlSprite &sprite : std::as_const(model.sprites)) {
+    for (int s = 0; s < model.sprites.size(); ++s) {
         refStarts.append(qint32(refs.size()));
-        for (int p = 0; p < sprite.pictures.size(); ++p) {
-            refs.append({p, false});
-            if (sprite.pictures[p].depth == 32 && !sprite.pictures[p].mask.isEmpty())
-                refs.append({p, true});
+        const std::span<const nml::NmlPicture> pictures = model.pictures(s);
+        for (size_t p = 0; p < pictures.size(); ++p) {
+            refs.append({int(p), false});
+            if (pictures[p].depth == 32 && pictures[p].maskId != 0)
+                refs.append({int(p), true});
         }
     }
     refStarts.append(qint32(refs.size()));
@@ -92,18 +93,18 @@ QByteArray NmlSource::nfoText() const
     for (int s = 0; s < model.sprites.size(); ++s) {
         const nml::NmlSprite &sprite = model.sprites[s];
         out += QByteArray::number(numbers.isEmpty() ? s : numbers.value(s));
-        if (sprite.kind != nml::NmlSprite::Kind::Real || sprite.pictures.isEmpty()) {
+        if (sprite.kind != nml::NmlSprite::Kind::Real || sprite.pictureCount == 0) {
             out += " * 1 00\n";
             continue;
         }
         bool first = true;
-        for (const nml::NmlPicture &picture : sprite.pictures) {
+        for (const nml::NmlPicture &picture : model.pictures(s)) {
             if (!first)
                 out += "|\t";
             else
                 out += ' ';
             first = false;
-            out += picture.sheet;
+            out += model.sheet(picture);
             out += picture.depth == 32 ? " 32bpp" : " 8bpp";
             for (const nml::SpriteValue &value : picture.values)
                 appendNumber(out, value.value);
@@ -112,8 +113,8 @@ QByteArray NmlSource::nfoText() const
             if (picture.flags & NoCropFlag)
                 out += " nocrop";
             out += '\n';
-            if (picture.depth == 32 && !picture.mask.isEmpty()) {
-                out += "|\t" + picture.mask + " mask";
+            if (picture.depth == 32 && picture.maskId != 0) {
+                out += "|\t" + model.mask(picture) + " mask";
                 appendNumber(out, picture.values[nml::ValueX].value);
                 appendNumber(out, picture.values[nml::ValueY].value);
                 out += '\n';
@@ -156,7 +157,8 @@ QString nmlLineText(const NmlSource &source, int sprite, int entry)
     const nml::NmlPicture *picture = ref ? source.model.picture(sprite, ref->picture) : nullptr;
     const qint32 line = picture ? picture->line : s.line;
     const qint32 useLine = picture ? picture->useLine : s.useLine;
-    const QByteArray name = picture ? picture->templateName : s.templateName;
+    const QByteArray name = picture ? source.model.templateName(*picture)
+                                    : source.model.templateName(s);
     const auto text = [&source](int at) { return QString::fromUtf8(source.lineText(at)); };
     if (useLine <= 0)
         return QStringLiteral("Line %1: %2").arg(line).arg(text(line));
@@ -175,7 +177,7 @@ QString nmlPictureOrigin(const NmlSource &source, int sprite, int entry)
         return {};
     QStringList origins;
     for (const nml::SpriteValue &value : picture->values) {
-        const QString text = nml::originText(value);
+        const QString text = nml::originText(source.model, value);
         if (!text.isEmpty() && !origins.contains(text))
             origins.append(text);
     }

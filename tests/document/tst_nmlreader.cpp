@@ -76,7 +76,8 @@ QString pictureText(const QByteArray &sheet, int depth, QByteArrayView zoom,
 QStringList describe(const NmlModel &model)
 {
     QStringList out;
-    for (const NmlSprite &sprite : model.sprites) {
+    for (int s = 0; s < model.sprites.size(); ++s) {
+        const NmlSprite &sprite = model.sprites[s];
         if (sprite.kind == NmlSprite::Kind::Empty) {
             out.append(QStringLiteral("empty"));
             continue;
@@ -86,11 +87,11 @@ QStringList describe(const NmlModel &model)
             continue;
         }
         QStringList pictures;
-        for (const NmlPicture &p : sprite.pictures) {
+        for (const NmlPicture &p : model.pictures(s)) {
             std::array<qint64, 6> v{};
             for (int i = 0; i < ValueCount; ++i)
                 v[size_t(i)] = p.values[size_t(i)].value;
-            pictures.append(pictureText(p.sheet, p.depth, nfo::zoomName(p.zoom), v));
+            pictures.append(pictureText(model.sheet(p), p.depth, nfo::zoomName(p.zoom), v));
         }
         out.append(pictures.join(QStringLiteral(" | ")));
     }
@@ -266,35 +267,35 @@ private slots:
     {
         const NmlModel literals = readNml(fixture(QStringLiteral("literals.nml")));
         QCOMPARE(literals.sprites.size(), 9);
-        const NmlPicture &second = literals.sprites[1].pictures[0];
+        const NmlPicture &second = *literals.picture(1, 0);
         QCOMPARE(second.line, 14);
         QCOMPARE(second.useLine, 0);
         QCOMPARE(second.values[ValueY].origin, SpriteValue::Origin::Entry);
-        QCOMPARE(second.values[ValueY].sprites, 1);
-        QCOMPARE(literals.sprites[2].pictures[0].flags, qint64(0x40));
-        QCOMPARE(literals.sprites[3].pictures[0].flags, qint64(0x440));
-        QCOMPARE(literals.sprites[7].blockType, QByteArray("replace"));
+        QCOMPARE(literals.spritesMoved(second.values[ValueY]), 1);
+        QCOMPARE(literals.picture(2, 0)->flags, qint64(0x40));
+        QCOMPARE(literals.picture(3, 0)->flags, qint64(0x440));
+        QCOMPARE(literals.blockType(literals.sprites[7]), QByteArray("replace"));
 
         const NmlModel uses = readNml(fixture(QStringLiteral("template_uses.nml")));
-        const NmlPicture &made = uses.sprites[2].pictures[0];
+        const NmlPicture &made = *uses.picture(2, 0);
         QCOMPARE(made.line, 11);
         QCOMPARE(made.useLine, 17);
-        QCOMPARE(made.templateName, QByteArray("tmpl_pair"));
+        QCOMPARE(uses.templateName(made), QByteArray("tmpl_pair"));
         QCOMPARE(made.values[ValueWidth].origin, SpriteValue::Origin::Template);
         QCOMPARE(made.values[ValueWidth].templateName(), QByteArray("tmpl_pair"));
-        QCOMPARE(made.values[ValueWidth].sprites, 3);
-        QCOMPARE(originText(made.values[ValueWidth]), QStringLiteral("template tmpl_pair: 3 sprites"));
+        QCOMPARE(uses.spritesMoved(made.values[ValueWidth]), 3);
+        QCOMPARE(originText(uses, made.values[ValueWidth]), QStringLiteral("template tmpl_pair: 3 sprites"));
         // x is handed on unchanged from the use's "32": editing it moves both sprites of that use.
         QCOMPARE(made.values[ValueX].origin, SpriteValue::Origin::Argument);
-        QCOMPARE(made.values[ValueX].sprites, 2);
-        QCOMPARE(uses.sprites[3].pictures[0].values[ValueX].origin, SpriteValue::Origin::Computed);
-        QCOMPARE(uses.sprites[3].pictures[0].values[ValueX].reason(),
+        QCOMPARE(uses.spritesMoved(made.values[ValueX]), 2);
+        QCOMPARE(uses.picture(3, 0)->values[ValueX].origin, SpriteValue::Origin::Computed);
+        QCOMPARE(uses.picture(3, 0)->values[ValueX].reason(),
                  QStringLiteral("computed from x + 16 in tmpl_pair"));
         QVERIFY(uses.sharesValues(2, 0));
         QVERIFY(!uses.sharesValues(4, 0));
 
         const NmlModel computed = readNml(fixture(QStringLiteral("computed_param.nml")));
-        const NmlPicture &first = computed.sprites[0].pictures[0];
+        const NmlPicture &first = *computed.picture(0, 0);
         QCOMPARE(first.values[ValueWidth].reason(),
                  QStringLiteral("computed from 4 + h / 2 in tmpl_vehicle_basic"));
         QCOMPARE(first.values[ValueYRel].reason(),
@@ -302,10 +303,9 @@ private slots:
         QCOMPARE(first.values[ValueHeight].origin, SpriteValue::Origin::Argument);
 
         const NmlModel alt = readNml(fixture(QStringLiteral("alternatives.nml")));
-        const NmlSprite &sprite = alt.sprites[1];
-        QCOMPARE(sprite.pictures.size(), 3);
-        QCOMPARE(sprite.pictures[2].mask, QByteArray("gfx/parts_mask.png"));
-        QCOMPARE(sprite.pictures[2].useLine, 22);
+        QCOMPARE(alt.pictures(1).size(), size_t(3));
+        QCOMPARE(alt.mask(*alt.picture(1, 2)), QByteArray("gfx/parts_mask.png"));
+        QCOMPARE(alt.picture(1, 2)->useLine, 22);
         QCOMPARE(alt.findPicture(1, nfo::Zoom::In2, 32), 2);
         QCOMPARE(alt.findPicture(1, nfo::Zoom::In2, 8), -1);
         QVERIFY(!alt.hasPreprocessorLines());
@@ -405,7 +405,7 @@ private slots:
         QByteArray expected = source;
         expected.replace(before, after);
         QCOMPARE(result.bytes, expected);
-        QCOMPARE(readNml(result.bytes).sprites[sprite].pictures[picture].values[size_t(value)].value,
+        QCOMPARE(readNml(result.bytes).picture(sprite, picture)->values[size_t(value)].value,
                  newValue);
     }
 
@@ -416,14 +416,14 @@ private slots:
         const NmlModel model = readNml(source);
         QList<NmlValueEdit> edits;
         for (int s = 0; s < model.sprites.size(); ++s)
-            edits.append({s, 0, ValueXRel, model.sprites[s].pictures[0].values[ValueXRel].value + 1});
+            edits.append({s, 0, ValueXRel, model.picture(s, 0)->values[ValueXRel].value + 1});
         const NmlEditResult result = editValues(source, model, edits);
         QVERIFY2(result.ok, qPrintable(result.refusal));
         QCOMPARE(result.literalsChanged, 3);
         const NmlModel moved = readNml(result.bytes);
         for (int s = 0; s < model.sprites.size(); ++s)
-            QCOMPARE(moved.sprites[s].pictures[0].values[ValueXRel].value,
-                     model.sprites[s].pictures[0].values[ValueXRel].value + 1);
+            QCOMPARE(moved.picture(s, 0)->values[ValueXRel].value,
+                     model.picture(s, 0)->values[ValueXRel].value + 1);
 
         // Two sprites of one template literal asked for different values: nothing changes.
         const NmlEditResult clash = editValues(source, model,
@@ -443,11 +443,11 @@ private slots:
                                  "\"gfx/parts_mask.png\") { [0, 0, 2, 2, 1, 1] [3, 4, ANIM] }";
         const NmlModel model = readNml(newer, fixtureFolder());
         QCOMPARE(model.sprites.size(), 2);
-        const NmlPicture &p = model.sprites[0].pictures[0];
+        const NmlPicture &p = *model.picture(0, 0);
         QCOMPARE(p.zoom, nfo::Zoom::In2);
         QCOMPARE(p.depth, 32);
-        QCOMPARE(p.mask, QByteArray("gfx/parts_mask.png"));
-        const NmlPicture &whole = model.sprites[1].pictures[0];
+        QCOMPARE(model.mask(p), QByteArray("gfx/parts_mask.png"));
+        const NmlPicture &whole = *model.picture(1, 0);
         QVERIFY(whole.wholeImage);
         QCOMPARE(whole.values[ValueWidth].value, qint64(256));
         QCOMPARE(whole.values[ValueHeight].value, qint64(128));
@@ -464,11 +464,11 @@ private slots:
                                  "\"c.png\") { [0, 0, 2, 2, 0, 0, \"d.png\", [\"m.png\", 1, 1]] }";
         const NmlModel replaced = readNml(named);
         QCOMPARE(replaced.sprites.size(), 1);
-        QCOMPARE(replaced.sprites[0].blockName, QByteArray("rep"));
-        QCOMPARE(replaced.sprites[0].pictures.size(), 2);
-        QCOMPARE(replaced.sprites[0].pictures[0].sheet, QByteArray("b.png"));
-        QCOMPARE(replaced.sprites[0].pictures[1].sheet, QByteArray("d.png"));
-        QCOMPARE(replaced.sprites[0].pictures[1].mask, QByteArray("m.png"));
+        QCOMPARE(replaced.blockName(replaced.sprites[0]), QByteArrayView("rep"));
+        QCOMPARE(replaced.pictures(0).size(), size_t(2));
+        QCOMPARE(replaced.sheet(*replaced.picture(0, 0)), QByteArray("b.png"));
+        QCOMPARE(replaced.sheet(*replaced.picture(0, 1)), QByteArray("d.png"));
+        QCOMPARE(replaced.mask(*replaced.picture(0, 1)), QByteArray("m.png"));
     }
 
     // A long file is split into tokens a window at a time: blocks that run across a window's
@@ -586,7 +586,7 @@ private slots:
                 }
                 const NmlModel model = readNml(bytes);
                 for (int s = 0; s < model.sprites.size(); ++s)
-                    for (int p = 0; p < model.sprites[s].pictures.size(); ++p)
+                    for (int p = 0; p < int(model.pictures(s).size()); ++p)
                         for (int v = 0; v < ValueCount; ++v)
                             editValue(bytes, model, s, p, v, 3);
             }
@@ -651,8 +651,8 @@ private slots:
 
         const QByteArray source = readFile(dir.filePath(file));
         const NmlModel model = readNml(source);
-        const SpriteValue &old = model.sprites[sprite].pictures[picture].values[size_t(value)];
-        QCOMPARE(old.sprites, changed.size());
+        const SpriteValue &old = model.picture(sprite, picture)->values[size_t(value)];
+        QCOMPARE(model.spritesMoved(old), changed.size());
         const NmlEditResult edit = editValue(source, model, sprite, picture, value, old.value + delta);
         QVERIFY2(edit.ok, qPrintable(edit.refusal));
         QVERIFY(writeFile(dir.filePath(file), edit.bytes));
