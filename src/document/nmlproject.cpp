@@ -3,7 +3,6 @@
 #include "files/localpath.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -216,6 +215,34 @@ bool holdsProjectFiles(const QString &folder)
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.nml"), QStringLiteral("*.pnml")},
                                                      QDir::Files);
     return !names.isEmpty();
+}
+
+// The .nml and .pnml files below the folder, folders first met first. A set is a few folders
+// deep: the walk stops at a few levels and a bounded number of folders, so a file kept in a
+// large tree (a home folder) opens without a long wait. Hidden folders and links are not
+// entered.
+QStringList projectFilesBelow(const QString &top, int maxFiles)
+{
+    constexpr int MaxDepth = 6;
+    constexpr int MaxFolders = 2000;
+    QStringList files;
+    QList<std::pair<QString, int>> folders{{top, 0}};
+    for (qsizetype i = 0; i < folders.size() && i < MaxFolders && files.size() < maxFiles; ++i) {
+        const auto [folder, depth] = folders[i];
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.nml"), QStringLiteral("*.pnml")},
+                                                 QDir::Files, QDir::Name))
+            files.append(dir.filePath(name));
+        if (depth >= MaxDepth)
+            continue;
+        for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (!sub.isSymLink())
+                folders.append({sub.absoluteFilePath(), depth + 1});
+        }
+    }
+    if (files.size() > maxFiles)
+        files.resize(maxFiles);
+    return files;
 }
 
 } // namespace
@@ -474,14 +501,8 @@ Project findProject(const QString &path, int maxFiles, const QByteArray *bytes)
 
     Project project;
     QHash<QString, QByteArray> texts;
-    QDirIterator it(top, {QStringLiteral("*.nml"), QStringLiteral("*.pnml")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext() && project.files.size() < maxFiles) {
-        const QString file = QDir::cleanPath(it.next());
-        // Hidden folders (.git and the like) hold no sources.
-        if (QDir(top).relativeFilePath(file).contains(QLatin1String("/.")) ||
-            QDir(top).relativeFilePath(file).startsWith(u'.'))
-            continue;
+    for (const QString &found : projectFilesBelow(top, maxFiles)) {
+        const QString file = QDir::cleanPath(found);
         if (file == info.absoluteFilePath())
             continue;
         // Files kept by hand are small; a large one is output, or no part of a set.
