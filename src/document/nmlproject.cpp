@@ -113,6 +113,19 @@ QByteArrayView lineOf(QByteArrayView bytes, const QList<qint32> &starts, qsizety
     return bytes.sliced(start, end - start);
 }
 
+// Whether the line is the preprocessor's "#word ...", and what follows the word.
+bool directive(QByteArrayView line, QByteArrayView word, QByteArrayView *rest)
+{
+    line = line.trimmed();
+    if (!line.startsWith('#'))
+        return false;
+    line = line.sliced(1).trimmed();
+    if (!line.startsWith(word) || (line.size() > word.size() && isNameChar(line[word.size()])))
+        return false;
+    *rest = line.sliced(word.size()).trimmed();
+    return true;
+}
+
 // Where a #define of the name is written among the files, as "src/defines.pnml:4".
 QString definitionOf(QByteArrayView name, const Expansion &expansion, const QList<QByteArray> &fileBytes,
                      const QString &projectFolder)
@@ -121,13 +134,9 @@ QString definitionOf(QByteArrayView name, const Expansion &expansion, const QLis
         const QByteArray &bytes = fileBytes[f];
         const QList<qint32> starts = lineStartsOf(bytes);
         for (qsizetype l = 0; l < starts.size(); ++l) {
-            QByteArrayView line = lineOf(bytes, starts, l).trimmed();
-            if (!line.startsWith('#'))
+            QByteArrayView line;
+            if (!directive(lineOf(bytes, starts, l), "define", &line))
                 continue;
-            line = line.sliced(1).trimmed();
-            if (!line.startsWith("define"))
-                continue;
-            line = line.sliced(6).trimmed();
             if (line.startsWith(name) && (line.size() == name.size() || !isNameChar(line[name.size()]))) {
                 const QString path = expansion.files[f];
                 const QString shown = projectFolder.isEmpty() ? path : QDir(projectFolder).relativeFilePath(path);
@@ -144,13 +153,9 @@ QList<QByteArray> includesOf(QByteArrayView bytes)
     QList<QByteArray> names;
     const QList<qint32> starts = lineStartsOf(bytes);
     for (qsizetype l = 0; l < starts.size(); ++l) {
-        QByteArrayView line = lineOf(bytes, starts, l).trimmed();
-        if (!line.startsWith('#'))
+        QByteArrayView line;
+        if (!directive(lineOf(bytes, starts, l), "include", &line))
             continue;
-        line = line.sliced(1).trimmed();
-        if (!line.startsWith("include"))
-            continue;
-        line = line.sliced(7).trimmed();
         if (line.size() < 2 || line[0] != '"')
             continue;
         const qsizetype end = line.indexOf('"', 1);

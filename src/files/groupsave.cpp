@@ -32,25 +32,6 @@ void groupHookAt(const char *point)
         groupHook(point);
 }
 
-// Writes a synced file of the bytes, with the mode given, failing if the name is taken.
-int writeNewFile(const QByteArray &path, QByteArrayView bytes, mode_t mode)
-{
-    ::unlink(path.constData());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return errno;
-    int error = ::fchmod(fd, mode & 07777) != 0 ? errno : 0;
-    if (!error)
-        error = writeAll(fd, bytes.data(), bytes.size());
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (error)
-        ::unlink(path.constData());
-    return error;
-}
-
 // Whether a new file renamed over the old keeps everything the old one was: its owner and
 // group, its single name, and a folder that may be written.
 bool renameKeepsIt(const QByteArray &target, const struct stat &st)
@@ -99,7 +80,7 @@ bool writeFilesTogether(const QList<GroupWrite> &files, const QString &journalFo
         }
         const qsizetype slash = target.lastIndexOf('/');
         const QByteArray copy = target.left(slash + 1) + '.' + target.mid(slash + 1) + NewCopyMark + pid;
-        if (const int error = writeNewFile(copy, files[i].bytes, exists ? st.st_mode : 0644)) {
+        if (const int error = writeNewFile(copy, files[i].bytes, true, exists ? int(st.st_mode) : 0644)) {
             return abandon(QStringLiteral("The new copy of %1 could not be written: %2.")
                                .arg(localpath::shown(files[i].path), systemReason(error)));
         }
@@ -108,7 +89,7 @@ bool writeFilesTogether(const QList<GroupWrite> &files, const QString &journalFo
     // The journal says which renames are still to do, for a crash among them.
     const QByteArray journal = localpath::toNative(journalFolder) + '/' + JournalPrefix + pid;
     if (steps.size() > 1) {
-        if (const int error = writeNewFile(journal, journalText(steps), 0600))
+        if (const int error = writeNewFile(journal, journalText(steps), true))
             return abandon(QStringLiteral("The save's journal could not be written: %1.").arg(systemReason(error)));
         syncFolder(folderOf(journal));
         groupHookAt("journal-synced");

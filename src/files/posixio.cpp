@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nfo::posixio {
@@ -30,6 +31,25 @@ int writeAll(int fd, const char *data, qint64 size, off_t offset)
         offset += n;
     }
     return 0;
+}
+
+int writeNewFile(const QByteArray &path, QByteArrayView bytes, bool replaceOld, int mode)
+{
+    if (replaceOld)
+        ::unlink(path.constData());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno;
+    int error = mode >= 0 && ::fchmod(fd, mode_t(mode) & 07777) != 0 ? errno : 0;
+    if (!error)
+        error = writeAll(fd, bytes.data(), bytes.size());
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (error)
+        ::unlink(path.constData());
+    return error;
 }
 
 // A rename is only lasting once the folder's entry is on disk too; file systems that cannot

@@ -362,20 +362,8 @@ RecoveryCopy::State judgeCopy(const QByteArray &now, const QByteArray &old,
 // replaced.
 int writeCopy(const QByteArray &path, QByteArrayView bytes)
 {
-    ::unlink(path.constData());
-    const int fd =
-        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return errno;
-    int error = writeAll(fd, bytes.data(), bytes.size());
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (error) {
-        ::unlink(path.constData());
+    if (const int error = writeNewFile(path, bytes, true))
         return error;
-    }
     syncFolder(folderOf(path));
     return 0;
 }
@@ -854,18 +842,7 @@ bool restoreRecoveryCopy(const QString &path, QString *reason, QString *keptAs)
         now.ok()) {
         const QString kept = keepingName(path);
         const QByteArray keptNative = localpath::toNative(kept);
-        const int fd = ::open(keptNative.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        int error = fd < 0 ? errno : writeAll(fd, now.bytes.constData(), now.bytes.size());
-        if (fd >= 0) {
-            if (!error && ::fsync(fd) != 0)
-                error = errno;
-            if (::close(fd) != 0 && !error)
-                error = errno;
-            if (error)
-                ::unlink(keptNative.constData());
-        }
-        if (error) {
+        if (const int error = writeNewFile(keptNative, now.bytes, false)) {
             *reason = QStringLiteral("The file as it is now could not be kept as %1 before "
                                      "restoring: %2.")
                           .arg(localpath::shown(kept), systemReason(error));
