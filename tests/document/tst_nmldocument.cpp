@@ -26,31 +26,9 @@ namespace {
 
 using nmlfixtures::copyFixtures;
 using nmlfixtures::nmlc;
+using nmlfixtures::realSprites;
 using programrun::ProgramRun;
 using testfiles::readFile;
-
-// The real sprites of a document, one text per sprite: every picture (masks too) with its
-// sheet, depth, rectangle, offsets and zoom, as the table's cells show them.
-QStringList realSprites(const nfo::NfoDocument &doc)
-{
-    QStringList out;
-    for (int sprite = 0; sprite < doc.rowCount(); ++sprite) {
-        const nfo::SpriteRow &row = doc.rows()[sprite];
-        if (row.kind != nfo::SpriteRow::Kind::Real)
-            continue;
-        QStringList pictures;
-        for (int entry = 0; entry < row.entries.size(); ++entry) {
-            QStringList cells;
-            for (int column : {nfo::ColPcxFile, nfo::ColDepth, nfo::ColXPos, nfo::ColYPos,
-                               nfo::ColXSize, nfo::ColYSize, nfo::ColXRel, nfo::ColYRel,
-                               nfo::ColZoom, nfo::ColFlags})
-                cells.append(QString::fromLocal8Bit(doc.cell(sprite, entry, column)));
-            pictures.append(cells.join(u' ').simplified());
-        }
-        out.append(pictures.join(QStringLiteral(" | ")));
-    }
-    return out;
-}
 
 // Compiles folder/file with nmlc and reads the real sprites of the NFO it wrote; false
 // when there are none.

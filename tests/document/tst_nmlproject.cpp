@@ -1,3 +1,4 @@
+#include "nmlfixtures.h"
 #include "testmain.h"
 
 #include "document/nfodocument.h"
@@ -207,6 +208,49 @@ private slots:
         QCOMPARE(doc.numberMismatches(), 0);
         QCOMPARE(shownLines, lines);
         QCOMPARE(doc.serialize(), readFile(path(file)));
+    }
+
+    // Each root, and each piece, shows the sprites nmlc writes for the set (gcc -E, then nmlc),
+    // a piece those of its own at the set's numbers.
+    void spritesAreNmlcs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::newRow("trains") << "trains.pnml" << "trains" << QList<int>{0, 1, 2, 3};
+        QTest::newRow("boxcar") << "src/wagons/boxcar.pnml" << "trains" << QList<int>{1, 2, 3};
+        QTest::newRow("trams") << "trams.pnml" << "trams" << QList<int>{0};
+        QTest::newRow("tram") << "src/trams/tram.pnml" << "trams" << QList<int>{0};
+    }
+
+    void spritesAreNmlcs()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, root);
+        QFETCH(QList<int>, numbers);
+        if (nmlfixtures::nmlc().isEmpty() || preprocessorProgram().isEmpty())
+            QSKIP("nmlc or a C preprocessor is not installed");
+        const QString set = path(QStringLiteral("cpptree"));
+        QVERIFY(copyTree(nmlfixtures::fixtureFolder() + QStringLiteral("/gfx"), set + QStringLiteral("/gfx")));
+        QVERIFY(copyTree(nmlfixtures::fixtureFolder() + QStringLiteral("/lang"), set + QStringLiteral("/lang")));
+        Expansion expansion;
+        QString error;
+        QVERIFY2(expand(set + u'/' + root + QStringLiteral(".pnml"), {}, &expansion, &error), qPrintable(error));
+        QFile whole(set + QStringLiteral("/whole.nml"));
+        QVERIFY(whole.open(QIODevice::WriteOnly));
+        whole.write(expansion.bytes);
+        whole.close();
+        QStringList compiled;
+        QString output;
+        QVERIFY2(nmlfixtures::compile(set, QStringLiteral("whole.nml"), nmlfixtures::realSprites, &compiled, &output),
+                 qPrintable(output));
+
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("cpptree/") + file);
+        QStringList wanted;
+        for (int number : std::as_const(numbers))
+            wanted.append(compiled.value(number));
+        QCOMPARE(nmlfixtures::realSprites(doc), wanted);
     }
 
     // An arrow press changes the digits where they are written: in the piece, in the file of

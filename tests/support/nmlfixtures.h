@@ -38,6 +38,29 @@ inline bool copyFixtures(const QString &folder)
     return true;
 }
 
+// The real sprites of a document, one text per sprite: every picture (masks too) with its
+// sheet, depth, rectangle, offsets and zoom, as the table's cells show them.
+inline QStringList realSprites(const nfo::NfoDocument &doc)
+{
+    QStringList out;
+    for (int sprite = 0; sprite < doc.rowCount(); ++sprite) {
+        const nfo::SpriteRow &row = doc.rows()[sprite];
+        if (row.kind != nfo::SpriteRow::Kind::Real)
+            continue;
+        QStringList pictures;
+        for (int entry = 0; entry < row.entries.size(); ++entry) {
+            QStringList cells;
+            for (int column : {nfo::ColPcxFile, nfo::ColDepth, nfo::ColXPos, nfo::ColYPos,
+                               nfo::ColXSize, nfo::ColYSize, nfo::ColXRel, nfo::ColYRel,
+                               nfo::ColZoom, nfo::ColFlags})
+                cells.append(QString::fromLocal8Bit(doc.cell(sprite, entry, column)));
+            pictures.append(cells.join(u' ').simplified());
+        }
+        out.append(pictures.join(QStringLiteral(" | ")));
+    }
+    return out;
+}
+
 // Compiles folder/file with nmlc in folder (as the program runs it: no shell, the sheets
 // resolving from there) into folder/out.nfo, reads that NFO and describes its sprites, one
 // text a sprite. False when nmlc fails or writes nothing; output holds what nmlc said.
