@@ -97,8 +97,14 @@ void NmlFormat::readText(const QByteArray &text)
     QList<qint32> refStarts;
     QList<int> numbers;
     for (int s = 0; s < m_source.model.sprites.size(); ++s) {
+        // A sprite is the opened file's where its entry is written there, or the template use
+        // that makes it, or the template entry it is made from (a file of templates shows the
+        // sprites its templates make).
         const nml::NmlSprite &sprite = m_source.model.sprites[s];
-        if (!m_project->shows(sprite.useLine > 0 ? sprite.useLine : sprite.line))
+        bool shown = m_project->shows(sprite.line) || (sprite.useLine > 0 && m_project->shows(sprite.useLine));
+        for (const nml::NmlPicture &picture : m_source.model.pictures(s))
+            shown = shown || m_project->shows(picture.line);
+        if (!shown)
             continue;
         kept.append(sprite);
         refStarts.append(qint32(refs.size()));

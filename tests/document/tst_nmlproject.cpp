@@ -183,6 +183,8 @@ private slots:
         QTest::newRow("piece") << "cpptree/src/wagons/boxcar.pnml" << QByteArrayList{"1", "2", "3"}
                                << QByteArrayList{"src/wagons/boxcar.pnml:2 (src/templates.pnml:3)",
                                                  "src/wagons/boxcar.pnml:3", "src/wagons/boxcar.pnml:4"};
+        QTest::newRow("templates") << "cpptree/src/templates.pnml" << QByteArrayList{"1"}
+                                   << QByteArrayList{"src/wagons/boxcar.pnml:2 (src/templates.pnml:3)"};
         QTest::newRow("other root") << "cpptree/src/trams/tram.pnml" << QByteArrayList{"0"}
                                     << QByteArrayList{"src/trams/tram.pnml:2"};
         QTest::newRow("merge piece") << "merge/src/car.nml" << QByteArrayList{"0", "1"}
