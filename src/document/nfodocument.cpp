@@ -129,8 +129,10 @@ LoadError NfoDocument::load(const QString &nfoPath, const QByteArray &bytes,
     FormatRead read = format->read(nfoPath, bytes, {});
     if (!read.usable)
         return read.failure;
-    adopt(nfoPath, std::move(read.lines), std::move(read.list), tempFolder);
+    // The old format's undo steps go before it does; listeners of the reset see the new one.
+    m_undoStack->clear();
     m_format = std::move(format);
+    adopt(nfoPath, std::move(read.lines), std::move(read.list), tempFolder);
     return read.failure;
 }
 
@@ -291,8 +293,9 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
             *failure = {ErrorNoSpriteLines, noSpriteLinesText(nfoPath)};
         return false;
     }
-    const LoadError loaded = adopt(nfoPath, std::move(content.lines), std::move(content.list), tempFolder);
+    m_undoStack->clear();
     m_format = std::move(format);
+    const LoadError loaded = adopt(nfoPath, std::move(content.lines), std::move(content.list), tempFolder);
     m_diskStamp = read.stamp;
     m_reportedStamp = {};
     setModified(false);

@@ -51,7 +51,7 @@ FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const L
     if (unknownTemplates || m_source.model.hasPreprocessorLines() ||
         path.endsWith(QLatin1String(".pnml"), Qt::CaseInsensitive)) {
         auto project = std::make_unique<NmlProjectSource>();
-        if (project->open(path, bytes, unknownTemplates, &m_note)) {
+        if (project->open(path, bytes, unknownTemplates, &m_note, chosenWhole(localpath::absolute(path)))) {
             m_project = std::move(project);
             m_note.clear();
             m_source.sheetFolder = m_project->buildFolder();
@@ -301,6 +301,16 @@ QString NmlFormat::valueOrigin(int sprite, int entry, int column) const
     if (!picture || index < 0 || (mask && index != nml::ValueX && index != nml::ValueY))
         return {};
     return nml::originText(m_source.model, picture->values[index]);
+}
+
+QStringList NmlFormat::wholes() const
+{
+    return m_project && m_project->roots().size() > 1 ? m_project->roots() : QStringList();
+}
+
+QString NmlFormat::whole() const
+{
+    return m_project ? m_project->root() : QString();
 }
 
 QString NmlFormat::movesOthers(int sprite, int entry, int column) const

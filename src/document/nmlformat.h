@@ -36,6 +36,8 @@ public:
     QString reshapeRefusal(int sprite, int entry) const override;
     QString summaryNote() const override;
     QString openInstead() const override { return m_openInstead; }
+    QStringList wholes() const override;
+    QString whole() const override;
     QString problemNote(int sprite, int entry) const override;
     QList<Column> columns() const override;
     bool cell(int sprite, int entry, int column, QByteArray *text) const override;

@@ -48,7 +48,7 @@ bool hasDirectives(QByteArrayView bytes)
 } // namespace
 
 bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool unknownTemplates,
-                            QString *note)
+                            QString *note, const QString &preferredRoot)
 {
     m_opened = QDir::cleanPath(QFileInfo(localpath::absolute(path)).absoluteFilePath());
     m_openedBytes = bytes;
@@ -100,7 +100,8 @@ bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool u
         m_whole = false;
     } else {
         // A file with '#' lines that no root takes in is expanded on its own.
-        m_root = roots.value(0, m_opened);
+        m_roots = roots;
+        m_root = roots.contains(preferredRoot) ? preferredRoot : roots.value(0, m_opened);
         QString error;
         if (!nml::expand(m_root, {}, &m_expansion, &error)) {
             if (note)
@@ -111,8 +112,10 @@ bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool u
         m_whole = m_root == m_opened;
         if (!m_whole) {
             QStringList others;
-            for (const QString &root : roots.mid(1))
-                others.append(QFileInfo(root).fileName());
+            for (const QString &root : roots) {
+                if (root != m_root)
+                    others.append(QFileInfo(root).fileName());
+            }
             m_note += (m_note.isEmpty() ? QString() : QStringLiteral(" ")) +
                       (others.isEmpty() ? QStringLiteral("Read as part of %1.").arg(QFileInfo(m_root).fileName())
                                         : QStringLiteral("Read as part of %1 (also in %2).")

@@ -35,7 +35,9 @@ public:
     // not define and other files of a merged project may. Reads nothing when not; otherwise
     // reads the project and its text. False with *note set when the set cannot be read (no
     // preprocessor, say): the file is then read on its own.
-    bool open(const QString &path, const QByteArray &bytes, bool unknownTemplates, QString *note);
+    // preferredRoot, when one of the roots that take the file in, is the one read.
+    bool open(const QString &path, const QByteArray &bytes, bool unknownTemplates, QString *note,
+              const QString &preferredRoot = {});
 
     // For a file a script makes of a set's pieces (the whole text of two or more of its files,
     // one after another): the piece to edit instead, the first holding sprites, and the files
@@ -47,6 +49,8 @@ public:
     QString buildFolder() const;
     // The root whose expansion is read; empty for a merged project.
     const QString &root() const { return m_root; }
+    // Every root that takes the opened file in, by name.
+    const QStringList &roots() const { return m_roots; }
     // Whether the opened file is the preprocessor's output itself (it has line markers): its
     // edits go to the files it was made from, and it compiles as it is.
     bool isGenerated() const { return m_generated; }
@@ -87,6 +91,7 @@ private:
     nml::Project m_project;
     QString m_opened;
     QString m_root;
+    QStringList m_roots;
     QString m_note;
     QString m_base;              // the folder the markers' paths are taken from
     nml::Expansion m_expansion;

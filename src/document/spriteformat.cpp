@@ -68,6 +68,24 @@ bool isValueColumn(int column)
 
 SpriteFormat::~SpriteFormat() = default;
 
+namespace {
+SpriteFormat::WholeChooser &wholeChooser()
+{
+    static SpriteFormat::WholeChooser chooser;
+    return chooser;
+}
+} // namespace
+
+void SpriteFormat::setWholeChooser(WholeChooser chooser)
+{
+    wholeChooser() = std::move(chooser);
+}
+
+QString SpriteFormat::chosenWhole(const QString &file)
+{
+    return wholeChooser() ? wholeChooser()(file) : QString();
+}
+
 QList<SpriteFormat::Entry> SpriteFormat::formats()
 {
     return addedFormats() + builtInFormats();

@@ -107,6 +107,15 @@ public:
     virtual QString reshapeRefusal(int sprite, int entry) const;
     // A note for the window's summary (what of the file is not read here); empty for none.
     virtual QString summaryNote() const;
+    // The wholes the file can be read as part of (for one file of a set: the roots that take it
+    // in), and the one it is read as part of; empty when there is no choice to make.
+    virtual QStringList wholes() const { return {}; }
+    virtual QString whole() const { return {}; }
+    // How the program remembers the user's choice of whole for a file: the chooser names the
+    // whole to read the file as part of (empty: the first by name). Set once by the window.
+    using WholeChooser = std::function<QString(const QString &file)>;
+    static void setWholeChooser(WholeChooser chooser);
+    static QString chosenWhole(const QString &file);
     // A file that is better edited elsewhere (output a script makes from the pieces of a set):
     // the file to offer instead; empty for none.
     virtual QString openInstead() const { return {}; }

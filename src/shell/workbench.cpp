@@ -4,6 +4,7 @@
 #include "keymap.h"
 #include "keysdialog.h"
 #include "spritestripdock.h"
+#include "wholemenu.h"
 
 #include "viewer/entrymenu.h"
 #include "viewer/spritestrip.h"
@@ -30,6 +31,7 @@ Workbench::Workbench(frmMain *window, MainControls &ui)
             &QScrollBar::setValue);
 
     connect(ui.viewMenu, &ViewMenu::referenceSidesChosen, session, &EditSession::setReferenceSides);
+    new WholeMenu(window, ui.entryMenu->menu());
     connect(session, &EditSession::sheetReloaded, window,
             [window] { window->statusBar()->showMessage(QStringLiteral("Sheet reloaded"), 4000); });
 

@@ -176,10 +176,11 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArrayList>("numbers");
         QTest::addColumn<QByteArrayList>("lines"); // the table's line cell of each
-        QTest::newRow("root") << "cpptree/trains.pnml" << QByteArrayList{"0", "1", "2", "3"}
+        QTest::newRow("root") << "cpptree/trains.pnml" << QByteArrayList{"0", "1", "2", "3", "4"}
                               << QByteArrayList{"src/wagons/flatcar.pnml:2",
                                                 "src/wagons/boxcar.pnml:2 (src/templates.pnml:3)",
-                                                "src/wagons/boxcar.pnml:3", "src/wagons/boxcar.pnml:4"};
+                                                "src/wagons/boxcar.pnml:3", "src/wagons/boxcar.pnml:4",
+                                                "src/common/marker.pnml:2"};
         QTest::newRow("piece") << "cpptree/src/wagons/boxcar.pnml" << QByteArrayList{"1", "2", "3"}
                                << QByteArrayList{"src/wagons/boxcar.pnml:2 (src/templates.pnml:3)",
                                                  "src/wagons/boxcar.pnml:3", "src/wagons/boxcar.pnml:4"};
@@ -219,9 +220,10 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("root");
         QTest::addColumn<QList<int>>("numbers");
-        QTest::newRow("trains") << "trains.pnml" << "trains" << QList<int>{0, 1, 2, 3};
+        QTest::newRow("trains") << "trains.pnml" << "trains" << QList<int>{0, 1, 2, 3, 4};
         QTest::newRow("boxcar") << "src/wagons/boxcar.pnml" << "trains" << QList<int>{1, 2, 3};
-        QTest::newRow("trams") << "trams.pnml" << "trams" << QList<int>{0};
+        QTest::newRow("trams") << "trams.pnml" << "trams" << QList<int>{0, 1};
+        QTest::newRow("shared piece") << "src/common/marker.pnml" << "trains" << QList<int>{4};
         QTest::newRow("tram") << "src/trams/tram.pnml" << "trams" << QList<int>{0};
     }
 
@@ -322,7 +324,7 @@ private slots:
 
         nfo::NfoDocument doc;
         open(doc, QStringLiteral("cpptree/trains.nml"));
-        QCOMPARE(doc.rowCount(), 4);
+        QCOMPARE(doc.rowCount(), 5);
         QVERIFY(doc.editEntryValue(2, 0, nfo::ColYPos, 1));
         QCOMPARE(doc.serialize(), expansion.bytes);
         QVERIFY(doc.save(&error));

@@ -197,8 +197,12 @@ private slots:
         QFETCH(QByteArray, written);
 
         NfoDocument doc;
+        // Whoever hears of the new document finds its format in place.
+        QString heard;
+        connect(&doc, &NfoDocument::documentReset, this, [&] { heard = doc.format().name(); });
         QVERIFY(!doc.load(path, bytes, QStringLiteral("/cache/pixtrel/")).isError());
         QCOMPARE(doc.format().name(), format);
+        QCOMPARE(heard, format);
         QCOMPARE(doc.serialize(), bytes);
         const qint32 before = doc.entryValue(sprite, 0, column);
 

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -177,6 +178,30 @@ private slots:
         QVERIFY(prompts->shown[0].text.endsWith(QStringLiteral("Open ") + path(QStringLiteral("app/src/car.nml")) +
                                                 QStringLiteral(" instead?")));
         QCOMPARE(window->NfoPath(), path(QStringLiteral("app/src/car.nml")));
+    }
+
+    // A piece two roots take in is read as part of the first by name; View > Read as Part Of
+    // switches to the other, and the choice holds at the next opening.
+    void pieceOfTwoRootsSwitches()
+    {
+        QVERIFY(copyTree(QStringLiteral(PIXTREL_SOURCE_DIR "/tests/document/fixtures/nmlprojects/cpptree"),
+                         path(QStringLiteral("app"))));
+        const QString piece = path(QStringLiteral("app/src/common/marker.pnml"));
+        makeWindow().openPath(piece);
+        QCOMPARE(window->document().format().whole(), path(QStringLiteral("app/trains.pnml")));
+        QCOMPARE(window->document().cell(0, 0, nfo::ColSprite), QByteArray("4"));
+        QVERIFY(child<QAction>("mnuReadAsPartOf")->isVisible());
+        const QList<QAction *> wholes = child<QMenu>("mnuReadAsPartOfMenu")->actions();
+        QCOMPARE(wholes.size(), 2);
+        QVERIFY(wholes[0]->isChecked());
+        QCOMPARE(wholes[1]->text(), QStringLiteral("trams.pnml"));
+
+        wholes[1]->trigger();
+        QCOMPARE(window->document().format().whole(), path(QStringLiteral("app/trams.pnml")));
+        QCOMPARE(window->document().cell(0, 0, nfo::ColSprite), QByteArray("1"));
+        makeWindow().openPath(piece);
+        QCOMPARE(window->document().format().whole(), path(QStringLiteral("app/trams.pnml")));
+        QVERIFY(child<QMenu>("mnuReadAsPartOfMenu")->actions()[1]->isChecked());
     }
 
     // nmlc's error names a line of the source: its entry leads to the sprite there.
