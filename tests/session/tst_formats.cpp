@@ -1,3 +1,4 @@
+#include "nfosamples.h"
 #include "testmain.h"
 
 #include "document/nfodocument.h"
@@ -16,15 +17,8 @@ using namespace nfo;
 
 namespace {
 
-const QByteArray oldStyle("// head\r\n"
-                          "    0 sprites/a.pcx 066 8 09 18 64 -31 -9 // note\r\n"
-                          "    1 * 1 00\r\n"
-                          "    2 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n");
-
-const QByteArray version32("// (Info version 32)\n"
-                           "    0 sprites/a.png  8bpp   34    8   16   12   -8   -6 normal\n"
-                           "    | sprites/a.32.png 32bpp   18    8   16   12   -8   -6 normal\n"
-                           "    1 sprites/a.png  8bpp  178    8   16   12   -3   -2 normal nocrop\n");
+using nfosamples::oldStyle;
+using nfosamples::version32;
 
 const QByteArray nmlSource("grf {\n"
                            "    grfid: \"PX\\01\\02\";\n"
