@@ -298,6 +298,7 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
     const LoadError loaded = adopt(nfoPath, std::move(content.lines), std::move(content.list), tempFolder);
     m_diskStamp = read.stamp;
     m_reportedStamp = {};
+    m_reportedOthers.clear();
     setModified(false);
     if (failure)
         *failure = loaded;
@@ -319,6 +320,9 @@ NfoDocument::DiskState NfoDocument::diskState()
     const FileStamp now = FileStamp::stat(m_nfoPath);
     if (!now.exists)
         return DiskState::Gone;
+    // Another file the document is read from (an include of a set) changed.
+    if (!m_format->changedOtherFiles().isEmpty())
+        return DiskState::Changed;
     if (now.sameStatAs(m_diskStamp))
         return DiskState::Same;
     // Known already; no need to read it again.
@@ -338,10 +342,19 @@ bool NfoDocument::takeNewDiskChange()
 {
     if (diskState() != DiskState::Changed)
         return false;
+    // Each version of the files is reported once: the opened file's stamp and the stamps of
+    // the other files that changed.
     const FileStamp now = FileStamp::stat(m_nfoPath);
-    if (now.sameStatAs(m_reportedStamp))
+    QByteArray others;
+    for (const QString &file : m_format->changedOtherFiles()) {
+        const FileStamp stamp = FileStamp::stat(file);
+        others += file.toUtf8() + '\0' + QByteArray::number(stamp.size) + '\0' +
+                  QByteArray::number(stamp.modifiedNs) + '\0' + QByteArray::number(stamp.inode) + '\n';
+    }
+    if (now.sameStatAs(m_reportedStamp) && others == m_reportedOthers)
         return false;
     m_reportedStamp = now;
+    m_reportedOthers = others;
     return true;
 }
 

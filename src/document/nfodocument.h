@@ -80,8 +80,9 @@ public:
     static QString noSpriteLinesText(const QString &nfoPath);
 
     enum class DiskState { Same, Changed, Gone };
-    // The file on disk compared with what the document last read or wrote. A file whose time
-    // changed but whose bytes did not is the same.
+    // The file on disk compared with what the document last read or wrote, the other files it
+    // is read from (see SpriteFormat::otherFiles) included. A file whose time changed but whose
+    // bytes did not is the same.
     DiskState diskState();
     // True once for each version of the file that differs from what the document read: a
     // watcher and the window ask about the same change many times.
@@ -303,6 +304,7 @@ private:
     QUndoStack *m_undoStack;
     FileStamp m_diskStamp;       // what was last read or written
     FileStamp m_reportedStamp;   // the last change takeNewDiskChange() reported
+    QByteArray m_reportedOthers; // the same for the format's other files
     // The lines and rows as last loaded or saved, for reverting a sprite. They share the
     // file's bytes with m_lines.
     LineStore m_savedLines;

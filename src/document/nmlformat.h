@@ -37,6 +37,11 @@ public:
     QString summaryNote() const override;
     QString openInstead() const override { return m_openInstead; }
     QStringList wholes() const override;
+    QStringList otherFiles() const override { return m_project ? m_project->otherFiles() : QStringList(); }
+    QStringList changedOtherFiles() override
+    {
+        return m_project ? m_project->changedOtherFiles() : QStringList();
+    }
     QString whole() const override;
     QString problemNote(int sprite, int entry) const override;
     QList<Column> columns() const override;

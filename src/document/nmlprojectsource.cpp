@@ -171,7 +171,36 @@ void NmlProjectSource::readFiles(const QByteArray &opened)
         m_files.append(file == m_opened ? opened : readFile(file, &ok));
     }
     m_saved = m_files;
+    m_stamps.clear();
+    for (const QString &file : std::as_const(m_expansion.files))
+        m_stamps.append(FileStamp::stat(file));
     m_openedFile = qint32(m_expansion.files.indexOf(m_opened));
+}
+
+QStringList NmlProjectSource::otherFiles() const
+{
+    QStringList files = m_expansion.files;
+    files.removeAll(m_opened);
+    return files;
+}
+
+QStringList NmlProjectSource::changedOtherFiles()
+{
+    QStringList changed;
+    for (qsizetype i = 0; i < m_expansion.files.size(); ++i) {
+        if (i == m_openedFile)
+            continue;
+        const FileStamp now = FileStamp::stat(m_expansion.files[i]);
+        if (now.sameStatAs(m_stamps.value(i)))
+            continue;
+        bool ok = false;
+        if (readFile(m_expansion.files[i], &ok) == m_saved.value(i)) {
+            m_stamps[i] = now; // touched, not changed
+            continue;
+        }
+        changed.append(m_expansion.files[i]);
+    }
+    return changed;
 }
 
 QString NmlProjectSource::buildFolder() const
@@ -303,6 +332,8 @@ bool NmlProjectSource::save(QString *reason, FileStamp *stamp)
     if (!writeFilesTogether(writes, m_project.folder, reason, &stamps))
         return false;
     m_saved = m_files;
+    for (qsizetype i = 0; i < m_expansion.files.size(); ++i)
+        m_stamps[i] = FileStamp::stat(m_expansion.files[i]);
     if (stamp && opened >= 0) {
         *stamp = stamps.value(opened);
     } else if (stamp) {

@@ -79,6 +79,11 @@ public:
 
     // The opened file's bytes as they will be saved.
     QByteArray openedBytes() const;
+    // The files of the set besides the opened one, and those of them another program changed
+    // since they were read or saved.
+    QStringList otherFiles() const;
+    QStringList changedOtherFiles();
+
     // Saves every changed file of the project at once (see writeFilesTogether); stamp gets the
     // opened file's.
     bool save(QString *reason, FileStamp *stamp);
@@ -97,6 +102,7 @@ private:
     nml::Expansion m_expansion;
     QList<QByteArray> m_files;   // per expansion file, as edited
     QList<QByteArray> m_saved;   // per expansion file, as last read or saved
+    QList<FileStamp> m_stamps;   // per expansion file, when last read or saved
     qint32 m_openedFile = -1;
     bool m_whole = false;        // the opened file is the root: every line shows
     bool m_generated = false;

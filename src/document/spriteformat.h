@@ -116,6 +116,12 @@ public:
     using WholeChooser = std::function<QString(const QString &file)>;
     static void setWholeChooser(WholeChooser chooser);
     static QString chosenWhole(const QString &file);
+    // The files besides the opened one that the document is read from (the other files of a
+    // set), to be watched for changes by other programs.
+    virtual QStringList otherFiles() const { return {}; }
+    // Those of them another program changed since they were read or saved, by name; a file
+    // whose time changed but whose bytes did not is unchanged.
+    virtual QStringList changedOtherFiles() { return {}; }
     // A file that is better edited elsewhere (output a script makes from the pieces of a set):
     // the file to offer instead; empty for none.
     virtual QString openInstead() const { return {}; }

@@ -43,6 +43,7 @@ bool ChangeWatcher::watch(const QString &path, const QString &aliasFolder)
         m_watcher->removePaths(m_watcher->directories());
     m_delay->stop();
     m_path.clear();
+    m_others.clear();
     if (path.isEmpty())
         return true;
     const QString absolute = localpath::absolute(path);
@@ -57,6 +58,21 @@ bool ChangeWatcher::watch(const QString &path, const QString &aliasFolder)
     return true;
 }
 
+void ChangeWatcher::watchAlso(const QStringList &paths, const QString &aliasFolder)
+{
+    for (const QString &path : paths) {
+        const QString absolute = localpath::absolute(path);
+        const QString file = watchable(absolute, aliasFolder);
+        const QString folder = watchable(QFileInfo(absolute).path(), aliasFolder);
+        if (file.isEmpty() || folder.isEmpty())
+            continue;
+        if (!m_watcher->directories().contains(folder))
+            m_watcher->addPath(folder);
+        m_watcher->addPath(file);
+        m_others.append(file);
+    }
+}
+
 void ChangeWatcher::poke()
 {
     if (!m_path.isEmpty())
@@ -68,7 +84,12 @@ void ChangeWatcher::changed()
     if (m_path.isEmpty())
         return;
     // A file replaced by a rename is a new file; the watch of the old one has ended.
-    if (!m_watcher->files().contains(m_path) && QFileInfo::exists(m_path))
+    const QStringList watched = m_watcher->files();
+    if (!watched.contains(m_path) && QFileInfo::exists(m_path))
         m_watcher->addPath(m_path);
+    for (const QString &other : std::as_const(m_others)) {
+        if (!watched.contains(other) && QFileInfo::exists(other))
+            m_watcher->addPath(other);
+    }
     m_delay->start();
 }

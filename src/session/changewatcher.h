@@ -22,6 +22,8 @@ public:
     // watch as it is (not UTF-8) is watched through links made in aliasFolder. False when the
     // file cannot be watched at all: then only poke() finds its changes.
     bool watch(const QString &path, const QString &aliasFolder = {});
+    // Watches these files too (and their folders), until the next watch().
+    void watchAlso(const QStringList &paths, const QString &aliasFolder = {});
     // Asks for a check soon, as a change reported by the file system would.
     void poke();
 
@@ -34,4 +36,5 @@ private:
     QFileSystemWatcher *m_watcher;
     QTimer *m_delay;
     QString m_path; // the name the file is watched by
+    QStringList m_others; // the other files watched, by the names they are watched by
 };

@@ -4,6 +4,7 @@
 #include "sessionchecks.h"
 
 #include "document/numbers.h"
+#include "document/spriteformat.h"
 #include "files/safefile.h"
 #include "imaging/spritealign.h"
 
@@ -66,6 +67,7 @@ bool EditSession::open(const QString &path, nfo::LoadError *failure,
     }
     m_openedFile = nfo::realFilePath(path);
     m_watched = m_changeWatcher->watch(path, tempFolder());
+    m_changeWatcher->watchAlso(m_document.format().otherFiles(), tempFolder());
     m_sheetSet->fileOpened();
     return true;
 }

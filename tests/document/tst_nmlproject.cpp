@@ -347,6 +347,27 @@ private slots:
         QVERIFY(doc.format().openInstead().isEmpty());
     }
 
+    // A change another program makes to any file of the set is a change of the document,
+    // reported once; a file only touched is none.
+    void changesToAnyFileOfTheSetAreSeen()
+    {
+        if (preprocessorProgram().isEmpty())
+            QSKIP("no C preprocessor is installed");
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("cpptree/src/wagons/boxcar.pnml"));
+        QVERIFY(doc.format().otherFiles().contains(path(QStringLiteral("cpptree/src/templates.pnml"))));
+        QCOMPARE(doc.diskState(), nfo::NfoDocument::DiskState::Same);
+        const QString templates = path(QStringLiteral("cpptree/src/templates.pnml"));
+        const QByteArray before = readFile(templates);
+        QVERIFY(writeBack(templates, before)); // touched: the same bytes
+        QCOMPARE(doc.diskState(), nfo::NfoDocument::DiskState::Same);
+        QTest::qWait(20);
+        QVERIFY(writeBack(templates, before + "// changed elsewhere\n"));
+        QCOMPARE(doc.diskState(), nfo::NfoDocument::DiskState::Changed);
+        QVERIFY(doc.takeNewDiskChange());
+        QVERIFY(!doc.takeNewDiskChange());
+    }
+
     void mergedPiecesTakeTheirTemplatesFromTheProject()
     {
         nfo::NfoDocument doc;

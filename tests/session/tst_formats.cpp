@@ -2,6 +2,7 @@
 #include "testmain.h"
 
 #include "document/nfodocument.h"
+#include "document/nmlproject.h"
 #include "document/spriteformat.h"
 #include "session/editsession.h"
 
@@ -219,6 +220,34 @@ private slots:
         doc.undoStack()->undo();
         doc.undoStack()->undo();
         QCOMPARE(doc.serialize(), bytes);
+    }
+
+    // Every file a document is read from is watched: a change to a set's include asks for a
+    // check as a change to the opened file does.
+    void everyFileOfASetIsWatched()
+    {
+        if (nml::preprocessorProgram().isEmpty())
+            QSKIP("no C preprocessor is installed");
+        QTemporaryDir dir;
+        const QString set = dir.filePath(QStringLiteral("set"));
+        QVERIFY(QDir().mkpath(set + QStringLiteral("/src")));
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(set + QStringLiteral("/root.pnml"), "#include \"src/piece.pnml\"\n"));
+        QVERIFY(write(set + QStringLiteral("/src/piece.pnml"),
+                      nmlSource + "// the piece\n"));
+        EditSession session;
+        QString error;
+        QVERIFY(session.openPreviewFolder(dir.filePath(QStringLiteral("cache/")), &error));
+        LoadError failure;
+        QVERIFY(session.open(set + QStringLiteral("/root.pnml"), &failure));
+        QCOMPARE(session.document().rowCount(), 2);
+        QSignalSpy checks(&session, &EditSession::diskCheckNeeded);
+        QVERIFY(write(set + QStringLiteral("/src/piece.pnml"), nmlSource + "// changed\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!checks.isEmpty(), 5000);
+        QVERIFY(session.document().takeNewDiskChange());
     }
 
     void registeredFormatOpensShowsAndEdits()
