@@ -62,9 +62,13 @@ bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool u
         m_base = QFileInfo(m_opened).absolutePath();
         m_expansion = nml::readExpansion(bytes, m_base);
         m_project.folder = m_base;
+        // Saves from here keep their journal here: one a crash cut short is finished first.
+        const QStringList finished = finishInterruptedGroupSaves(m_project.folder);
         readFiles(bytes);
         m_note = QStringLiteral("%1 is made by the C preprocessor: edits go to the files it was made from.")
                      .arg(QFileInfo(m_opened).fileName());
+        if (!finished.isEmpty())
+            m_note += QStringLiteral(" A save of %1 files was cut short; it was finished now.").arg(finished.size());
         if (note)
             *note = m_note;
         return true;
@@ -103,7 +107,13 @@ bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool u
         m_roots = roots;
         m_root = roots.contains(preferredRoot) ? preferredRoot : roots.value(0, m_opened);
         QString error;
-        if (!nml::expand(m_root, {}, &m_expansion, &error)) {
+        bool expanded = nml::expand(m_root, {}, &m_expansion, &error);
+        // A root chosen earlier that no longer expands gives way to the first.
+        if (!expanded && m_root != roots.value(0, m_opened)) {
+            m_root = roots.value(0, m_opened);
+            expanded = nml::expand(m_root, {}, &m_expansion, &error);
+        }
+        if (!expanded) {
             if (note)
                 *note = error;
             return false;
@@ -193,11 +203,17 @@ QStringList NmlProjectSource::changedOtherFiles()
         const FileStamp now = FileStamp::stat(m_expansion.files[i]);
         if (now.sameStatAs(m_stamps.value(i)))
             continue;
+        // A change already seen is not read again until the file changes once more.
+        if (const auto seen = m_seenChanges.constFind(i); seen != m_seenChanges.constEnd() && now.sameStatAs(*seen)) {
+            changed.append(m_expansion.files[i]);
+            continue;
+        }
         bool ok = false;
         if (readFile(m_expansion.files[i], &ok) == m_saved.value(i)) {
             m_stamps[i] = now; // touched, not changed
             continue;
         }
+        m_seenChanges.insert(i, now);
         changed.append(m_expansion.files[i]);
     }
     return changed;
@@ -284,6 +300,22 @@ bool NmlProjectSource::apply(const QList<Change> &changes, const QByteArray &new
     std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
         return a.place.file != b.place.file ? a.place.file < b.place.file : a.place.offset > b.place.offset;
     });
+    // A file included twice gives one literal two places in the text: it is written once, and
+    // two different numbers for it cannot both be written.
+    for (qsizetype i = 1; i < placed.size(); ++i) {
+        const Placed &a = placed[i - 1];
+        const Placed &b = placed[i];
+        if (a.place.file != b.place.file || a.place.offset != b.place.offset)
+            continue;
+        if (a.text != b.text) {
+            if (refusal)
+                *refusal = QStringLiteral("The number on %1 is read twice (its file is included twice) "
+                                          "and would take two values.")
+                               .arg(placeOf(qint32(m_expansion.lineAt(changes.value(0).offset) + 1)));
+            return false;
+        }
+        placed.removeAt(i--);
+    }
     for (const Placed &p : std::as_const(placed))
         m_files[p.place.file].replace(p.place.offset, p.place.length, p.text);
     m_expansion = nml::readExpansion(newText, m_base);

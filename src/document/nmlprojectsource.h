@@ -5,6 +5,7 @@
 #include "files/groupsave.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -103,6 +104,7 @@ private:
     QList<QByteArray> m_files;   // per expansion file, as edited
     QList<QByteArray> m_saved;   // per expansion file, as last read or saved
     QList<FileStamp> m_stamps;   // per expansion file, when last read or saved
+    QHash<qsizetype, FileStamp> m_seenChanges; // files found changed by others, as then
     qint32 m_openedFile = -1;
     bool m_whole = false;        // the opened file is the root: every line shows
     bool m_generated = false;

@@ -164,6 +164,15 @@ QStringList finishInterruptedGroupSaves(const QString &journalFolder)
             struct stat cs = {};
             if (::lstat(copy.constData(), &cs) != 0 || !S_ISREG(cs.st_mode))
                 continue;
+            // A file changed after the save was cut short holds newer work: it stays, and so
+            // do the copy and the journal.
+            struct stat ts = {};
+            if (::stat(target.constData(), &ts) == 0 &&
+                (ts.st_mtim.tv_sec > st.st_mtim.tv_sec ||
+                 (ts.st_mtim.tv_sec == st.st_mtim.tv_sec && ts.st_mtim.tv_nsec > st.st_mtim.tv_nsec))) {
+                whole = false;
+                continue;
+            }
             if (::rename(copy.constData(), target.constData()) == 0) {
                 syncFolder(folderOf(target));
                 finished.append(localpath::fromNative(target));

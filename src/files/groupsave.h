@@ -25,7 +25,8 @@ bool writeFilesTogether(const QList<GroupWrite> &files, const QString &journalFo
                         QString *reason, QList<FileStamp> *stamps = nullptr);
 
 // Finishes the group saves of gone processes whose journals are in the folder: every new copy
-// still beside its file takes its place. Returns the files finished; empty when there was none.
+// still beside its file takes its place, unless the file changed after the journal was written
+// (then the copy and the journal stay). Returns the files finished; empty when there was none.
 QStringList finishInterruptedGroupSaves(const QString &journalFolder);
 
 // For tests: called with "journal-synced" once the journal is on disk and after each rename

@@ -6,6 +6,7 @@
 #include "prompts.h"
 
 #include "document/nfodocument.h"
+#include "document/spriteformat.h"
 #include "files/localpath.h"
 #include "files/safefile.h"
 #include "viewer/shorttext.h"
@@ -68,6 +69,15 @@ bool FileCommands::saveAs()
     const nfo::NfoDocument &document = m_window.document();
     if (!document.isOpen())
         return false;
+    // A copy of one file would leave the edits made in the set's other files behind.
+    if (!document.format().otherFiles().isEmpty()) {
+        showMessage(&m_window, Prompts::Icon::Information,
+                    QStringLiteral("%1 is read as part of a set of files, and edits may be in any of "
+                                   "them: it cannot be saved as a copy on its own. Save keeps every file "
+                                   "of the set where it is.")
+                        .arg(shorttext::shownPath(document.nfoPath())));
+        return false;
+    }
     const QString chosen = Prompts::current().saveFile(
         &m_window, QStringLiteral("NFO files (*.nfo *.NFO);;All files (*)"),
         QStringLiteral("Save NFO File As"), document.nfoPath());

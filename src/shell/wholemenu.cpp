@@ -14,6 +14,7 @@ WholeMenu::WholeMenu(frmMain *window, QMenu *viewMenu)
     : QObject(window)
     , m_window(window)
     , m_menu(viewMenu->addMenu(QStringLiteral("Read as &Part Of")))
+    , m_group(new QActionGroup(this))
 {
     m_menu->menuAction()->setObjectName(QStringLiteral("mnuReadAsPartOf"));
     m_menu->setObjectName(QStringLiteral("mnuReadAsPartOfMenu"));
@@ -37,14 +38,14 @@ void WholeMenu::refresh()
     const nfo::SpriteFormat &format = m_window->document().format();
     const QStringList wholes = format.wholes();
     m_menu->menuAction()->setVisible(!wholes.isEmpty());
-    auto *group = new QActionGroup(m_menu);
     for (const QString &whole : wholes) {
         QAction *action = m_menu->addAction(QFileInfo(whole).fileName());
         action->setCheckable(true);
         action->setChecked(whole == format.whole());
         action->setToolTip(whole);
-        group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, whole] { choose(whole); });
+        m_group->addAction(action);
+        // The reload it starts rebuilds this menu: it runs once the action's signal is done.
+        connect(action, &QAction::triggered, this, [this, whole] { choose(whole); }, Qt::QueuedConnection);
     }
 }
 

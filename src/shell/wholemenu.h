@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QActionGroup;
 class QMenu;
 class frmMain;
 
@@ -25,4 +26,5 @@ private:
 
     frmMain *m_window;
     QMenu *m_menu;
+    QActionGroup *m_group;
 };

@@ -368,6 +368,27 @@ private slots:
         QVERIFY(!doc.takeNewDiskChange());
     }
 
+    // A file included twice has each literal read twice: a shift of both sprites writes the
+    // number once (it became 100 when written twice), and two values for it are refused.
+    void aFileIncludedTwiceIsWrittenOnce()
+    {
+        if (preprocessorProgram().isEmpty())
+            QSKIP("no C preprocessor is installed");
+        QVERIFY(QDir().mkpath(path(QStringLiteral("twice"))));
+        QVERIFY(writeBack(path(QStringLiteral("twice/root.pnml")),
+                          readFile(path(QStringLiteral("cpptree/src/header.pnml"))) +
+                              "#include \"w.pnml\"\n#include \"w.pnml\"\n"));
+        QVERIFY(writeBack(path(QStringLiteral("twice/w.pnml")),
+                          "replace(100, \"gfx/parts.png\") {\n    [9, 0, 4, 4, 0, 0]\n}\n"));
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("twice/w.pnml"));
+        QCOMPARE(doc.rowCount(), 2);
+        QVERIFY(doc.editValues(QStringLiteral("Shift"), {{0, 0, nfo::ColXPos, 10}, {1, 0, nfo::ColXPos, 10}}));
+        QVERIFY(doc.serialize().contains("    [10, 0, 4, 4, 0, 0]\n"));
+        QVERIFY(!doc.editValues(QStringLiteral("Shift"), {{0, 0, nfo::ColXPos, 11}, {1, 0, nfo::ColXPos, 12}}));
+        QVERIFY(doc.serialize().contains("    [10, 0, 4, 4, 0, 0]\n"));
+    }
+
     void mergedPiecesTakeTheirTemplatesFromTheProject()
     {
         nfo::NfoDocument doc;

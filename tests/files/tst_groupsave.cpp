@@ -116,6 +116,28 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files), QStringList{QStringLiteral("root.pnml")});
         QVERIFY(nfo::finishInterruptedGroupSaves(dir.path()).isEmpty());
     }
+
+    // A file changed after the save was cut short is newer work: finishing the save leaves it.
+    void finishingNeverOverwritesNewerWork()
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            stopAt = 1;
+            nfo::setGroupSaveHook(dieAtHook);
+            QString reason;
+            nfo::writeFilesTogether(edits(), dir.path(), &reason);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QTest::qWait(20);
+        QVERIFY(writeFile(paths[1], "fixed by hand\n"));
+        const QStringList finished = nfo::finishInterruptedGroupSaves(dir.path());
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(readFile(paths[0]), QByteArray("new a\n"));
+        QCOMPARE(readFile(paths[1]), QByteArray("fixed by hand\n"));
+        QCOMPARE(readFile(paths[2]), QByteArray("new c\n"));
+    }
 };
 
 PIXTREL_TEST_MAIN_CORE(tst_GroupSave)

@@ -197,7 +197,12 @@ private slots:
         QCOMPARE(wholes[1]->text(), QStringLiteral("trams.pnml"));
 
         wholes[1]->trigger();
-        QCOMPARE(window->document().format().whole(), path(QStringLiteral("app/trams.pnml")));
+        QTRY_COMPARE(window->document().format().whole(), path(QStringLiteral("app/trams.pnml")));
+        // A file of a set is never saved as a copy on its own: the edits in its other files
+        // would stay behind.
+        child<QAction>("mnuSaveAs")->trigger();
+        QVERIFY(prompts->dialogs.isEmpty());
+        QVERIFY(prompts->texts().last().contains(QStringLiteral("cannot be saved as a copy on its own")));
         QCOMPARE(window->document().cell(0, 0, nfo::ColSprite), QByteArray("1"));
         makeWindow().openPath(piece);
         QCOMPARE(window->document().format().whole(), path(QStringLiteral("app/trams.pnml")));
