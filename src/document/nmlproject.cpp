@@ -1,9 +1,9 @@
 #include "nmlproject.h"
 
 #include "files/localpath.h"
+#include "files/safefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -511,19 +511,18 @@ Project findProject(const QString &path, int maxFiles, const QByteArray *bytes)
         if (file == info.absoluteFilePath())
             continue;
         // Files kept by hand are small; a large one is output, or no part of a set.
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly) || f.size() > (qint64(16) << 20))
+        nfo::FileRead read = nfo::readWholeFile(file, qint64(16) << 20);
+        if (!read.ok())
             continue;
-        texts.insert(file, f.readAll());
+        texts.insert(file, std::move(read.bytes));
         project.files.append(file);
     }
     if (isProjectFile(info.fileName())) {
         if (bytes) {
             texts.insert(info.absoluteFilePath(), *bytes);
         } else {
-            QFile f(info.absoluteFilePath());
-            if (f.open(QIODevice::ReadOnly))
-                texts.insert(info.absoluteFilePath(), f.readAll());
+            texts.insert(info.absoluteFilePath(),
+                         nfo::readWholeFile(info.absoluteFilePath(), qint64(256) << 20).bytes);
         }
         project.files.append(info.absoluteFilePath());
     }

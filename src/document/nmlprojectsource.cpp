@@ -1,9 +1,9 @@
 #include "nmlprojectsource.h"
 
 #include "files/localpath.h"
+#include "files/safefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
@@ -15,11 +15,12 @@ namespace {
 
 constexpr qint64 MaxProjectFile = qint64(64) << 20;
 
+// A file of the set as the document reads its own file: a regular file only, never a pipe.
 QByteArray readFile(const QString &path, bool *ok)
 {
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly) && file.size() <= MaxProjectFile;
-    return *ok ? file.readAll() : QByteArray();
+    FileRead read = readWholeFile(path, MaxProjectFile);
+    *ok = read.ok();
+    return read.bytes;
 }
 
 bool hasMarkers(QByteArrayView bytes)

@@ -48,6 +48,22 @@ private:
         return {{paths[0], "new a\n"}, {paths[1], "new b\n"}, {paths[2], "new c\n"}};
     }
 
+    // Saves the edits in a process of its own that dies at the given hook call; returns its
+    // exit status (3 when the hook ended it).
+    int saveKilledAt(int hooks)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            stopAt = hooks;
+            nfo::setGroupSaveHook(dieAtHook);
+            QString reason;
+            nfo::writeFilesTogether(edits(), dir.path(), &reason);
+            ::_exit(0);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child ? WEXITSTATUS(status) : -1;
+    }
+
 private slots:
     void init()
     {
@@ -93,17 +109,7 @@ private slots:
     {
         QFETCH(int, hooks);
         QFETCH(int, renamed);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            stopAt = hooks;
-            nfo::setGroupSaveHook(dieAtHook);
-            QString reason;
-            nfo::writeFilesTogether(edits(), dir.path(), &reason);
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QCOMPARE(WEXITSTATUS(status), 3);
+        QCOMPARE(saveKilledAt(hooks), 3);
         int done = 0;
         for (const QString &path : std::as_const(paths))
             done += readFile(path).startsWith("new") ? 1 : 0;
@@ -120,16 +126,7 @@ private slots:
     // A file changed after the save was cut short is newer work: finishing the save leaves it.
     void finishingNeverOverwritesNewerWork()
     {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            stopAt = 1;
-            nfo::setGroupSaveHook(dieAtHook);
-            QString reason;
-            nfo::writeFilesTogether(edits(), dir.path(), &reason);
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(saveKilledAt(1) >= 0);
         QTest::qWait(20);
         QVERIFY(writeFile(paths[1], "fixed by hand\n"));
         const QStringList finished = nfo::finishInterruptedGroupSaves(dir.path());
