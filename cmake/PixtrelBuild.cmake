@@ -1,10 +1,11 @@
 # How the programs are compiled: hardening for every optimised build, and what makes a build
 # from a fresh clone quick (precompiled Qt headers, a unity build of the core).
 #
-#   pixtrel_speed_up(<target> [UNITY])
+#   pixtrel_speed_up(<target> [UNITY] [TEST])
 #     Gives <target> precompiled Qt headers (widget headers only when it links Qt Widgets, so a
 #     library below the shell never sees one; none when it links Qt Core alone) and, with UNITY, compiles its sources in batches
-#     of up to eight files of one folder.
+#     of up to eight files of one folder. TEST: a test program, whose header adds Qt Test's and
+#     is shared by the test programs of its kind in one folder.
 
 option(PIXTREL_HARDEN "Compile and link with Debian's hardening flags (optimised builds)" ON)
 option(PIXTREL_UNITY "Compile the libraries marked UNITY as unity builds" ON)
@@ -33,6 +34,8 @@ set(PIXTREL_PCH_WIDGETS
     <QAction> <QApplication> <QComboBox> <QDialog> <QFrame> <QLabel> <QLineEdit> <QMenu>
     <QMouseEvent> <QPainter> <QPushButton> <QScrollBar> <QStyle> <QTimer> <QToolButton>
     <QVBoxLayout> <QWidget>)
+set(PIXTREL_PCH_TESTS
+    <QTest> <QSignalSpy> <QTemporaryDir> <QProcess> <QUndoStack>)
 
 # Whether <target> links <qt_library> (Qt6::Widgets, Qt6::Gui), itself or through the project's
 # libraries it links.
@@ -54,7 +57,7 @@ function(pixtrel_links_qt target qt_library result)
 endfunction()
 
 function(pixtrel_speed_up target)
-  cmake_parse_arguments(arg "UNITY" "" "" ${ARGN})
+  cmake_parse_arguments(arg "UNITY;TEST" "" "" ${ARGN})
   # The shared headers hold Qt Gui's, which a library of Qt Core alone cannot compile; it is
   # small enough to go without.
   pixtrel_links_qt(${target} Qt6::Gui gui)
@@ -67,6 +70,13 @@ function(pixtrel_speed_up target)
     else()
       set(kind core)
     endif()
+    if(arg_TEST)
+      # Qt Test defines the test's folders as macros its header reads, so test programs share a
+      # header only within one folder.
+      get_target_property(folder ${target} SOURCE_DIR)
+      string(MAKE_C_IDENTIFIER "${folder}" folder)
+      set(kind test_${kind}_${folder})
+    endif()
     get_property(owner GLOBAL PROPERTY pixtrel_pch_${kind})
     if(owner)
       target_precompile_headers(${target} REUSE_FROM ${owner})
@@ -74,6 +84,9 @@ function(pixtrel_speed_up target)
       set(headers ${PIXTREL_PCH_CORE})
       if(widgets)
         list(APPEND headers ${PIXTREL_PCH_WIDGETS})
+      endif()
+      if(arg_TEST)
+        list(APPEND headers ${PIXTREL_PCH_TESTS})
       endif()
       target_precompile_headers(${target} PRIVATE ${headers})
       set_property(GLOBAL PROPERTY pixtrel_pch_${kind} ${target})
