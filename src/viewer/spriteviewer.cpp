@@ -753,13 +753,13 @@ QList<SpriteViewer::SizeHandle> SpriteViewer::sizeHandles() const
         qint64(m_picture.size.width()) * m_magnification < HandleMinimum ||
         qint64(m_picture.size.height()) * m_magnification < HandleMinimum)
         return {};
+    // Just outside the frame, so they never hide a pixel of the picture.
     const QRect lines = frameLines();
-    const auto square = [](int x, int y) { return QRect(x - 3, y - 3, 7, 7); };
     const int middleX = (lines.left() + lines.right()) / 2;
     const int middleY = (lines.top() + lines.bottom()) / 2;
-    return {{square(lines.right(), lines.bottom()), SpriteDrag::Kind::Size},
-            {square(lines.right(), middleY), SpriteDrag::Kind::Width},
-            {square(middleX, lines.bottom()), SpriteDrag::Kind::Height}};
+    return {{QRect(lines.right() + 1, lines.bottom() + 1, 6, 6), SpriteDrag::Kind::Size},
+            {QRect(lines.right() + 1, middleY - 3, 6, 7), SpriteDrag::Kind::Width},
+            {QRect(middleX - 3, lines.bottom() + 1, 7, 6), SpriteDrag::Kind::Height}};
 }
 
 void SpriteViewer::mousePressEvent(QMouseEvent *event)
@@ -781,7 +781,7 @@ void SpriteViewer::mousePressEvent(QMouseEvent *event)
             m_dragKind = SpriteDrag::Kind::SheetPlace;
         } else {
             for (const SizeHandle &handle : sizeHandles()) {
-                if (handle.area.adjusted(-2, -2, 2, 2).contains(at)) {
+                if (handle.area.adjusted(-3, -3, 2, 2).contains(at)) {
                     m_dragKind = handle.kind;
                     break;
                 }
@@ -810,7 +810,7 @@ void SpriteViewer::showHandleCursor(QPoint surfacePos)
     if (m_spaceHeld || m_panning)
         return;
     for (const SizeHandle &handle : sizeHandles()) {
-        if (handle.area.adjusted(-2, -2, 2, 2).contains(surfacePos)) {
+        if (handle.area.adjusted(-3, -3, 2, 2).contains(surfacePos)) {
             setCursor(handle.kind == SpriteDrag::Kind::Size    ? Qt::SizeFDiagCursor
                       : handle.kind == SpriteDrag::Kind::Width ? Qt::SizeHorCursor
                                                                : Qt::SizeVerCursor);
