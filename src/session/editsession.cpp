@@ -77,6 +77,7 @@ void EditSession::close()
     // Moving back to sprite 0 while closing shows nothing and converts nothing.
     const QScopedValueRollback closing(m_closing, true);
     m_sheetSet->close();
+    m_drag.finish();
     m_pinned = -1;
     m_watched = m_changeWatcher->watch(QString());
     m_document.close();

@@ -4,6 +4,7 @@
 #include "imaging/sheetloader.h"
 #include "session/sheetconverter.h"
 #include "session/sheetset.h"
+#include "session/spritedrag.h"
 #include "session/spritepicture.h"
 
 #include <QImage>
@@ -155,6 +156,8 @@ public:
     // document's signals.
     // Moves one value of the picture on view by step pixels.
     void editStep(int column, qint64 step);
+    // The drag of the picture on view with the mouse.
+    SpriteDrag &drag() { return m_drag; }
     // Puts the sprite on view back as last loaded or saved.
     bool revertSprite();
     // Moves the picture on view's offsets to where it covers its reference best. False, with
@@ -235,4 +238,5 @@ private:
     bool m_watched = true;
     bool m_holdView = false;
     std::unique_ptr<SessionChecks> m_checks; // after the document: goes before it
+    SpriteDrag m_drag{*this};
 };

@@ -124,6 +124,24 @@ void frmMain::EditSprite(int amount, int column)
     m_session.editStep(column, step);
 }
 
+void frmMain::dragSprite(SpriteDrag::Kind kind, QPoint total)
+{
+    SpriteDrag &drag = m_session.drag();
+    if (!drag.isActive() && !total.isNull()) {
+        const auto [across, down] = SpriteDrag::columns(kind);
+        if (!m_sharedEdits.allow(this, document(), m_session.currentSprite(),
+                                 qMax(0, m_session.shownEntry()), across >= 0 ? across : down,
+                                 QStringLiteral("drag")) ||
+            !ui.picTiledBack->isDragging()) {
+            // The question took the pointer: the user drags again once agreed.
+            ui.picTiledBack->cancelDrag();
+            return;
+        }
+    }
+    if (!drag.moveTo(kind, total))
+        ui.picTiledBack->cancelDrag();
+}
+
 void frmMain::JumpToSprite()
 {
     const int last = document().lastSprite();

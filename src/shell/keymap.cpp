@@ -85,7 +85,7 @@ const QList<Entry> &registry()
             {QStringLiteral("mnuRevertSprite"), QStringLiteral("Revert sprite"), {}},
             {QStringLiteral("mnuSnapToReference"),
              QStringLiteral("Snap to reference"),
-             {keys(CTRL | SHIFT | Qt::Key_A)}},
+             {keys(CTRL | SHIFT | Qt::Key_R)}},
             {QStringLiteral("mnuCropToContent"),
              QStringLiteral("Crop to content"),
              {keys(CTRL | SHIFT | Qt::Key_X)}},
@@ -113,6 +113,9 @@ const QList<Entry> &registry()
              QStringLiteral("Pin as reference"),
              {keys(CTRL | Qt::Key_P)}},
             {QStringLiteral("mnuTileGrid"), QStringLiteral("Tile grid"), {}},
+            {QStringLiteral("mnuFindAction"),
+             QStringLiteral("Find action"),
+             {keys(CTRL | SHIFT | Qt::Key_A)}},
         };
         for (const arrowkeys::Binding &binding : arrowkeys::bindings())
             list.append({binding.id, binding.text, {binding.keys}});
@@ -170,6 +173,14 @@ KeyMap::KeyMap(QWidget *window)
     }
     readStoredKeys();
     apply();
+}
+
+QAction *KeyMap::action(const QString &id) const
+{
+    for (const QPointer<QAction> &action : m_actions.value(id))
+        if (action)
+            return action;
+    return nullptr;
 }
 
 void KeyMap::readStoredKeys()

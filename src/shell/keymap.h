@@ -50,6 +50,8 @@ public:
 
     const QList<keymap::Entry> &entries() const { return m_entries; }
     QList<QKeySequence> keys(const QString &id) const;
+    // The window's action of a command; nullptr when it has none any more.
+    QAction *action(const QString &id) const;
     // Every command's keys as they are now.
     keymap::Keys current() const;
     // Puts the keys on the actions and stores those that differ from the defaults.

@@ -7,7 +7,7 @@
 #include "document/spriteformat.h"
 
 bool SharedEditGuard::allow(QWidget *parent, const nfo::NfoDocument &document, int sprite, int entry,
-                            int column)
+                            int column, const QString &what)
 {
     if (m_agreedFor == document.nfoPath())
         return true;
@@ -17,9 +17,9 @@ bool SharedEditGuard::allow(QWidget *parent, const nfo::NfoDocument &document, i
     bool stopAsking = false;
     const Prompts::Button answer = Prompts::current().message(
         parent, Prompts::Icon::Question,
-        QStringLiteral("This press %1, not sprite %2 alone: their values are one number in the "
+        QStringLiteral("This %1 %2, not sprite %3 alone: their values are one number in the "
                        "template.\n\nGo ahead?")
-            .arg(moves)
+            .arg(what, moves)
             .arg(sprite),
         Prompts::Yes | Prompts::No, Prompts::Yes, QStringLiteral("Don't ask again"), &stopAsking);
     if (answer != Prompts::Yes)

@@ -13,8 +13,10 @@ class NfoDocument;
 class SharedEditGuard
 {
 public:
-    // Whether the edit of the picture's value in column may go ahead.
-    bool allow(QWidget *parent, const nfo::NfoDocument &document, int sprite, int entry, int column);
+    // Whether the edit of the picture's value in column (-1: any of them) may go ahead; what
+    // names the edit in the question ("press", "drag").
+    bool allow(QWidget *parent, const nfo::NfoDocument &document, int sprite, int entry, int column,
+               const QString &what = QStringLiteral("press"));
 
     // The setting that turns the question off.
     static QString settingKey() { return QStringLiteral("AskBeforeSharedEdits"); }

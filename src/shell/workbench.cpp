@@ -1,5 +1,6 @@
 #include "workbench.h"
 
+#include "findaction.h"
 #include "frmmain.h"
 #include "keymap.h"
 #include "keysdialog.h"
@@ -42,6 +43,10 @@ Workbench::Workbench(frmMain *window, MainControls &ui)
     listKeys->setObjectName(QStringLiteral("mnuKeyList"));
     ui.mnuHelp->insertAction(ui.mnuAbout, listKeys);
     connect(listKeys, &QAction::triggered, this, [this] { showKeyList(*m_keys, m_window); });
+    QAction *findAction = new QAction(QStringLiteral("&Find action..."), ui.mnuHelp);
+    findAction->setObjectName(QStringLiteral("mnuFindAction"));
+    ui.mnuHelp->insertAction(listKeys, findAction);
+    connect(findAction, &QAction::triggered, this, [this] { FindActionDialog::run(*m_keys, m_window); });
 
     // Last: every entry with keys exists now.
     m_keys = new KeyMap(window);

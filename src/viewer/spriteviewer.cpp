@@ -620,6 +620,11 @@ void SpriteViewer::paintSurface(QPainter &painter) const
             paintPicture(painter, mask, area);
         }
         paintOffSheet(painter);
+        const QColor outline = m_frameColour.resolve(palette());
+        for (const SizeHandle &handle : sizeHandles()) {
+            painter.fillRect(handle.area, outline);
+            painter.fillRect(handle.area.adjusted(1, 1, -1, -1), palette().color(QPalette::Base));
+        }
     }
     if (!m_message.isEmpty()) {
         const QRect box = QRect(QPoint(), area).adjusted(4, 4, -4, -4);
@@ -742,6 +747,21 @@ void SpriteViewer::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+QList<SpriteViewer::SizeHandle> SpriteViewer::sizeHandles() const
+{
+    if (!m_frameVisible || !m_spriteShown || !m_picture.hasSize() ||
+        qint64(m_picture.size.width()) * m_magnification < HandleMinimum ||
+        qint64(m_picture.size.height()) * m_magnification < HandleMinimum)
+        return {};
+    // Just outside the frame, so they never hide a pixel of the picture.
+    const QRect lines = frameLines();
+    const int middleX = (lines.left() + lines.right()) / 2;
+    const int middleY = (lines.top() + lines.bottom()) / 2;
+    return {{QRect(lines.right() + 1, lines.bottom() + 1, 6, 6), SpriteDrag::Kind::Size},
+            {QRect(lines.right() + 1, middleY - 3, 6, 7), SpriteDrag::Kind::Width},
+            {QRect(middleX - 3, lines.bottom() + 1, 7, 6), SpriteDrag::Kind::Height}};
+}
+
 void SpriteViewer::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::MiddleButton ||
@@ -752,11 +772,61 @@ void SpriteViewer::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton && !m_panning && m_spriteShown && m_picture.hasSize()) {
+        const QPoint at = event->position().toPoint() - contentsRect().topLeft();
+        m_dragKind = SpriteDrag::Kind::Offsets;
+        if (event->modifiers() & Qt::ControlModifier) {
+            m_dragKind = SpriteDrag::Kind::Size;
+        } else if (event->modifiers() & Qt::ShiftModifier) {
+            m_dragKind = SpriteDrag::Kind::SheetPlace;
+        } else {
+            for (const SizeHandle &handle : sizeHandles()) {
+                if (handle.area.adjusted(-3, -3, 2, 2).contains(at)) {
+                    m_dragKind = handle.kind;
+                    break;
+                }
+            }
+        }
+        m_dragging = true;
+        m_dragFrom = event->position().toPoint();
+        m_dragTotal = QPoint();
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
     QFrame::mousePressEvent(event);
+}
+
+void SpriteViewer::endDrag()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    emit spriteDragEnded();
+}
+
+void SpriteViewer::showHandleCursor(QPoint surfacePos)
+{
+    if (m_spaceHeld || m_panning)
+        return;
+    for (const SizeHandle &handle : sizeHandles()) {
+        if (handle.area.adjusted(-3, -3, 2, 2).contains(surfacePos)) {
+            setCursor(handle.kind == SpriteDrag::Kind::Size    ? Qt::SizeFDiagCursor
+                      : handle.kind == SpriteDrag::Kind::Width ? Qt::SizeHorCursor
+                                                               : Qt::SizeVerCursor);
+            return;
+        }
+    }
+    unsetCursor();
 }
 
 void SpriteViewer::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_dragging && event->button() == Qt::LeftButton) {
+        endDrag();
+        event->accept();
+        return;
+    }
     if (m_panning && !(event->buttons() & (Qt::MiddleButton | Qt::LeftButton))) {
         m_panning = false;
         if (m_spaceHeld)
@@ -799,6 +869,8 @@ void SpriteViewer::keyReleaseEvent(QKeyEvent *event)
 
 void SpriteViewer::focusOutEvent(QFocusEvent *event)
 {
+    // A question asked part-way takes the pointer: the drag ends with it.
+    endDrag();
     // A Space released elsewhere never reaches the viewer.
     m_spaceHeld = false;
     if (!m_panning)
@@ -812,6 +884,19 @@ void SpriteViewer::mouseMoveEvent(QMouseEvent *event)
         const QPoint now = event->position().toPoint();
         pan(now - m_panFrom);
         m_panFrom = now;
+    } else if (m_dragging && !(event->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere (a question asked part-way took the pointer).
+        endDrag();
+    } else if (m_dragging) {
+        // Whole sprite pixels of the whole movement, so that a slow drag adds up like a fast one.
+        const QPoint moved = event->position().toPoint() - m_dragFrom;
+        const QPoint total(moved.x() / m_magnification, moved.y() / m_magnification);
+        if (total != m_dragTotal) {
+            m_dragTotal = total;
+            emit spriteDragged(m_dragKind, total);
+        }
+    } else {
+        showHandleCursor(event->position().toPoint() - contentsRect().topLeft());
     }
     emit pixelHovered(describePixel(event->position().toPoint() - contentsRect().topLeft()));
     QFrame::mouseMoveEvent(event);

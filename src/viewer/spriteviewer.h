@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/spritedrag.h"
 #include "session/spritepicture.h"
 
 class EditSession;
@@ -30,7 +31,8 @@ struct LineColour {
 // sprite of the onion skin, the origin axis, the frame lines and, on top, the shown picture.
 // Pictures are magnified by whole pixels around the axis, which keeps its place on screen.
 // The view pans (scroll bars, middle or Space drag, the wheel) by moving the axis; a resize
-// keeps the axis's place from the centre. It paints only when something changed.
+// keeps the axis's place from the centre. A left drag moves the sprite (spriteDragged). It
+// paints only when something changed.
 class SpriteViewer : public QFrame
 {
     Q_OBJECT
@@ -142,6 +144,19 @@ public:
     // 4 px at the bottom"; empty when it lies on the sheet.
     QString overhangNote() const;
 
+    // The handles a drag resizes the picture by (its right edge, its bottom edge and their
+    // corner), in surface coordinates, shown while its frame is at least 16 screen pixels
+    // across and down; empty otherwise.
+    struct SizeHandle {
+        QRect area;
+        SpriteDrag::Kind kind;
+    };
+    QList<SizeHandle> sizeHandles() const;
+    static constexpr int HandleMinimum = 16;
+    // Ends a drag in progress without another word (its edit was refused or not agreed to).
+    void cancelDrag() { m_dragging = false; }
+    bool isDragging() const { return m_dragging; }
+
     // The drawing area exactly as it is painted, at the given device pixel ratio.
     QImage grabSurface(qreal devicePixelRatio = 1.0) const;
 
@@ -155,6 +170,12 @@ signals:
     // The description of the pixel under the mouse; when it leaves the surface, or the
     // session shows a new picture, the overhang note (empty for none).
     void pixelHovered(const QString &text);
+    // A left-button drag on the surface has crossed total whole sprite pixels since it began
+    // (screen pixels over the magnification, toward zero): plain, it moves the offsets; with
+    // Shift the rectangle on its sheet; with Ctrl, or from a handle, the size.
+    void spriteDragged(SpriteDrag::Kind kind, QPoint total);
+    // The button that dragged was let go.
+    void spriteDragEnded();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -188,6 +209,9 @@ private:
     // The tile grid's repeat across, in screen pixels, for the shown picture's zoom level.
     int gridPeriod() const;
     void paintGrid(QImage &image) const;
+    void endDrag();
+    // The pointer's shape over the surface: a resize arrow over a handle.
+    void showHandleCursor(QPoint surfacePos);
 
     QImage m_background;
     QColor m_backFill{0x80, 0x80, 0x80};
@@ -221,6 +245,10 @@ private:
     bool m_spaceHeld = false;
     bool m_panning = false;
     QPoint m_panFrom;
+    bool m_dragging = false;
+    QPoint m_dragFrom;
+    QPoint m_dragTotal;
+    SpriteDrag::Kind m_dragKind = SpriteDrag::Kind::Offsets;
     bool m_tileGrid = false;
     int m_magnification = 1;
     QString m_message;

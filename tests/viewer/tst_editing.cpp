@@ -60,6 +60,27 @@ private:
 
     QByteArray line(int index) { return window->document().line(index); }
 
+    // Drags on the viewer with the left button from a surface point through the moves (screen
+    // pixels from that point), letting go at the last.
+    void drag(QPoint from, const QList<QPoint> &moves, Qt::KeyboardModifiers modifiers = {})
+    {
+        auto *viewer = child<SpriteViewer>("picTiledBack");
+        const QPoint origin = from + viewer->contentsRect().topLeft();
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), viewer->mapToGlobal(QPointF(at)),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                              modifiers);
+            QApplication::sendEvent(viewer, &event);
+        };
+        send(QEvent::MouseButtonPress, origin, Qt::LeftButton);
+        QPoint last = origin;
+        for (const QPoint &move : moves) {
+            last = origin + move;
+            send(QEvent::MouseMove, last, Qt::LeftButton);
+        }
+        send(QEvent::MouseButtonRelease, last, Qt::NoButton);
+    }
+
     // 251 sprite lines: real sprites with a pseudo sprite every tenth.
     static QByteArray spritesUpTo250()
     {
@@ -163,6 +184,109 @@ private slots:
         QString reason;
         QVERIFY(window->document().save(&reason));
         QCOMPARE(readFile(nfo).left(bytes.indexOf("    1")), bytes.left(bytes.indexOf("    1")));
+    }
+
+    // A drag on the viewer moves by the dragged screen pixels over the magnification, counted
+    // from where it began, live, as one step of the history.
+    void dragOnViewer_data()
+    {
+        QTest::addColumn<int>("magnification");
+        QTest::addColumn<QString>("from"); // "picture" or the kind of handle
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QList<QPoint>>("moves");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray before("    0 sprites/a.pcx 66 8 01 18 64 -31 -9");
+        QTest::newRow("offsets at 4x, whole pixels of the whole movement")
+            << 4 << "picture" << 0 << QList<QPoint>{{1, 1}, {3, -2}, {5, -5}, {9, -8}}
+            << QByteArray("    0 sprites/a.pcx 66 8 01 18 64 -29 -11");
+        QTest::newRow("a click changes nothing") << 2 << "picture" << 0 << QList<QPoint>{} << before;
+        QTest::newRow("under one pixel changes nothing")
+            << 4 << "picture" << 0 << QList<QPoint>{{3, 3}} << before;
+        QTest::newRow("back where it began leaves no change")
+            << 1 << "picture" << 0 << QList<QPoint>{{8, 0}, {0, 0}} << before;
+        QTest::newRow("Shift moves the rectangle on its sheet")
+            << 2 << "picture" << int(Qt::ShiftModifier) << QList<QPoint>{{8, 4}}
+            << QByteArray("    0 sprites/a.pcx 70 10 01 18 64 -31 -9");
+        QTest::newRow("the sheet position stops at 0")
+            << 1 << "picture" << int(Qt::ShiftModifier) << QList<QPoint>{{-80, -1}}
+            << QByteArray("    0 sprites/a.pcx 0 7 01 18 64 -31 -9");
+        QTest::newRow("Ctrl resizes")
+            << 1 << "picture" << int(Qt::ControlModifier) << QList<QPoint>{{4, -4}}
+            << QByteArray("    0 sprites/a.pcx 66 8 01 14 68 -31 -9");
+        QTest::newRow("the right handle widens only")
+            << 2 << "width" << 0 << QList<QPoint>{{6, 6}}
+            << QByteArray("    0 sprites/a.pcx 66 8 01 18 67 -31 -9");
+        QTest::newRow("the corner handle resizes both")
+            << 2 << "size" << 0 << QList<QPoint>{{-4, 2}}
+            << QByteArray("    0 sprites/a.pcx 66 8 01 19 62 -31 -9");
+    }
+    void dragOnViewer()
+    {
+        QFETCH(int, magnification);
+        QFETCH(QString, from);
+        QFETCH(int, modifiers);
+        QFETCH(QList<QPoint>, moves);
+        QFETCH(QByteArray, after);
+        const QByteArray before("    0 sprites/a.pcx 66 8 01 18 64 -31 -9");
+        open(before + "\r\n");
+        auto *viewer = child<SpriteViewer>("picTiledBack");
+        viewer->setMagnification(magnification);
+        QPoint start = viewer->pictureRect().center();
+        for (const SpriteViewer::SizeHandle &handle : viewer->sizeHandles()) {
+            if ((from == u"width" && handle.kind == SpriteDrag::Kind::Width) ||
+                (from == u"size" && handle.kind == SpriteDrag::Kind::Size))
+                start = handle.area.center();
+        }
+        QVERIFY(from == u"picture" || start != viewer->pictureRect().center());
+        drag(start, moves, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(line(0), after);
+        QUndoStack *history = window->document().undoStack();
+        if (after == before) {
+            QCOMPARE(history->index(), 0);
+            return;
+        }
+        QCOMPARE(history->index(), 1);
+        history->undo();
+        QCOMPARE(line(0), before);
+        QCOMPARE(history->index(), 0);
+    }
+
+    // The handles stand on the frame only while it is large enough to grab.
+    void handlesNeedRoom()
+    {
+        open("    0 sprites/a.pcx 66 8 01 6 6 -3 -3\r\n");
+        auto *viewer = child<SpriteViewer>("picTiledBack");
+        viewer->setMagnification(2);
+        QVERIFY(viewer->sizeHandles().isEmpty());
+        viewer->setMagnification(3);
+        QCOMPARE(viewer->sizeHandles().size(), 3);
+        const QImage shown = surface();
+        for (const SpriteViewer::SizeHandle &handle : viewer->sizeHandles())
+            QCOMPARE(shown.pixel(handle.area.center()), viewer->palette().color(QPalette::Base).rgb());
+    }
+
+    // A value the format cannot write refuses the drag with the reason, and nothing changes.
+    void dragRefusedWithReason()
+    {
+        const QByteArray source(
+            "template tmpl_pair(x) {\n  [66, 8, 64, 18, x + 9, -9]\n}\n"
+            "spriteset(set_a, \"a.pcx\") { tmpl_pair(-40) }\n");
+        nfo = dir->filePath(QStringLiteral("sprites/x.nml"));
+        QVERIFY(writeFile(nfo, source));
+        QVERIFY(writeSheet(dir->filePath(QStringLiteral("sprites/a.pcx"))));
+        makeWindow();
+        window->openPath(nfo);
+        QVERIFY(window->document().isOpen());
+        auto *viewer = child<SpriteViewer>("picTiledBack");
+        viewer->setMagnification(2);
+        drag(viewer->pictureRect().center(), {{4, 0}, {8, 0}});
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("computed from")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QCOMPARE(window->document().serialize(), source);
+        QVERIFY(!viewer->isDragging());
+        // Shift drags the rectangle, whose numbers are written as they are.
+        drag(viewer->pictureRect().center(), {{4, 0}}, Qt::ShiftModifier);
+        QVERIFY(window->document().serialize().contains("[68, 8, 64, 18, x + 9, -9]"));
     }
 
     void clickWithoutChangeStillMarksModified()

@@ -1,6 +1,7 @@
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include "shell/findaction.h"
 #include "shell/frmmain.h"
 #include "shell/keymap.h"
 #include "shell/keysdialog.h"
@@ -16,6 +17,7 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -348,6 +350,49 @@ private slots:
                          qPrintable(entry.id));
             }
         }
+    }
+
+    // Ctrl+Shift+A searches every command by the words of its name or keys; Enter runs the
+    // first that can run, one that cannot now is listed but never run.
+    void findAction()
+    {
+        open(sprites(1));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        bool ran = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<FindActionDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *search = dialog->findChild<QLineEdit *>(QStringLiteral("txtFindAction"));
+            auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstFindAction"));
+            QTest::keyClicks(search, QStringLiteral("redo"));
+            QCOMPARE(list->count(), 1);
+            QVERIFY(!(list->item(0)->flags() & Qt::ItemIsEnabled));
+            QTest::keyClick(search, Qt::Key_Return);
+            QVERIFY(dialog->isVisible());
+            search->clear();
+            QTest::keyClicks(search, QStringLiteral("MORE magn"));
+            QCOMPARE(list->count(), 1);
+            QVERIFY(list->item(0)->text().startsWith(QStringLiteral("Magnify more\t")));
+            search->clear();
+            QTest::keyClicks(search, QStringLiteral("ctrl+k"));
+            QVERIFY(list->item(0)->text().startsWith(QStringLiteral("Onion skin")));
+            search->clear();
+            QTest::keyClicks(search, QStringLiteral("magnify"));
+            QTest::keyClick(search, Qt::Key_Down);
+            QCOMPARE(list->currentItem()->text().section(u'\t', 0, 0), QStringLiteral("Magnify less"));
+            QTest::keyClick(search, Qt::Key_Up);
+            QTest::keyClick(search, Qt::Key_Return);
+            ran = true;
+        });
+        // A failed step leaves the box up: close it so the test ends.
+        QTimer::singleShot(0, this, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(ran);
+        QCOMPARE(viewer()->magnification(), 2);
     }
 
     // A stored value that names no key, is empty or takes a key an arrow command uses is
