@@ -44,7 +44,7 @@ struct Message {
     int line = -1;
     QString text;
     Severity severity = Severity::Error;
-    QList<Place> places;
+    QList<Place> places = {};
 
     friend bool operator==(const Message &, const Message &) = default;
 };

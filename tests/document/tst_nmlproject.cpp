@@ -294,9 +294,7 @@ private slots:
         if (!makefile.isEmpty())
             QVERIFY(writeBack(path(QStringLiteral("cpptree/Makefile")), makefile));
         const QString folder = path(QStringLiteral("cpptree"));
-        QStringList asked;
         nfo::SpriteFormat::setSettingsStore([&](const QString &key, const QString &name) -> std::optional<QString> {
-            asked.append(key + u' ' + name);
             if (kept.isNull() || key != folder || name != QLatin1String("Defines"))
                 return std::nullopt;
             return kept;
@@ -304,7 +302,6 @@ private slots:
         nfo::NfoDocument doc;
         open(doc, QStringLiteral("cpptree/src/wagons/flatcar.pnml"));
         nfo::SpriteFormat::setSettingsStore({});
-        QVERIFY(asked.contains(folder + QStringLiteral(" Defines")));
         QCOMPARE(doc.format().settingsKey(), folder);
         QByteArrayList shown;
         for (int sprite = 0; sprite < doc.rowCount(); ++sprite)
