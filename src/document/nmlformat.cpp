@@ -488,16 +488,22 @@ QList<FormatSetting> NmlFormat::settings() const
     if (m_settingsKey.isEmpty())
         return {};
     const nml::BuildOptions &start = m_buildStart;
+    const auto text = [](const char *name, const char *label, const QString &given) {
+        return FormatSetting{QLatin1String(name), QLatin1String(label), false, {}, given, false};
+    };
+    FormatSetting defines = text("Defines", "Preprocessor definitions (-D), separated by blanks",
+                                 start.defines.join(u' '));
+    defines.rereads = true;
+    FormatSetting crop = text("Crop", "Crop transparent blue (nmlc -c)",
+                              start.crop ? QStringLiteral("1") : QStringLiteral("0"));
+    crop.flag = true;
     QList<FormatSetting> list{
-        {QStringLiteral("Defines"), QStringLiteral("Preprocessor definitions (-D), separated by blanks"), false, {},
-         start.defines.join(u' '), true},
-        {QStringLiteral("Crop"), QStringLiteral("Crop transparent blue (nmlc -c)"), true, {},
-         start.crop ? QStringLiteral("1") : QStringLiteral("0"), false},
-        {QStringLiteral("Palette"), QStringLiteral("Palette (nmlc -p)"), false, {}, start.palette, false},
-        {QStringLiteral("CustomTags"), QStringLiteral("Custom tags file (nmlc -t)"), false, {}, start.customTags, false},
-        {QStringLiteral("LangFolder"), QStringLiteral("Language folder (nmlc -l)"), false, {}, start.langFolder, false},
-        {QStringLiteral("DefaultLang"), QStringLiteral("Default language file (nmlc --default-lang)"), false, {},
-         start.defaultLang, false},
+        defines,
+        crop,
+        text("Palette", "Palette (nmlc -p)", start.palette),
+        text("CustomTags", "Custom tags file (nmlc -t)", start.customTags),
+        text("LangFolder", "Language folder (nmlc -l)", start.langFolder),
+        text("DefaultLang", "Default language file (nmlc --default-lang)", start.defaultLang),
     };
     for (FormatSetting &setting : list)
         setting.value = keptSetting(m_settingsKey, setting.name).value_or(setting.start);
@@ -556,6 +562,14 @@ FormatBuild NmlFormat::build() const
         build.grfPath = root.absolutePath() + u'/' + root.completeBaseName() + QStringLiteral(".grf");
     }
     // The project's nmlc options; their paths are written from the project's folder.
+    const QList<FormatSetting> kept = settings();
+    const auto settingValue = [&kept](const QString &name) {
+        for (const FormatSetting &setting : kept) {
+            if (setting.name == name)
+                return setting.value.trimmed();
+        }
+        return QString();
+    };
     const QDir working(build.workingFolder.isEmpty() ? QFileInfo(document().nfoPath()).absolutePath()
                                                      : build.workingFolder);
     const auto pathArgument = [&](const QString &written) {

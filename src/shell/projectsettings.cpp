@@ -88,7 +88,11 @@ bool ProjectSettingsDialog::keep() const
     for (qsizetype i = 0; i < now.size(); ++i) {
         if (now[i].value == m_settings[i].value)
             continue;
-        appsettings::write(appsettings::section(), settingKey(m_key, now[i].name), now[i].value);
+        // A value the build files give is not kept: it follows them when they change.
+        if (now[i].value == now[i].start)
+            appsettings::remove(appsettings::section(), settingKey(m_key, now[i].name));
+        else
+            appsettings::write(appsettings::section(), settingKey(m_key, now[i].name), now[i].value);
         reread = reread || now[i].rereads;
     }
     return reread;

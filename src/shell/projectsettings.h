@@ -24,8 +24,8 @@ public:
 
     // The fields as the dialog holds them, values as edited.
     QList<nfo::FormatSetting> edited() const;
-    // Keeps every field whose value was changed; true when one of them shows only once the file
-    // is read again.
+    // Keeps every field whose value was changed (one set back to what the build files give is
+    // kept no more); true when one of them shows only once the file is read again.
     bool keep() const;
 
     // The settings key of a project's setting.
