@@ -56,9 +56,12 @@ FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const L
         // The project's -D definitions, as kept for its folder or as its build files give them.
         const auto defines = [this](const QString &folder) {
             useSettingsOf(folder);
-            return settingValue(QStringLiteral("Defines")).simplified().split(u' ', Qt::SkipEmptyParts);
+            return settingValue(QStringLiteral("Defines"))
+                .simplified()
+                .split(u' ', Qt::SkipEmptyParts);
         };
-        if (project->open(path, bytes, unknownTemplates, &m_note, chosenWhole(localpath::absolute(path)), defines)) {
+        if (project->open(path, bytes, unknownTemplates, &m_note,
+                          chosenWhole(localpath::absolute(path)), defines)) {
             m_project = std::move(project);
             m_note.clear();
             m_source.sheetFolder = m_project->buildFolder();
@@ -570,12 +573,14 @@ FormatBuild NmlFormat::build() const
         }
         return QString();
     };
-    const QDir working(build.workingFolder.isEmpty() ? QFileInfo(document().nfoPath()).absolutePath()
-                                                     : build.workingFolder);
+    const QDir working(build.workingFolder.isEmpty()
+                           ? QFileInfo(document().nfoPath()).absolutePath()
+                           : build.workingFolder);
     const auto pathArgument = [&](const QString &written) {
         const QString path = QDir::cleanPath(QDir(m_settingsKey).absoluteFilePath(written));
         const QString relative = working.relativeFilePath(path);
-        return relative.startsWith(QLatin1String("../")) || relative.startsWith(u'-') ? path : relative;
+        return relative.startsWith(QLatin1String("../")) || relative.startsWith(u'-') ? path
+                                                                                      : relative;
     };
     if (settingValue(QStringLiteral("Crop")) == QLatin1String("1"))
         build.options << QStringLiteral("-c");

@@ -346,7 +346,8 @@ void readBuildLine(QByteArrayView line, BuildOptions *options)
                 matched = true;
                 if (i + 1 < words.size())
                     found = words[++i];
-            } else if (!shortName.isEmpty() && word.startsWith(shortName) && !word.startsWith(QLatin1String("--"))) {
+            } else if (!shortName.isEmpty() && word.startsWith(shortName) &&
+                       !word.startsWith(QLatin1String("--"))) {
                 matched = true;
                 found = word.mid(shortName.size());
             } else if (word.startsWith(longName + u'=')) {
@@ -368,7 +369,8 @@ void readBuildLine(QByteArrayView line, BuildOptions *options)
                     define = words[++i];
                 else if (word.startsWith(QLatin1String("-D")))
                     define = word.mid(2);
-                if (!define.isEmpty() && !define.contains(u'$') && !options->defines.contains(define))
+                if (!define.isEmpty() && !define.contains(u'$') &&
+                    !options->defines.contains(define))
                     options->defines.append(define);
                 continue;
             }
@@ -377,14 +379,17 @@ void readBuildLine(QByteArrayView line, BuildOptions *options)
                 continue;
             }
             QString ignored;
-            if (value(i, word, QStringLiteral("-p"), QStringLiteral("--palette"), &options->palette) ||
-                value(i, word, QStringLiteral("-t"), QStringLiteral("--custom-tags"), &options->customTags) ||
-                value(i, word, QStringLiteral("-l"), QStringLiteral("--lang-dir"), &options->langFolder) ||
+            if (value(i, word, QStringLiteral("-p"), QStringLiteral("--palette"),
+                      &options->palette) ||
+                value(i, word, QStringLiteral("-t"), QStringLiteral("--custom-tags"),
+                      &options->customTags) ||
+                value(i, word, QStringLiteral("-l"), QStringLiteral("--lang-dir"),
+                      &options->langFolder) ||
                 value(i, word, QString(), QStringLiteral("--default-lang"), &options->defaultLang))
                 continue;
             // Options of nmlc's that take a value: the value is no option of its own.
-            for (const char *taking : {"-o", "--grf", "--nfo", "--md5", "--MF", "--MT", "--nml", "--output",
-                                       "--start-sprite", "--cache-dir", "--verbosity"})
+            for (const char *taking : {"-o", "--grf", "--nfo", "--md5", "--MF", "--MT", "--nml",
+                                       "--output", "--start-sprite", "--cache-dir", "--verbosity"})
                 value(i, word, QString(), QLatin1String(taking), &ignored);
         }
         options->crop = options->crop || cropSeen;
@@ -395,9 +400,9 @@ BuildOptions buildOptionsIn(const QString &folder)
 {
     BuildOptions options;
     const QDir dir(folder);
-    QStringList names = dir.entryList({QStringLiteral("Makefile"), QStringLiteral("makefile"),
-                                       QStringLiteral("GNUmakefile")},
-                                      QDir::Files, QDir::Name);
+    QStringList names = dir.entryList(
+        {QStringLiteral("Makefile"), QStringLiteral("makefile"), QStringLiteral("GNUmakefile")},
+        QDir::Files, QDir::Name);
     names += dir.entryList({QStringLiteral("*.sh")}, QDir::Files, QDir::Name);
     for (const QString &name : std::as_const(names)) {
         // Build files are small; a large one is something else.

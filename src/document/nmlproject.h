@@ -61,12 +61,12 @@ SourcePlace locateLiteral(const Expansion &expansion, const QList<QByteArray> &f
 
 // What a set's own build gives the preprocessor and nmlc, as its build files write it.
 struct BuildOptions {
-    QStringList defines;    // as -D takes them: "NAME" or "NAME=VALUE"
-    bool crop = false;      // -c
-    QString palette;        // -p
-    QString customTags;     // -t
-    QString langFolder;     // -l
-    QString defaultLang;    // --default-lang
+    QStringList defines; // as -D takes them: "NAME" or "NAME=VALUE"
+    bool crop = false;   // -c
+    QString palette;     // -p
+    QString customTags;  // -t
+    QString langFolder;  // -l
+    QString defaultLang; // --default-lang
 
     friend bool operator==(const BuildOptions &, const BuildOptions &) = default;
 };

@@ -65,11 +65,11 @@ struct FormatBuild {
 // One setting a format keeps for a project (the preprocessor's definitions, the compiler's
 // options), shown in the window's project settings dialog and kept by the program.
 struct FormatSetting {
-    QString name;        // what it is kept under, within the project's key
-    QString label;       // as the dialog names it
-    bool flag = false;   // on or off ("1" or "0") rather than text
-    QString value;       // in use: the kept value, else start
-    QString start;       // before one is kept: what the project's own build files give
+    QString name;         // what it is kept under, within the project's key
+    QString label;        // as the dialog names it
+    bool flag = false;    // on or off ("1" or "0") rather than text
+    QString value;        // in use: the kept value, else start
+    QString start;        // before one is kept: what the project's own build files give
     bool rereads = false; // a change shows only once the file is read again
 };
 
@@ -145,7 +145,8 @@ public:
     virtual QList<FormatSetting> settings() const { return {}; }
     // How the program keeps settings: the value kept for a key's name, or nothing when none
     // is kept. Set once by the window; without it nothing is kept.
-    using SettingsStore = std::function<std::optional<QString>(const QString &key, const QString &name)>;
+    using SettingsStore =
+        std::function<std::optional<QString>(const QString &key, const QString &name)>;
     static void setSettingsStore(SettingsStore store);
     static std::optional<QString> keptSetting(const QString &key, const QString &name);
     // Where a line a compiler's message names is written. named is the file as the message

@@ -148,7 +148,10 @@ void EncoderPanel::showMessages()
         QString text = message.text;
         const QString spriteName = QStringLiteral("Sprite %1").arg(message.sprite);
         if (!file.isEmpty())
-            text = QStringLiteral("%1:%2: %3").arg(QDir(plan.workingFolder).relativeFilePath(file)).arg(message.line).arg(text);
+            text = QStringLiteral("%1:%2: %3")
+                       .arg(QDir(plan.workingFolder).relativeFilePath(file))
+                       .arg(message.line)
+                       .arg(text);
         else if (message.sprite >= 0 && !text.startsWith(spriteName + u' '))
             text = spriteName + QStringLiteral(": ") + text;
         else if (message.line >= 0)
@@ -161,7 +164,8 @@ void EncoderPanel::showMessages()
         item->setData(LineRole, message.line);
         item->setData(FileRole, file);
         if (!file.isEmpty())
-            item->setToolTip(QStringLiteral("Click to open %1 at line %2").arg(file).arg(message.line));
+            item->setToolTip(
+                QStringLiteral("Click to open %1 at line %2").arg(file).arg(message.line));
     }
 }
 

@@ -302,8 +302,9 @@ Plan planRun(const QString &nfoPath, const QStringList &listedSheets, const Sett
     return plan;
 }
 
-Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QString &preprocessorNote,
-                 const QString &program, const QString &grfPath, const QStringList &options)
+Plan planCompile(const QString &nmlPath, const QString &sheetFolder,
+                 const QString &preprocessorNote, const QString &program, const QString &grfPath,
+                 const QStringList &options)
 {
     Plan plan;
     plan.program = program;
@@ -328,7 +329,8 @@ Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QStri
     };
     plan.sourcePath = source.absoluteFilePath();
     plan.arguments = options;
-    plan.arguments += {QStringLiteral("--grf"), safe(argument(plan.grfPath)), safe(argument(plan.sourcePath))};
+    plan.arguments +=
+        {QStringLiteral("--grf"), safe(argument(plan.grfPath)), safe(argument(plan.sourcePath))};
     return plan;
 }
 
@@ -355,14 +357,14 @@ Plan planFor(const nfo::NfoDocument &document, const Settings &settings)
                              .arg(scratch->isValid() ? file.errorString() : scratch->errorString());
             return plan;
         }
-        Plan plan = planCompile(source, build.workingFolder, build.refusal, QStringLiteral("nmlc"), build.grfPath,
-                                build.options);
+        Plan plan = planCompile(source, build.workingFolder, build.refusal, QStringLiteral("nmlc"),
+                                build.grfPath, build.options);
         plan.scratch = std::move(scratch);
         return plan;
     }
     if (build.tool == nfo::FormatBuild::Tool::Compiler)
-        return planCompile(document.nfoPath(), build.workingFolder, build.refusal, QStringLiteral("nmlc"), {},
-                           build.options);
+        return planCompile(document.nfoPath(), build.workingFolder, build.refusal,
+                           QStringLiteral("nmlc"), {}, build.options);
     return planRun(document.nfoPath(), document.sheetPathsAsWritten(), settings);
 }
 

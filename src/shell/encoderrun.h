@@ -98,9 +98,9 @@ Plan planRun(const QString &nfoPath, const QStringList &listedSheets, const Sett
 // its sheets resolve), the GRF beside the source unless grfPath names it. A source with '#'
 // lines cannot be compiled: nmlc does not expand them; preprocessorNote says so and becomes
 // the error.
-Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QString &preprocessorNote,
-                 const QString &program = QStringLiteral("nmlc"), const QString &grfPath = {},
-                 const QStringList &options = {});
+Plan planCompile(const QString &nmlPath, const QString &sheetFolder,
+                 const QString &preprocessorNote, const QString &program = QStringLiteral("nmlc"),
+                 const QString &grfPath = {}, const QStringList &options = {});
 // The plan for the open document: planCompile for an NML source, planRun for NFO lines.
 Plan planFor(const nfo::NfoDocument &document, const Settings &settings);
 

@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ProjectSettingsDialog::ProjectSettingsDialog(const QList<nfo::FormatSetting> &settings, const QString &key,
-                                             QWidget *parent)
+ProjectSettingsDialog::ProjectSettingsDialog(const QList<nfo::FormatSetting> &settings,
+                                             const QString &key, QWidget *parent)
     : QDialog(parent)
     , m_settings(settings)
     , m_key(key)
@@ -28,8 +28,10 @@ ProjectSettingsDialog::ProjectSettingsDialog(const QList<nfo::FormatSetting> &se
     layout->addWidget(project);
     auto *form = new QFormLayout;
     for (const nfo::FormatSetting &setting : std::as_const(m_settings)) {
-        const QString start = setting.flag ? (setting.start == QLatin1String("1") ? QStringLiteral("on") : QStringLiteral("off"))
-                                           : setting.start;
+        const QString start = setting.flag
+                                  ? (setting.start == QLatin1String("1") ? QStringLiteral("on")
+                                                                         : QStringLiteral("off"))
+                                  : setting.start;
         const QString hint = QStringLiteral("From the project's build files: %1")
                                  .arg(start.isEmpty() ? QStringLiteral("none") : start);
         QWidget *field = nullptr;
@@ -49,9 +51,12 @@ ProjectSettingsDialog::ProjectSettingsDialog(const QList<nfo::FormatSetting> &se
         m_fields.append(field);
     }
     layout->addLayout(form);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
-    buttons->button(QDialogButtonBox::RestoreDefaults)->setText(QStringLiteral("From &Build Files"));
-    buttons->button(QDialogButtonBox::RestoreDefaults)->setObjectName(QStringLiteral("cmdFromBuildFiles"));
+    auto *buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
+    buttons->button(QDialogButtonBox::RestoreDefaults)
+        ->setText(QStringLiteral("From &Build Files"));
+    buttons->button(QDialogButtonBox::RestoreDefaults)
+        ->setObjectName(QStringLiteral("cmdFromBuildFiles"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
@@ -92,7 +97,8 @@ bool ProjectSettingsDialog::keep() const
         if (now[i].value == now[i].start)
             appsettings::remove(appsettings::section(), settingKey(m_key, now[i].name));
         else
-            appsettings::write(appsettings::section(), settingKey(m_key, now[i].name), now[i].value);
+            appsettings::write(appsettings::section(), settingKey(m_key, now[i].name),
+                               now[i].value);
         reread = reread || now[i].rereads;
     }
     return reread;
@@ -102,7 +108,8 @@ QString ProjectSettingsDialog::settingKey(const QString &key, const QString &nam
 {
     // A folder's path holds what a settings key may not: the key is a digest of it.
     return QStringLiteral("Project_") +
-           QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)) +
+           QString::fromLatin1(
+               QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)) +
            u'_' + name;
 }
 
@@ -114,15 +121,18 @@ ProjectSettingsMenu::ProjectSettingsMenu(frmMain *window, QMenu *fileMenu, QActi
     m_action->setObjectName(QStringLiteral("mnuProjectSettings"));
     const QList<QAction *> actions = fileMenu->actions();
     const qsizetype at = actions.indexOf(after);
-    fileMenu->insertAction(at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr, m_action);
-    nfo::SpriteFormat::setSettingsStore([](const QString &key, const QString &name) -> std::optional<QString> {
-        const QString stored = ProjectSettingsDialog::settingKey(key, name);
-        if (!appsettings::contains(appsettings::section(), stored))
-            return std::nullopt;
-        return appsettings::read(appsettings::section(), stored);
-    });
+    fileMenu->insertAction(at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr,
+                           m_action);
+    nfo::SpriteFormat::setSettingsStore(
+        [](const QString &key, const QString &name) -> std::optional<QString> {
+            const QString stored = ProjectSettingsDialog::settingKey(key, name);
+            if (!appsettings::contains(appsettings::section(), stored))
+                return std::nullopt;
+            return appsettings::read(appsettings::section(), stored);
+        });
     connect(m_action, &QAction::triggered, this, &ProjectSettingsMenu::edit);
-    connect(&window->document(), &nfo::NfoDocument::documentReset, this, &ProjectSettingsMenu::refresh);
+    connect(&window->document(), &nfo::NfoDocument::documentReset, this,
+            &ProjectSettingsMenu::refresh);
     refresh();
 }
 

@@ -20,7 +20,8 @@ class ProjectSettingsDialog : public QDialog
 
 public:
     // key: the format's settingsKey(), shown as the project the settings are for.
-    ProjectSettingsDialog(const QList<nfo::FormatSetting> &settings, const QString &key, QWidget *parent);
+    ProjectSettingsDialog(const QList<nfo::FormatSetting> &settings, const QString &key,
+                          QWidget *parent);
 
     // The fields as the dialog holds them, values as edited.
     QList<nfo::FormatSetting> edited() const;
