@@ -5,6 +5,7 @@
 #include "nmlbytescommand.h"
 #include "nmledit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QUndoStack>
@@ -35,6 +36,7 @@ FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const L
     FormatRead read;
     m_project.reset();
     m_note.clear();
+    m_settingsKey.clear();
     m_source.sheetFolder = QFileInfo(localpath::absolute(path)).path();
     m_source.read(bytes);
     // Entries written without a rectangle take their sheet's size: measure it where the
@@ -51,7 +53,15 @@ FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const L
     if (unknownTemplates || m_source.model.hasPreprocessorLines() ||
         path.endsWith(QLatin1String(".pnml"), Qt::CaseInsensitive)) {
         auto project = std::make_unique<NmlProjectSource>();
-        if (project->open(path, bytes, unknownTemplates, &m_note, chosenWhole(localpath::absolute(path)))) {
+        // The project's -D definitions, as kept for its folder or as its build files give them.
+        const auto defines = [this](const QString &folder) {
+            useSettingsOf(folder);
+            return settingValue(QStringLiteral("Defines"))
+                .simplified()
+                .split(u' ', Qt::SkipEmptyParts);
+        };
+        if (project->open(path, bytes, unknownTemplates, &m_note,
+                          chosenWhole(localpath::absolute(path)), defines)) {
             m_project = std::move(project);
             m_note.clear();
             m_source.sheetFolder = m_project->buildFolder();
@@ -64,6 +74,10 @@ FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const L
             }
         }
     }
+    if (m_project)
+        useSettingsOf(m_project->folder());
+    else
+        useSettingsOf(QFileInfo(localpath::absolute(path)).absolutePath());
     m_openInstead.clear();
     if (!m_project && path.endsWith(QLatin1String(".nml"), Qt::CaseInsensitive)) {
         QStringList madeFrom;
@@ -464,6 +478,75 @@ QByteArray NmlFormat::listing() const
     return text;
 }
 
+void NmlFormat::useSettingsOf(const QString &folder)
+{
+    if (folder == m_settingsKey)
+        return;
+    m_settingsKey = folder;
+    m_buildStart = nml::buildOptionsIn(folder);
+}
+
+QList<FormatSetting> NmlFormat::settings() const
+{
+    if (m_settingsKey.isEmpty())
+        return {};
+    const nml::BuildOptions &start = m_buildStart;
+    const auto text = [](const char *name, const char *label, const QString &given) {
+        return FormatSetting{QLatin1String(name), QLatin1String(label), false, {}, given, false};
+    };
+    FormatSetting defines = text("Defines", "Preprocessor definitions (-D), separated by blanks",
+                                 start.defines.join(u' '));
+    defines.rereads = true;
+    FormatSetting crop = text("Crop", "Crop transparent blue (nmlc -c)",
+                              start.crop ? QStringLiteral("1") : QStringLiteral("0"));
+    crop.flag = true;
+    QList<FormatSetting> list{
+        defines,
+        crop,
+        text("Palette", "Palette (nmlc -p)", start.palette),
+        text("CustomTags", "Custom tags file (nmlc -t)", start.customTags),
+        text("LangFolder", "Language folder (nmlc -l)", start.langFolder),
+        text("DefaultLang", "Default language file (nmlc --default-lang)", start.defaultLang),
+    };
+    for (FormatSetting &setting : list)
+        setting.value = keptSetting(m_settingsKey, setting.name).value_or(setting.start);
+    return list;
+}
+
+QString NmlFormat::settingValue(const QString &name) const
+{
+    for (const FormatSetting &setting : settings()) {
+        if (setting.name == name)
+            return setting.value.trimmed();
+    }
+    return {};
+}
+
+SourceLine NmlFormat::compilerPlace(const QString &named, int line, const QString &workingFolder,
+                                    const QString &compiled) const
+{
+    if (!m_project)
+        return SpriteFormat::compilerPlace(named, line, workingFolder, compiled);
+    const QString expansion = QDir::cleanPath(compiled);
+    const QString opened = QDir::cleanPath(QFileInfo(document().nfoPath()).absoluteFilePath());
+    // nmlc names the files as the markers do, taken from where the preprocessor ran; a line of
+    // the compiled text itself goes back through its markers.
+    for (const QString &folder : {workingFolder, m_project->buildFolder(), m_project->folder()}) {
+        const QString file = QDir::cleanPath(QDir(folder).absoluteFilePath(named));
+        if (file == expansion) {
+            const QString written = m_project->fileOf(line);
+            if (!written.isEmpty())
+                return {written, m_project->fileLine(line)};
+            continue;
+        }
+        const bool ofProject = file == opened || m_project->otherFiles().contains(file) ||
+                               (file.startsWith(m_project->folder() + u'/') && isNmlPath(file));
+        if (line > 0 && ofProject && QFileInfo(file).isFile())
+            return {file, line};
+    }
+    return {};
+}
+
 FormatBuild NmlFormat::build() const
 {
     FormatBuild build;
@@ -481,6 +564,34 @@ FormatBuild NmlFormat::build() const
             build.expanded = m_project->text();
         build.grfPath = root.absolutePath() + u'/' + root.completeBaseName() + QStringLiteral(".grf");
     }
+    // The project's nmlc options; their paths are written from the project's folder.
+    const QList<FormatSetting> kept = settings();
+    const auto settingValue = [&kept](const QString &name) {
+        for (const FormatSetting &setting : kept) {
+            if (setting.name == name)
+                return setting.value.trimmed();
+        }
+        return QString();
+    };
+    const QDir working(build.workingFolder.isEmpty()
+                           ? QFileInfo(document().nfoPath()).absolutePath()
+                           : build.workingFolder);
+    const auto pathArgument = [&](const QString &written) {
+        const QString path = QDir::cleanPath(QDir(m_settingsKey).absoluteFilePath(written));
+        const QString relative = working.relativeFilePath(path);
+        return relative.startsWith(QLatin1String("../")) || relative.startsWith(u'-') ? path
+                                                                                      : relative;
+    };
+    if (settingValue(QStringLiteral("Crop")) == QLatin1String("1"))
+        build.options << QStringLiteral("-c");
+    if (const QString palette = settingValue(QStringLiteral("Palette")); !palette.isEmpty())
+        build.options << QStringLiteral("--palette=") + palette;
+    if (const QString tags = settingValue(QStringLiteral("CustomTags")); !tags.isEmpty())
+        build.options << QStringLiteral("--custom-tags=") + pathArgument(tags);
+    if (const QString lang = settingValue(QStringLiteral("LangFolder")); !lang.isEmpty())
+        build.options << QStringLiteral("--lang-dir=") + pathArgument(lang);
+    if (const QString language = settingValue(QStringLiteral("DefaultLang")); !language.isEmpty())
+        build.options << QStringLiteral("--default-lang=") + language;
     return build;
 }
 

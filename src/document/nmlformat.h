@@ -50,6 +50,10 @@ public:
     bool ownsNumbers() const override { return false; }
     QByteArray listing() const override;
     FormatBuild build() const override;
+    QString settingsKey() const override { return m_settingsKey; }
+    QList<FormatSetting> settings() const override;
+    SourceLine compilerPlace(const QString &named, int line, const QString &workingFolder,
+                             const QString &compiled) const override;
 
     // Puts the source (and, for a set of files, every file) back as the state was, as an undo
     // step does; primary is the sprite the step edited (-1: every changed sprite is announced).
@@ -63,6 +67,10 @@ private:
     NmlProjectSource::State state() const;
     // The state the edits make, or false with the refusal announced.
     bool edited(const QList<nml::NmlValueEdit> &wanted, NmlProjectSource::State *after);
+    // Takes the settings kept for the folder, and the starting values its build files give.
+    void useSettingsOf(const QString &folder);
+    // A setting's value in use, blanks around it left out.
+    QString settingValue(const QString &name) const;
     // "Line 5: TEXT", or for a set "src/a.pnml:5: TEXT".
     QString lineWords(qint32 line) const;
 
@@ -70,6 +78,8 @@ private:
     std::unique_ptr<NmlProjectSource> m_project;   // null for a file read on its own
     QString m_note;                                 // why a set is read as single files
     QString m_openInstead;                          // the piece of a merged whole
+    QString m_settingsKey;                          // the project's folder
+    nml::BuildOptions m_buildStart;                 // what its build files give
 };
 
 } // namespace nfo

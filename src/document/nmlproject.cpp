@@ -250,7 +250,182 @@ QStringList projectFilesBelow(const QString &top, int maxFiles)
     return files;
 }
 
+// The words of a command line as a shell splits them (quotes and backslashes taken away);
+// each command of the line ("a; b", "a && b", "a | b") is a list of its own. A word whose
+// value a variable gives is kept as written, with its '$', so that it can be skipped.
+QList<QStringList> commandsOf(QByteArrayView line)
+{
+    QList<QStringList> commands(1);
+    QByteArray word;
+    bool inWord = false;
+    const auto endWord = [&] {
+        if (inWord)
+            commands.last().append(QString::fromUtf8(word));
+        word.clear();
+        inWord = false;
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else if (c == '\'' || c == '"') {
+            const qsizetype end = line.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? line.size() : end;
+            word += line.sliced(i + 1, stop - i - 1).toByteArray();
+            inWord = true;
+            i = stop;
+        } else if (c == '#' && !inWord) {
+            break;
+        } else if (c == ';' || c == '|' || c == '&' || c == '(' || c == ')') {
+            // "$(NMLC)" is a make variable, not a subshell.
+            if (c == '(' && word.endsWith('$')) {
+                const qsizetype end = line.indexOf(')', i);
+                const qsizetype stop = end < 0 ? line.size() - 1 : end;
+                word += line.sliced(i, stop - i + 1).toByteArray();
+                i = stop;
+                continue;
+            }
+            endWord();
+            if (!commands.last().isEmpty())
+                commands.append(QStringList());
+        } else if (isBlank(c)) {
+            endWord();
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    endWord();
+    return commands;
+}
+
+// The program a command runs, by name: "nmlc" for "@/usr/bin/nmlc", environment settings
+// before it left out.
+QString programOf(const QStringList &words, qsizetype *at)
+{
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString word = words[i];
+        // Make's "@" (silent), "+" and "-" (errors ignored) before a recipe's command.
+        while (i == 0 && (word.startsWith(u'@') || word.startsWith(u'+') || word.startsWith(u'-')))
+            word.remove(0, 1);
+        if (word.contains(u'=') || word == QLatin1String("env") || word == QLatin1String("exec"))
+            continue;
+        *at = i;
+        return word.section(u'/', -1);
+    }
+    return {};
+}
+
+bool isPreprocessorProgram(const QString &name)
+{
+    for (const char *known : {"gcc", "cpp", "cc", "clang", "mcpp"}) {
+        const QLatin1String k(known);
+        if (name == k || name.endsWith(u'-' + QString(k)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void readBuildLine(QByteArrayView line, BuildOptions *options)
+{
+    for (const QStringList &words : commandsOf(line)) {
+        qsizetype at = 0;
+        const QString program = programOf(words, &at);
+        const bool nmlc = program == QLatin1String("nmlc") || program == QLatin1String("nmlc.py");
+        if (!nmlc && !isPreprocessorProgram(program))
+            continue;
+        // An option's value: joined to it ("-pDOS", "--palette=DOS") or the next word.
+        const auto value = [&](qsizetype &i, const QString &word, const QString &shortName,
+                               const QString &longName, QString *into) {
+            QString found;
+            bool matched = false;
+            if (word == shortName || word == longName) {
+                matched = true;
+                if (i + 1 < words.size())
+                    found = words[++i];
+            } else if (!shortName.isEmpty() && word.startsWith(shortName) &&
+                       !word.startsWith(QLatin1String("--"))) {
+                matched = true;
+                found = word.mid(shortName.size());
+            } else if (word.startsWith(longName + u'=')) {
+                matched = true;
+                found = word.mid(longName.size() + 1);
+            }
+            if (matched && into->isEmpty() && !found.isEmpty() && !found.contains(u'$'))
+                *into = found;
+            return matched;
+        };
+        bool cropSeen = false;
+        for (qsizetype i = at + 1; i < words.size(); ++i) {
+            const QString &word = words[i];
+            if (word.contains(u'$'))
+                continue;
+            if (!nmlc) {
+                QString define;
+                if (word == QLatin1String("-D") && i + 1 < words.size())
+                    define = words[++i];
+                else if (word.startsWith(QLatin1String("-D")))
+                    define = word.mid(2);
+                if (!define.isEmpty() && !define.contains(u'$') &&
+                    !options->defines.contains(define))
+                    options->defines.append(define);
+                continue;
+            }
+            if (word == QLatin1String("-c")) {
+                cropSeen = true;
+                continue;
+            }
+            QString ignored;
+            if (value(i, word, QStringLiteral("-p"), QStringLiteral("--palette"),
+                      &options->palette) ||
+                value(i, word, QStringLiteral("-t"), QStringLiteral("--custom-tags"),
+                      &options->customTags) ||
+                value(i, word, QStringLiteral("-l"), QStringLiteral("--lang-dir"),
+                      &options->langFolder) ||
+                value(i, word, QString(), QStringLiteral("--default-lang"), &options->defaultLang))
+                continue;
+            // Options of nmlc's that take a value: the value is no option of its own.
+            for (const char *taking : {"-o", "--grf", "--nfo", "--md5", "--MF", "--MT", "--nml",
+                                       "--output", "--start-sprite", "--cache-dir", "--verbosity"})
+                value(i, word, QString(), QLatin1String(taking), &ignored);
+        }
+        options->crop = options->crop || cropSeen;
+    }
+}
+
+BuildOptions buildOptionsIn(const QString &folder)
+{
+    BuildOptions options;
+    const QDir dir(folder);
+    QStringList names = dir.entryList(
+        {QStringLiteral("Makefile"), QStringLiteral("makefile"), QStringLiteral("GNUmakefile")},
+        QDir::Files, QDir::Name);
+    names += dir.entryList({QStringLiteral("*.sh")}, QDir::Files, QDir::Name);
+    for (const QString &name : std::as_const(names)) {
+        // Build files are small; a large one is something else.
+        const nfo::FileRead read = nfo::readWholeFile(dir.filePath(name), qint64(1) << 20);
+        if (!read.ok())
+            continue;
+        const QList<qint32> starts = lineStartsOf(read.bytes);
+        QByteArray joined;
+        for (qsizetype l = 0; l < starts.size(); ++l) {
+            const QByteArrayView line = lineOf(read.bytes, starts, l);
+            if (line.endsWith('\\')) {
+                joined += line.chopped(1).toByteArray() + ' ';
+                continue;
+            }
+            joined += line.toByteArray();
+            readBuildLine(joined, &options);
+            joined.clear();
+        }
+        if (!joined.isEmpty())
+            readBuildLine(joined, &options);
+    }
+    return options;
+}
 
 qsizetype Expansion::lineAt(qint32 offset) const
 {

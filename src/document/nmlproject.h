@@ -59,6 +59,27 @@ struct SourcePlace {
 SourcePlace locateLiteral(const Expansion &expansion, const QList<QByteArray> &fileBytes,
                           qint32 offset, qint32 length, const QString &projectFolder = {});
 
+// What a set's own build gives the preprocessor and nmlc, as its build files write it.
+struct BuildOptions {
+    QStringList defines; // as -D takes them: "NAME" or "NAME=VALUE"
+    bool crop = false;   // -c
+    QString palette;     // -p
+    QString customTags;  // -t
+    QString langFolder;  // -l
+    QString defaultLang; // --default-lang
+
+    friend bool operator==(const BuildOptions &, const BuildOptions &) = default;
+};
+
+// Reads the commands of one line of a build file: an nmlc command's options and a gcc or cpp
+// command's -D definitions; any other command, and any option not known here, is left alone.
+// Words only: nothing is run, and a word that holds a variable ($X, $(X)) is skipped. An
+// option already set is kept (the first command that gives it counts).
+void readBuildLine(QByteArrayView line, BuildOptions *options);
+// The options the Makefile and the *.sh scripts of the folder itself give (lines continued
+// with a backslash are joined); empty when there are none.
+BuildOptions buildOptionsIn(const QString &folder);
+
 // The files of a project and how they are joined.
 struct Project {
     QString folder;           // absolute, no trailing '/'

@@ -49,7 +49,7 @@ bool hasDirectives(QByteArrayView bytes)
 } // namespace
 
 bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool unknownTemplates,
-                            QString *note, const QString &preferredRoot)
+                            QString *note, const QString &preferredRoot, const Defines &definesOf)
 {
     m_opened = QDir::cleanPath(QFileInfo(localpath::absolute(path)).absoluteFilePath());
     m_openedBytes = bytes;
@@ -108,11 +108,12 @@ bool NmlProjectSource::open(const QString &path, const QByteArray &bytes, bool u
         m_roots = roots;
         m_root = roots.contains(preferredRoot) ? preferredRoot : roots.value(0, m_opened);
         QString error;
-        bool expanded = nml::expand(m_root, {}, &m_expansion, &error);
+        const QStringList defines = definesOf ? definesOf(m_project.folder) : QStringList();
+        bool expanded = nml::expand(m_root, defines, &m_expansion, &error);
         // A root chosen earlier that no longer expands gives way to the first.
         if (!expanded && m_root != roots.value(0, m_opened)) {
             m_root = roots.value(0, m_opened);
-            expanded = nml::expand(m_root, {}, &m_expansion, &error);
+            expanded = nml::expand(m_root, defines, &m_expansion, &error);
         }
         if (!expanded) {
             if (note)

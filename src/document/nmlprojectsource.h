@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // One file of an NML set kept as many files, read the way the set is built: the C
 // preprocessor's expansion of a root that takes the file in, or, for pieces a script joins, the
 // project's other files ahead of it. What the reader reads is that text; the sprites shown are
@@ -36,9 +38,13 @@ public:
     // not define and other files of a merged project may. Reads nothing when not; otherwise
     // reads the project and its text. False with *note set when the set cannot be read (no
     // preprocessor, say): the file is then read on its own.
-    // preferredRoot, when one of the roots that take the file in, is the one read.
+    // preferredRoot, when one of the roots that take the file in, is the one read; definesOf
+    // gives the preprocessor's -D definitions for the project's folder.
+    using Defines = std::function<QStringList(const QString &projectFolder)>;
     bool open(const QString &path, const QByteArray &bytes, bool unknownTemplates, QString *note,
-              const QString &preferredRoot = {});
+              const QString &preferredRoot = {}, const Defines &definesOf = {});
+    // The project's folder.
+    const QString &folder() const { return m_project.folder; }
 
     // For a file a script makes of a set's pieces (the whole text of two or more of its files,
     // one after another): the piece to edit instead, the first holding sprites, and the files
@@ -65,6 +71,8 @@ public:
     qint32 openedLine(qint32 line) const;
     // The line in whichever file holds the text's line; 0 for a line the preprocessor made.
     qint32 fileLine(qint32 line) const { return originOf(line).line; }
+    // That file, absolute; empty for a line the preprocessor made.
+    QString fileOf(qint32 line) const { return m_expansion.files.value(originOf(line).file); }
     // The file's own text of the text's line, blanks around it left out.
     QByteArray writtenLine(qint32 line) const;
     // Whether the text's line is written in the opened file; every line is for a root.

@@ -4,6 +4,9 @@
 #include "nfoformat.h"
 #include "nmlformat.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace nfo {
 
 namespace {
@@ -84,6 +87,34 @@ void SpriteFormat::setWholeChooser(WholeChooser chooser)
 QString SpriteFormat::chosenWhole(const QString &file)
 {
     return wholeChooser() ? wholeChooser()(file) : QString();
+}
+
+namespace {
+SpriteFormat::SettingsStore &settingsStore()
+{
+    static SpriteFormat::SettingsStore store;
+    return store;
+}
+} // namespace
+
+void SpriteFormat::setSettingsStore(SettingsStore store)
+{
+    settingsStore() = std::move(store);
+}
+
+std::optional<QString> SpriteFormat::keptSetting(const QString &key, const QString &name)
+{
+    return settingsStore() && !key.isEmpty() ? settingsStore()(key, name) : std::nullopt;
+}
+
+SourceLine SpriteFormat::compilerPlace(const QString &named, int line, const QString &workingFolder,
+                                       const QString &compiled) const
+{
+    const QString file = QDir::cleanPath(QDir(workingFolder).absoluteFilePath(named));
+    const QString opened = QDir::cleanPath(QFileInfo(document().nfoPath()).absoluteFilePath());
+    if (line <= 0 || (file != opened && file != QDir::cleanPath(compiled)))
+        return {};
+    return {opened, line};
 }
 
 QList<SpriteFormat::Entry> SpriteFormat::formats()

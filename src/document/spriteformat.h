@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // How a kind of file becomes a document, and how the document's edits go back into it.
 //
@@ -56,6 +57,27 @@ struct FormatBuild {
     // the text to compile instead, and the GRF it makes.
     QByteArray expanded;
     QString grfPath;
+    // The compiler's own options, as separate arguments put before the files it is given;
+    // paths in them are the format's to make right from the working folder.
+    QStringList options;
+};
+
+// One setting a format keeps for a project (the preprocessor's definitions, the compiler's
+// options), shown in the window's project settings dialog and kept by the program.
+struct FormatSetting {
+    QString name;         // what it is kept under, within the project's key
+    QString label;        // as the dialog names it
+    bool flag = false;    // on or off ("1" or "0") rather than text
+    QString value;        // in use: the kept value, else start
+    QString start;        // before one is kept: what the project's own build files give
+    bool rereads = false; // a change shows only once the file is read again
+};
+
+// A line a compiler's message names, as the format places it: file absolute, line counted
+// from 1. An empty file: none of the document's.
+struct SourceLine {
+    QString file;
+    int line = 0;
 };
 
 // The encoder's ranges for version 32 values; older lines take any 32-bit value.
@@ -116,6 +138,23 @@ public:
     using WholeChooser = std::function<QString(const QString &file)>;
     static void setWholeChooser(WholeChooser chooser);
     static QString chosenWhole(const QString &file);
+    // The key the file's settings are kept under (for a file of a set, its project's folder);
+    // empty when the format has none to offer.
+    virtual QString settingsKey() const { return {}; }
+    // The settings of the file's key, with their values in use (see keptSetting).
+    virtual QList<FormatSetting> settings() const { return {}; }
+    // How the program keeps settings: the value kept for a key's name, or nothing when none
+    // is kept. Set once by the window; without it nothing is kept.
+    using SettingsStore =
+        std::function<std::optional<QString>(const QString &key, const QString &name)>;
+    static void setSettingsStore(SettingsStore store);
+    static std::optional<QString> keptSetting(const QString &key, const QString &name);
+    // Where a line a compiler's message names is written. named is the file as the message
+    // writes it, workingFolder where the compiler ran, compiled the file it was given (a
+    // private copy of the set's expansion, say). Base: the opened file, or the compiled one
+    // standing for it.
+    virtual SourceLine compilerPlace(const QString &named, int line, const QString &workingFolder,
+                                     const QString &compiled) const;
     // The files besides the opened one that the document is read from (the other files of a
     // set), to be watched for changes by other programs.
     virtual QStringList otherFiles() const { return {}; }

@@ -1,9 +1,12 @@
 #include "encoderpanel.h"
 
 #include "document/nfodocument.h"
+#include "document/spriteformat.h"
 
 #include <QAbstractSlider>
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -22,6 +25,7 @@ namespace {
 
 constexpr int SpriteRole = Qt::UserRole;
 constexpr int LineRole = Qt::UserRole + 1;
+constexpr int FileRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -116,12 +120,39 @@ void EncoderPanel::showMessages()
 {
     lstMessages->clear();
     const QList<encoder::Message> messages = encoder::parseOutput(m_run->output());
+    const encoder::Plan &plan = m_run->plan();
     for (encoder::Message message : messages) {
-        if (m_document)
+        QString file;
+        if (!message.places.isEmpty()) {
+            // The compiler names files: the first the document's format places leads, to a
+            // sprite of the opened file or to a line of another.
+            message.sprite = -1;
+            message.line = -1;
+            for (const encoder::Place &place : std::as_const(message.places)) {
+                if (!m_document || !m_document->isOpen())
+                    break;
+                const nfo::SourceLine at = m_document->format().compilerPlace(
+                    place.file, place.line, plan.workingFolder, plan.sourcePath);
+                if (at.file.isEmpty())
+                    continue;
+                message.line = at.line;
+                if (at.file == QDir::cleanPath(QFileInfo(m_document->nfoPath()).absoluteFilePath()))
+                    message.sprite = m_document->spriteAtLine(at.line);
+                else
+                    file = at.file;
+                break;
+            }
+        } else if (m_document) {
             message.sprite = encoder::spriteOf(message, *m_document);
+        }
         QString text = message.text;
         const QString spriteName = QStringLiteral("Sprite %1").arg(message.sprite);
-        if (message.sprite >= 0 && !text.startsWith(spriteName + u' '))
+        if (!file.isEmpty())
+            text = QStringLiteral("%1:%2: %3")
+                       .arg(QDir(plan.workingFolder).relativeFilePath(file))
+                       .arg(message.line)
+                       .arg(text);
+        else if (message.sprite >= 0 && !text.startsWith(spriteName + u' '))
             text = spriteName + QStringLiteral(": ") + text;
         else if (message.line >= 0)
             text = QStringLiteral("Line %1: %2").arg(message.line).arg(text);
@@ -131,6 +162,10 @@ void EncoderPanel::showMessages()
                                                 : QStyle::SP_MessageBoxWarning));
         item->setData(SpriteRole, message.sprite);
         item->setData(LineRole, message.line);
+        item->setData(FileRole, file);
+        if (!file.isEmpty())
+            item->setToolTip(
+                QStringLiteral("Click to open %1 at line %2").arg(file).arg(message.line));
     }
 }
 
@@ -148,7 +183,9 @@ void EncoderPanel::itemChosen(QListWidgetItem *item)
 {
     if (!item)
         return;
-    if (const int sprite = item->data(SpriteRole).toInt(); sprite >= 0)
+    if (const QString file = item->data(FileRole).toString(); !file.isEmpty())
+        emit fileLineRequested(file, item->data(LineRole).toInt());
+    else if (const int sprite = item->data(SpriteRole).toInt(); sprite >= 0)
         emit spriteRequested(sprite);
     else if (const int line = item->data(LineRole).toInt(); line >= 0)
         emit lineRequested(line);

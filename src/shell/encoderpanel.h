@@ -41,6 +41,8 @@ signals:
     // A sprite of the document set, or any the message names without one.
     void spriteRequested(int sprite);
     void lineRequested(int line);
+    // A message that names another file of the document's: that file (absolute) and line.
+    void fileLineRequested(const QString &file, int line);
     // The run ended; the summary is the panel's outcome line.
     void runFinished(encoder::EncoderRun::Outcome outcome, const QString &summary);
 

@@ -83,6 +83,11 @@ QList<Message> parseOutput(const QString &output)
     static const QRegularExpression outside(
         QStringLiteral("^(.+?): Error: (Sprite [xy] extends beyond .*)$"));
     static const QRegularExpression wants(QStringLiteral("\\bsprite wants \\d+\\.\\.\\d+"));
+    // nmlc's place of a message: '"src/a.pnml", line 12', and the chain of includes after it.
+    static const QRegularExpression nmlcPlace(
+        QStringLiteral("^nmlc (?:ERROR|warning): \"([^\"]+)\", line (\\d+)"));
+    static const QRegularExpression includedFrom(
+        QStringLiteral("^Included from: \"([^\"]+)\", line (\\d+)"));
 
     QList<Message> messages;
     // Progress is written with carriage returns; every piece between them is a line.
@@ -91,6 +96,11 @@ QList<Message> parseOutput(const QString &output)
         const QString line = raw.trimmed();
         if (line.isEmpty())
             continue;
+        if (const auto i = includedFrom.match(line); i.hasMatch()) {
+            if (!messages.isEmpty() && !messages.last().places.isEmpty())
+                messages.last().places.append({i.captured(1), i.captured(2).toInt()});
+            continue;
+        }
         if (const auto m = whileReading.match(raw); m.hasMatch()) {
             if (!messages.isEmpty() && messages.last().sprite < 0)
                 messages.last().sprite = m.captured(1).toInt();
@@ -132,6 +142,8 @@ QList<Message> parseOutput(const QString &output)
             continue;
         }
         message.line = lineIn(message.text);
+        if (const auto n = nmlcPlace.match(line); n.hasMatch())
+            message.places.append({n.captured(1), n.captured(2).toInt()});
         messages.append(message);
     }
     return messages;
@@ -290,8 +302,9 @@ Plan planRun(const QString &nfoPath, const QStringList &listedSheets, const Sett
     return plan;
 }
 
-Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QString &preprocessorNote,
-                 const QString &program, const QString &grfPath)
+Plan planCompile(const QString &nmlPath, const QString &sheetFolder,
+                 const QString &preprocessorNote, const QString &program, const QString &grfPath,
+                 const QStringList &options)
 {
     Plan plan;
     plan.program = program;
@@ -314,8 +327,10 @@ Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QStri
     const auto safe = [](const QString &path) {
         return path.startsWith(u'-') ? QStringLiteral("./") + path : path;
     };
-    plan.arguments = {QStringLiteral("--grf"), safe(argument(plan.grfPath)),
-                      safe(argument(source.absoluteFilePath()))};
+    plan.sourcePath = source.absoluteFilePath();
+    plan.arguments = options;
+    plan.arguments +=
+        {QStringLiteral("--grf"), safe(argument(plan.grfPath)), safe(argument(plan.sourcePath))};
     return plan;
 }
 
@@ -342,12 +357,14 @@ Plan planFor(const nfo::NfoDocument &document, const Settings &settings)
                              .arg(scratch->isValid() ? file.errorString() : scratch->errorString());
             return plan;
         }
-        Plan plan = planCompile(source, build.workingFolder, build.refusal, QStringLiteral("nmlc"), build.grfPath);
+        Plan plan = planCompile(source, build.workingFolder, build.refusal, QStringLiteral("nmlc"),
+                                build.grfPath, build.options);
         plan.scratch = std::move(scratch);
         return plan;
     }
     if (build.tool == nfo::FormatBuild::Tool::Compiler)
-        return planCompile(document.nfoPath(), build.workingFolder, build.refusal);
+        return planCompile(document.nfoPath(), build.workingFolder, build.refusal,
+                           QStringLiteral("nmlc"), {}, build.options);
     return planRun(document.nfoPath(), document.sheetPathsAsWritten(), settings);
 }
 

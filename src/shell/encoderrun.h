@@ -28,19 +28,31 @@ namespace encoder {
 
 enum class Severity { Error, Warning };
 
-// One warning or error of the encoder. sprite and line are -1 where it names neither.
+// A file and line a message names, the file as written ("./src/a.pnml").
+struct Place {
+    QString file;
+    int line = 0;
+
+    friend bool operator==(const Place &, const Place &) = default;
+};
+
+// One warning or error of the encoder. sprite and line are -1 where it names neither. places:
+// the files and lines it names (nmlc's '"FILE", line N'), where it happened first, then each
+// "Included from" in turn.
 struct Message {
     int sprite = -1;
     int line = -1;
     QString text;
     Severity severity = Severity::Error;
+    QList<Place> places = {};
 
     friend bool operator==(const Message &, const Message &) = default;
 };
 
 // The warnings and errors in grfcodec's output, in order. Knows its forms
 // "FILE:N: Warning: ...", "Error: ..." followed by "\tWhile reading sprite:N",
-// "Warning: Sprite N ...", and any other line that reports a failure.
+// "Warning: Sprite N ...", nmlc's ' nmlc ERROR: "FILE", line N: ...' with the "Included from:
+// "FILE", line N" lines after it, and any other line that reports a failure.
 QList<Message> parseOutput(const QString &output);
 
 // The sprite a message leads to in the document: the one it names, else for a rectangle that
@@ -67,6 +79,7 @@ struct Plan {
     QString workingFolder;
     QString grfPath;     // absolute
     QString partialPath; // the file grfcodec writes before it replaces the GRF
+    QString sourcePath;  // what the compiler is given, absolute
     QString error;       // why nothing can run; empty when the plan holds
     bool compiles = false; // nmlc compiling an NML source rather than grfcodec encoding
     // A private folder holding what is compiled when it is no file of the user's (a set's
@@ -81,11 +94,13 @@ struct Plan {
 // folders or not at all.
 Plan planRun(const QString &nfoPath, const QStringList &listedSheets, const Settings &settings);
 
-// The plan for an NML source: "nmlc --grf NAME.grf FILE.nml" run from sheetFolder (where its
-// sheets resolve), the GRF beside the source unless grfPath names it. A source with '#' lines
-// cannot be compiled: nmlc does not expand them; preprocessorNote says so and becomes the error.
-Plan planCompile(const QString &nmlPath, const QString &sheetFolder, const QString &preprocessorNote,
-                 const QString &program = QStringLiteral("nmlc"), const QString &grfPath = {});
+// The plan for an NML source: "nmlc OPTIONS --grf NAME.grf FILE.nml" run from sheetFolder (where
+// its sheets resolve), the GRF beside the source unless grfPath names it. A source with '#'
+// lines cannot be compiled: nmlc does not expand them; preprocessorNote says so and becomes
+// the error.
+Plan planCompile(const QString &nmlPath, const QString &sheetFolder,
+                 const QString &preprocessorNote, const QString &program = QStringLiteral("nmlc"),
+                 const QString &grfPath = {}, const QStringList &options = {});
 // The plan for the open document: planCompile for an NML source, planRun for NFO lines.
 Plan planFor(const nfo::NfoDocument &document, const Settings &settings);
 

@@ -13,6 +13,7 @@
 #include "spritetabledock.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QScrollBar>
 
 frmGrid *frmMain::grid()
@@ -97,6 +98,20 @@ EncoderPanel *frmMain::encoderPanel()
             addDockWidget(Qt::BottomDockWidgetArea, m_encoderPanel);
         m_encoderPanel->hide();
         m_encoderPanel->leadTo(&document(), ui.hscSprites);
+        // A message about another file of a set opens that file (unsaved changes asked about
+        // first, as Open does) at the sprite of its line.
+        connect(
+            m_encoderPanel, &EncoderPanel::fileLineRequested, this,
+            [this](const QString &file, int line) {
+                if (QFileInfo(NfoPath()).absoluteFilePath() != file) {
+                    switchToFile(file);
+                    if (QFileInfo(NfoPath()).absoluteFilePath() != file)
+                        return;
+                }
+                if (const int sprite = document().spriteAtLine(line); sprite >= 0)
+                    ui.hscSprites->setValue(sprite);
+            },
+            Qt::QueuedConnection);
         connect(m_encoderPanel, &EncoderPanel::runFinished, this,
                 [this](encoder::EncoderRun::Outcome outcome, const QString &summary) {
                     if (outcome == encoder::EncoderRun::Outcome::NotStarted)

@@ -4,6 +4,7 @@
 #include "frmmain.h"
 #include "keymap.h"
 #include "keysdialog.h"
+#include "projectsettings.h"
 #include "spritestripdock.h"
 #include "wholemenu.h"
 
@@ -33,6 +34,7 @@ Workbench::Workbench(frmMain *window, MainControls &ui)
 
     connect(ui.viewMenu, &ViewMenu::referenceSidesChosen, session, &EditSession::setReferenceSides);
     new WholeMenu(window, ui.entryMenu->menu());
+    new ProjectSettingsMenu(window, ui.mnuFile, ui.mnuEncodeGrf);
     connect(session, &EditSession::sheetReloaded, window,
             [window] { window->statusBar()->showMessage(QStringLiteral("Sheet reloaded"), 4000); });
 

@@ -213,6 +213,146 @@ private slots:
         QCOMPARE(doc.serialize(), readFile(path(file)));
     }
 
+    // The options a set's own build gives nmlc and the preprocessor, read from the words of a
+    // build file's line; nothing of it is run.
+    void buildLinesGiveStartingOptions_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("defines");
+        QTest::addColumn<bool>("crop");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QString>("tags");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("defaultLang");
+        QTest::newRow("nmlc, short options apart")
+            << QByteArray("\tnmlc -c -p DOS -t custom_tags.txt -l lang --grf x.grf x.nml") << QStringList() << true
+            << "DOS" << "custom_tags.txt" << "lang" << "";
+        QTest::newRow("nmlc, long and joined")
+            << QByteArray("@/usr/bin/nmlc --palette=LEGACY -tsrc/tags.txt --lang-dir=src/lang --default-lang=dutch.lng x.nml")
+            << QStringList() << false << "LEGACY" << "src/tags.txt" << "src/lang" << "dutch.lng";
+        QTest::newRow("quoted, and a value taken by another option")
+            << QByteArray("NML_DEBUG=1 nmlc -o 'my -c.grf' -l \"my lang\" x.nml") << QStringList() << false << ""
+            << "" << "my lang" << "";
+        QTest::newRow("variables are skipped")
+            << QByteArray("$(NMLC) -c x.nml; nmlc -p $(PALETTE) -l $LANGDIR -t tags.txt x.nml") << QStringList() << false
+            << "" << "tags.txt" << "" << "";
+        QTest::newRow("gcc's definitions, then nmlc")
+            << QByteArray("gcc -C -E -nostdinc -x c-header -DLOWBED -D MODE=2 -D$(X) -o x.nml x.pnml && nmlc -c x.nml")
+            << QStringList{QStringLiteral("LOWBED"), QStringLiteral("MODE=2")} << true << "" << "" << "" << "";
+        QTest::newRow("other programs and comments")
+            << QByteArray("echo nmlc -c -p DOS # nmlc -l lang") << QStringList() << false << "" << "" << "" << "";
+        QTest::newRow("nmlc's -D is no definition")
+            << QByteArray("cpp -DA x.pnml | nmlc -D -p DEFAULT") << QStringList{QStringLiteral("A")} << false
+            << "DEFAULT" << "" << "" << "";
+    }
+
+    void buildLinesGiveStartingOptions()
+    {
+        QFETCH(QByteArray, line);
+        BuildOptions wanted;
+        QFETCH(QStringList, defines);
+        wanted.defines = defines;
+        QFETCH(bool, crop);
+        wanted.crop = crop;
+        QFETCH(QString, palette);
+        wanted.palette = palette;
+        QFETCH(QString, tags);
+        wanted.customTags = tags;
+        QFETCH(QString, lang);
+        wanted.langFolder = lang;
+        QFETCH(QString, defaultLang);
+        wanted.defaultLang = defaultLang;
+        BuildOptions options;
+        readBuildLine(line, &options);
+        QCOMPARE(options.defines, wanted.defines);
+        QVERIFY(options == wanted);
+    }
+
+    // The project's -D definitions change what the set reads: kept ones first, else those of
+    // its build files (a Makefile's line continued over two).
+    void definitionsChangeWhatTheSetReads_data()
+    {
+        QTest::addColumn<QByteArray>("makefile");
+        QTest::addColumn<QString>("kept"); // null: none kept
+        QTest::addColumn<QByteArrayList>("numbers");
+        QTest::newRow("none") << QByteArray() << QString() << QByteArrayList{"0"};
+        QTest::newRow("kept") << QByteArray() << QStringLiteral("OTHER LOWBED") << QByteArrayList{"0", "1"};
+        QTest::newRow("from the Makefile")
+            << QByteArray("trains.nml: trains.pnml\n\tgcc -C -E -nostdinc \\\n\t  -x c-header -DLOWBED -o $@ $<\n")
+            << QString() << QByteArrayList{"0", "1"};
+        QTest::newRow("kept over the Makefile")
+            << QByteArray("all:\n\tcpp -DLOWBED trains.pnml > trains.nml\n") << QStringLiteral("") << QByteArrayList{"0"};
+    }
+
+    void definitionsChangeWhatTheSetReads()
+    {
+        QFETCH(QByteArray, makefile);
+        QFETCH(QString, kept);
+        QFETCH(QByteArrayList, numbers);
+        if (preprocessorProgram().isEmpty())
+            QSKIP("no C preprocessor is installed");
+        if (!makefile.isEmpty())
+            QVERIFY(writeBack(path(QStringLiteral("cpptree/Makefile")), makefile));
+        const QString folder = path(QStringLiteral("cpptree"));
+        nfo::SpriteFormat::setSettingsStore([&](const QString &key, const QString &name) -> std::optional<QString> {
+            if (kept.isNull() || key != folder || name != QLatin1String("Defines"))
+                return std::nullopt;
+            return kept;
+        });
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("cpptree/src/wagons/flatcar.pnml"));
+        nfo::SpriteFormat::setSettingsStore({});
+        QCOMPARE(doc.format().settingsKey(), folder);
+        QByteArrayList shown;
+        for (int sprite = 0; sprite < doc.rowCount(); ++sprite)
+            shown.append(doc.cell(sprite, 0, nfo::ColSprite));
+        QCOMPARE(shown, numbers);
+    }
+
+    // A line nmlc's message names leads to the file and line where it is written: a file of
+    // the set as nmlc names it from where it ran, or a line of the private copy of the
+    // expansion it compiled, through that copy's markers.
+    void compilerMessagesLeadToTheirFile_data()
+    {
+        QTest::addColumn<QString>("named");  // "": the compiled copy of the expansion
+        QTest::addColumn<QByteArray>("line"); // of the expansion, when named is empty
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("file");    // "": none of the set's
+        QTest::addColumn<int>("fileLine");
+        QTest::newRow("the opened piece") << "./src/wagons/boxcar.pnml" << QByteArray() << 3
+                                          << "cpptree/src/wagons/boxcar.pnml" << 3;
+        QTest::newRow("another file of the set") << "src/templates.pnml" << QByteArray() << 3
+                                                 << "cpptree/src/templates.pnml" << 3;
+        QTest::newRow("a line of the expansion") << "" << QByteArray("    [16, 8, 8, 8, -2, -1]") << 0
+                                                 << "cpptree/src/wagons/boxcar.pnml" << 4;
+        QTest::newRow("a file of no set") << "/usr/share/nml/none.nml" << QByteArray() << 3 << "" << 0;
+        QTest::newRow("a file that is not there") << "src/gone.pnml" << QByteArray() << 3 << "" << 0;
+    }
+
+    void compilerMessagesLeadToTheirFile()
+    {
+        QFETCH(QString, named);
+        QFETCH(QByteArray, line);
+        QFETCH(int, number);
+        QFETCH(QString, file);
+        QFETCH(int, fileLine);
+        if (preprocessorProgram().isEmpty())
+            QSKIP("no C preprocessor is installed");
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("cpptree/src/wagons/boxcar.pnml"));
+        const nfo::FormatBuild build = doc.format().build();
+        const QString compiled = path(QStringLiteral("scratch/trains.nml"));
+        if (named.isEmpty()) {
+            named = compiled;
+            const QList<QByteArray> lines = build.expanded.split('\n');
+            number = int(lines.indexOf(line)) + 1;
+            QVERIFY(number > 0);
+        }
+        const nfo::SourceLine place = doc.format().compilerPlace(named, number, build.workingFolder, compiled);
+        QCOMPARE(place.file, file.isEmpty() ? QString() : path(file));
+        QCOMPARE(place.line, fileLine);
+    }
+
     // Each root, and each piece, shows the sprites nmlc writes for the set (gcc -E, then nmlc),
     // a piece those of its own at the set's numbers.
     void spritesAreNmlcs_data()

@@ -3,16 +3,22 @@
 #include "encoderfiles.h"
 #include "windowfixture.h"
 
+#include "shell/appsettings.h"
 #include "shell/encoderpanel.h"
+#include "shell/projectsettings.h"
 #include "shell/frmmain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace fixture;
@@ -52,6 +58,23 @@ private:
         return QTest::qWaitFor([this] { return panel() && !panel()->isRunning(); }, 120000);
     }
     QString outcome() { return child<QLabel>("lblEncoderOutcome")->text(); }
+    // The cpp tree with its sheets; its language files in strings/, where nmlc looks only when
+    // told (-l).
+    bool copySet(const QString &to, const QString &lang = QStringLiteral("lang"))
+    {
+        return copyTree(QStringLiteral(PIXTREL_SOURCE_DIR "/tests/document/fixtures/nmlprojects/cpptree"), path(to)) &&
+               copyTree(nmlFixtures + QStringLiteral("/gfx"), path(to + QStringLiteral("/gfx"))) &&
+               copyTree(nmlFixtures + QStringLiteral("/lang"), path(to + u'/' + lang));
+    }
+    static void keep(const QString &project, const QString &name, const QString &value)
+    {
+        appsettings::write(appsettings::section(), ProjectSettingsDialog::settingKey(project, name), value);
+    }
+    void clickMessage(QListWidgetItem *item)
+    {
+        messages()->scrollToItem(item);
+        QTest::mouseClick(messages()->viewport(), Qt::LeftButton, {}, messages()->visualItemRect(item).center());
+    }
     QListWidget *messages() { return child<QListWidget>("lstEncoderMessages"); }
 
 private slots:
@@ -235,6 +258,123 @@ private slots:
         QTest::mouseClick(messages()->viewport(), Qt::LeftButton, {},
                           messages()->visualItemRect(item).center());
         QCOMPARE(child<QScrollBar>("hscSprites")->value(), 4);
+    }
+
+    // The project's nmlc options go to nmlc as separate arguments, their paths taken from the
+    // project's folder; the GRF is the one nmlc makes with them on the command line.
+    void compilesWithTheProjectsOptions()
+    {
+        if (nmlc().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("gcc")).isEmpty())
+            QSKIP("nmlc or gcc is not installed");
+        QVERIFY(copySet(QStringLiteral("app"), QStringLiteral("text/strings")));
+        keep(path(QStringLiteral("app")), QStringLiteral("LangFolder"), QStringLiteral("text/strings"));
+        keep(path(QStringLiteral("app")), QStringLiteral("Crop"), QStringLiteral("1"));
+        makeWindow().openPath(path(QStringLiteral("app/src/wagons/boxcar.pnml")));
+        compileAction()->trigger();
+        QVERIFY(waitForEnd());
+        const QString grf = path(QStringLiteral("app/trains.grf"));
+        QVERIFY2(outcome().startsWith(QStringLiteral("Compiled ") + grf), qPrintable(outcome()));
+        QCOMPARE(panel()->encoderRun().plan().arguments.mid(0, 2),
+                 (QStringList{QStringLiteral("-c"), QStringLiteral("--lang-dir=text/strings")}));
+
+        QVERIFY(copySet(QStringLiteral("shell"), QStringLiteral("text/strings")));
+        QProcess gcc;
+        gcc.setWorkingDirectory(path(QStringLiteral("shell")));
+        gcc.start(QStringLiteral("gcc"), {QStringLiteral("-C"), QStringLiteral("-E"), QStringLiteral("-nostdinc"),
+                                          QStringLiteral("-x"), QStringLiteral("c-header"), QStringLiteral("-o"),
+                                          QStringLiteral("trains.nml"), QStringLiteral("trains.pnml")});
+        QVERIFY(gcc.waitForFinished(60000) && gcc.exitCode() == 0);
+        const QString failure = runNmlc(path(QStringLiteral("shell")),
+                                        {QStringLiteral("-c"), QStringLiteral("-l"), QStringLiteral("text/strings"),
+                                         QStringLiteral("--grf"), QStringLiteral("trains.grf"), QStringLiteral("trains.nml")});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(readFile(grf), readFile(path(QStringLiteral("shell/trains.grf"))));
+    }
+
+    // File > Project Settings shows the format's fields; a definition set there is kept under
+    // the project's key, and the set is read anew with it.
+    void projectSettingsAreKeptPerProject()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("gcc")).isEmpty())
+            QSKIP("gcc is not installed");
+        QVERIFY(copySet(QStringLiteral("app")));
+        QVERIFY(writeFile(path(QStringLiteral("app/build.sh")), "nmlc -p DEFAULT trains.nml\n"));
+        makeWindow().openPath(path(QStringLiteral("app/src/wagons/flatcar.pnml")));
+        QCOMPARE(window->document().rowCount(), 1);
+        QAction *settings = child<QAction>("mnuProjectSettings");
+        QVERIFY(settings->isEnabled());
+
+        bool ran = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<ProjectSettingsDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *palette = dialog->findChild<QLineEdit *>(QStringLiteral("fldPalette"));
+            QVERIFY(palette);
+            QCOMPARE(palette->text(), QStringLiteral("DEFAULT"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("fldDefines"))->setText(QStringLiteral("LOWBED"));
+            ran = true;
+            dialog->accept();
+        });
+        settings->trigger();
+        QVERIFY(ran);
+        const QString key = ProjectSettingsDialog::settingKey(path(QStringLiteral("app")), QStringLiteral("Defines"));
+        QCOMPARE(appsettings::read(appsettings::section(), key), QStringLiteral("LOWBED"));
+        // Only what was changed is kept: the build file's palette still counts from there.
+        QVERIFY(!appsettings::contains(appsettings::section(),
+                                       ProjectSettingsDialog::settingKey(path(QStringLiteral("app")), QStringLiteral("Palette"))));
+        QTRY_COMPARE(window->document().rowCount(), 2);
+    }
+
+    // nmlc's message about a file of the set leads there: the sprite of its line in the open
+    // file, or, for another file, that file opened (unsaved changes asked about first) at it.
+    void messagesLeadToTheirFile_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QByteArray>("reference"); // made to name no spriteset
+        QTest::addColumn<int>("sprite");
+        // The item's graphics follow the last sprite of the file.
+        QTest::newRow("the open piece") << "src/wagons/boxcar.pnml" << QByteArray("set_boxcar;") << 2;
+        QTest::newRow("another file") << "src/wagons/flatcar.pnml" << QByteArray("set_flatcar;") << 0;
+    }
+
+    void messagesLeadToTheirFile()
+    {
+        QFETCH(QString, broken);
+        QFETCH(QByteArray, reference);
+        QFETCH(int, sprite);
+        if (nmlc().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("gcc")).isEmpty())
+            QSKIP("nmlc or gcc is not installed");
+        QVERIFY(copySet(QStringLiteral("app")));
+        const QString file = path(QStringLiteral("app/") + broken);
+        QByteArray text = readFile(file);
+        QVERIFY(text.contains(reference));
+        text.replace(reference, "set_none;");
+        QVERIFY(writeFile(file, text));
+        const QString opened = path(QStringLiteral("app/src/wagons/boxcar.pnml"));
+        makeWindow().openPath(opened);
+        compileAction()->trigger();
+        QVERIFY2(prompts->shown.isEmpty(), qPrintable(prompts->texts().join(u'\n')));
+        QVERIFY(waitForEnd());
+        QVERIFY2(messages()->count() >= 1, qPrintable(outcome()));
+        QListWidgetItem *item = messages()->item(0);
+        if (file != opened)
+            QVERIFY2(item->text().startsWith(broken + QStringLiteral(":")), qPrintable(item->text()));
+
+        // Unsaved changes are asked about before another file opens; Cancel stays.
+        QTest::mouseClick(child<QToolButton>("cmdRel_1"), Qt::LeftButton);
+        prompts->shown.clear();
+        prompts->answers = {Prompts::Cancel};
+        clickMessage(item);
+        if (file != opened) {
+            QTRY_COMPARE(prompts->shown.size(), 1);
+            QCOMPARE(window->NfoPath(), opened);
+            prompts->answers = {Prompts::No};
+            clickMessage(item);
+        }
+        QTRY_COMPARE(window->NfoPath(), file);
+        // Within the open file nothing is asked.
+        QCOMPARE(prompts->shown.size(), file != opened ? 2 : 0);
+        QTRY_COMPARE(child<QScrollBar>("hscSprites")->value(), sprite);
     }
 
     // '#' lines: nmlc would not expand them, so Compile GRF is off and says why.

@@ -154,7 +154,7 @@ private slots:
     void parseOutput_data()
     {
         QTest::addColumn<QString>("output");
-        QTest::addColumn<QList<Message>>("expected");
+        QTest::addColumn<QList<Message>>("expected"); // places: nmlc's files and lines
 
         QTest::newRow("error with the sprite on the next line")
             << QStringLiteral("Error: invalid depth.\n\tWhile reading sprite:3\n")
@@ -194,6 +194,20 @@ private slots:
             << QStringLiteral("Error: Unexpected end of file at line 12.\n")
             << QList<Message>{{-1, 12, QStringLiteral("Unexpected end of file at line 12."),
                                Severity::Error}};
+        // nmlc 0.7.1's own, on a set joined by the preprocessor.
+        QTest::newRow("nmlc: a file and line, then where it was included from")
+            << QStringLiteral(" nmlc warning: Default language file \"lang/english.lng\" doesn't exist\n"
+                              " nmlc ERROR: \"./src/b.pnml\", line 3: Encountered unknown template "
+                              "identifier: bogus_thing\nIncluded from: \"./r.pnml\", line 2\n")
+            << QList<Message>{{-1, -1,
+                               QStringLiteral("nmlc warning: Default language file \"lang/english.lng\" "
+                                              "doesn't exist"),
+                               Severity::Warning},
+                              {-1, 3,
+                               QStringLiteral("nmlc ERROR: \"./src/b.pnml\", line 3: Encountered unknown "
+                                              "template identifier: bogus_thing"),
+                               Severity::Error,
+                               {{QStringLiteral("./src/b.pnml"), 3}, {QStringLiteral("./r.pnml"), 2}}}};
         QTest::newRow("progress and the end of a terminal run are no messages")
             << QStringLiteral("Encoding in temporary file parts.new\nSprite    1  Done: 20%  "
                               "Compressed: 50% (Transparency: 10%, Redundancy:  5%)\r"
@@ -213,6 +227,7 @@ private slots:
             QCOMPARE(got[i].line, expected[i].line);
             QCOMPARE(got[i].text, expected[i].text);
             QCOMPARE(got[i].severity, expected[i].severity);
+            QCOMPARE(got[i].places, expected[i].places);
         }
     }
 
