@@ -1,5 +1,7 @@
 #include "nmlprojectsource.h"
 
+#include "nmlsource.h"
+
 #include "files/localpath.h"
 #include "files/safefile.h"
 
@@ -319,8 +321,25 @@ bool NmlProjectSource::apply(const QList<Change> &changes, const QByteArray &new
     }
     for (const Placed &p : std::as_const(placed))
         m_files[p.place.file].replace(p.place.offset, p.place.length, p.text);
-    m_expansion = nml::readExpansion(newText, m_base);
+    setText(newText);
     return true;
+}
+
+void NmlProjectSource::setText(const QByteArray &text)
+{
+    // Digits that change within one line leave every line and marker where it was.
+    const QByteArray &old = m_expansion.bytes;
+    if (text.size() == old.size()) {
+        qsizetype first = 0, last = 0;
+        differingSpan(old, text, &first, &last);
+        const QByteArrayView was = QByteArrayView(old).sliced(first, last + 1 - first);
+        const QByteArrayView now = QByteArrayView(text).sliced(first, last + 1 - first);
+        if (!was.contains('\n') && !now.contains('\n') && !was.contains('\r') && !now.contains('\r')) {
+            m_expansion.bytes = text;
+            return;
+        }
+    }
+    m_expansion = nml::readExpansion(text, m_base);
 }
 
 NmlProjectSource::State NmlProjectSource::state() const
@@ -330,7 +349,7 @@ NmlProjectSource::State NmlProjectSource::state() const
 
 void NmlProjectSource::restore(const State &state)
 {
-    m_expansion = nml::readExpansion(state.text, m_base);
+    setText(state.text);
     m_files = state.files;
 }
 

@@ -91,6 +91,8 @@ public:
 
 private:
     nml::Expansion::Origin originOf(qint32 line) const;
+    // Takes the text read anew, its markers read again only where its lines may have moved.
+    void setText(const QByteArray &text);
     // Reads every file the expansion names (the opened one from its bytes).
     void readFiles(const QByteArray &opened);
 
