@@ -2,8 +2,6 @@
 
 #include "nmlformat.h"
 
-#include <algorithm>
-
 namespace nfo {
 
 NmlBytesCommand::NmlBytesCommand(NmlFormat *format, State before, State after,
@@ -25,12 +23,9 @@ bool NmlBytesCommand::mergeWith(const QUndoCommand *other)
         next->m_entry != m_entry || next->m_column != m_column)
         return false;
     m_after = next->m_after;
-    // A set holds thousands of files, most of them the same bytes in both states.
-    const auto same = [](const QByteArray &a, const QByteArray &b) {
-        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-    };
-    setObsolete(same(m_after.text, m_before.text) && m_after.files.size() == m_before.files.size() &&
-                std::equal(m_after.files.cbegin(), m_after.files.cend(), m_before.files.cbegin(), same));
+    setObsolete(((m_after.text.constData() == m_before.text.constData() && m_after.text.size() == m_before.text.size()) ||
+                 m_after.text == m_before.text) &&
+                m_after.files == m_before.files);
     return true;
 }
 

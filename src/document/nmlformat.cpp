@@ -155,13 +155,11 @@ bool NmlFormat::edited(const QList<nml::NmlValueEdit> &wanted, NmlProjectSource:
         if (text != old)
             changes.insert(v.offset, {v.offset, v.length, text});
     }
-    NmlProjectSource project = *m_project;
     QString refusal;
-    if (!project.apply(changes.values(), result.bytes, &refusal)) {
+    if (!m_project->changed(changes.values(), result.bytes, after, &refusal)) {
         document().refuse(refusal);
         return false;
     }
-    *after = project.state();
     return true;
 }
 

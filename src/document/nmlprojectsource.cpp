@@ -184,6 +184,8 @@ void NmlProjectSource::readFiles(const QByteArray &opened)
         m_files.append(file == m_opened ? opened : readFile(file, &ok));
     }
     m_saved = m_files;
+    m_read = m_files;
+    m_edited.clear();
     m_stamps.clear();
     for (const QString &file : std::as_const(m_expansion.files))
         m_stamps.append(FileStamp::stat(file));
@@ -282,7 +284,8 @@ qint32 NmlProjectSource::textLine(qint32 openedLine) const
     return 0;
 }
 
-bool NmlProjectSource::apply(const QList<Change> &changes, const QByteArray &newText, QString *refusal)
+bool NmlProjectSource::changed(const QList<Change> &changes, const QByteArray &newText, State *after,
+                               QString *refusal) const
 {
     struct Placed {
         nml::SourcePlace place;
@@ -319,9 +322,16 @@ bool NmlProjectSource::apply(const QList<Change> &changes, const QByteArray &new
         }
         placed.removeAt(i--);
     }
-    for (const Placed &p : std::as_const(placed))
-        m_files[p.place.file].replace(p.place.offset, p.place.length, p.text);
-    setText(newText);
+    *after = state();
+    after->text = newText;
+    for (const Placed &p : std::as_const(placed)) {
+        auto file = after->files.find(p.place.file);
+        if (file == after->files.end())
+            file = after->files.insert(p.place.file, m_files[p.place.file]);
+        file->replace(p.place.offset, p.place.length, p.text);
+        if (*file == m_read[p.place.file])
+            after->files.erase(file);
+    }
     return true;
 }
 
@@ -344,13 +354,23 @@ void NmlProjectSource::setText(const QByteArray &text)
 
 NmlProjectSource::State NmlProjectSource::state() const
 {
-    return {m_expansion.bytes, m_files};
+    State state{m_expansion.bytes, {}};
+    for (qint32 i : m_edited)
+        if (m_files[i] != m_read[i])
+            state.files.insert(i, m_files[i]);
+    return state;
 }
 
 void NmlProjectSource::restore(const State &state)
 {
     setText(state.text);
-    m_files = state.files;
+    // Only the files either state changed are put in place.
+    for (qint32 i : std::as_const(m_edited))
+        if (!state.files.contains(i))
+            m_files[i] = m_read[i];
+    for (auto file = state.files.cbegin(); file != state.files.cend(); ++file)
+        m_files[file.key()] = file.value();
+    m_edited = state.files.keys();
 }
 
 QByteArray NmlProjectSource::openedBytes() const
