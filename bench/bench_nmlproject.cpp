@@ -15,13 +15,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -72,14 +72,10 @@ struct Set {
 
     Set(int lines, bool tree)
     {
-        QImage sheet(256, 64, QImage::Format_Indexed8);
-        QList<QRgb> colours;
-        for (int i = 0; i < 256; ++i)
-            colours.append(qRgb(i, 255 - i, (i * 7) % 256));
-        sheet.setColorTable(colours);
-        sheet.fill(3);
+        // The tests' sheet (128 x 64, in the palette nmlc takes).
         QDir().mkpath(dir.filePath(QStringLiteral("gfx")));
-        sheet.save(dir.filePath(QStringLiteral("gfx/parts.png")));
+        QFile::copy(QStringLiteral(PIXTREL_SOURCE_DIR "/tests/document/fixtures/nml/gfx/parts.png"),
+                    dir.filePath(QStringLiteral("gfx/parts.png")));
         writeFile(dir.filePath(QStringLiteral("lang/english.lng")), "##grflangid 0x01\nSTR_GRF_NAME :Bench\n");
         const int pieces = std::max(1, (lines - 20) / 16);
         if (!tree) {
@@ -190,7 +186,8 @@ void BM_OpenTree(benchmark::State &state)
 }
 BENCHMARK(BM_OpenTree)->ArgName("lines")->Arg(6000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Runs a program in folder; the wall time in seconds, or -1 when it fails.
+// Runs a program in folder; the wall time in seconds, or -1 when it fails (what it said goes
+// to stderr).
 double run(const QString &folder, const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -199,8 +196,10 @@ double run(const QString &folder, const QString &program, const QStringList &arg
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
         return -1;
+    }
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -218,6 +217,9 @@ void BM_ListAgainstNmlc(benchmark::State &state)
     const QString folder = QFileInfo(set.file).path();
     const QString pixtrel = QStringLiteral(PIXTREL_SOURCE_DIR "/build/default/pixtrel");
     double list = 0, compile = 0;
+    // Once untimed: the first run of a program with this home fills the font cache the
+    // benchmark's own empty cache folder lacks.
+    run(folder, pixtrel, {QStringLiteral("--list"), set.file});
     for (auto _ : state) {
         list = run(folder, pixtrel, {QStringLiteral("--list"), set.file});
         const double expand = run(folder, gcc, {QStringLiteral("-C"), QStringLiteral("-E"), QStringLiteral("-nostdinc"),
