@@ -175,6 +175,26 @@ void NfoDocument::replaceValues(LineStore &&lines, SpriteList &&list, int primar
     }
 }
 
+void NfoDocument::replaceEntries(const QList<EntryLine> &changed, int primary)
+{
+    QList<int> announced;
+    for (const EntryLine &c : changed) {
+        if (!entry(c.sprite, c.entry) || c.picture.line < 0 || c.picture.line >= m_lines.count())
+            continue;
+        SpriteEntry &now = m_rows[c.sprite].entries[c.entry];
+        const int sheet = now.sheet;
+        now = c.picture;
+        now.sheet = sheet;
+        m_lines.setLine(c.picture.line, c.line);
+        if ((primary < 0 || c.sprite == primary) && !announced.contains(c.sprite))
+            announced.append(c.sprite);
+    }
+    emit spritesRefreshed();
+    for (int sprite : std::as_const(announced))
+        for (int column : {ColXPos, ColYPos, ColXSize, ColYSize, ColXRel, ColYRel})
+            emit valueChanged(sprite, column);
+}
+
 int NfoDocument::sourceLine(int sprite, int entry) const
 {
     return m_format->sourceLine(sprite, entry);

@@ -192,6 +192,14 @@ public:
     // sprites may change (spritesRefreshed), primary is the sprite the edit was about (-1:
     // every changed one is announced by valueChanged). Rows that no longer match load anew.
     void replaceValues(LineStore &&lines, SpriteList &&list, int primary);
+    // The same for an edit that changed only some pictures: each with its line made again.
+    struct EntryLine {
+        int sprite = 0;
+        int entry = 0;
+        SpriteEntry picture;
+        QByteArray line;
+    };
+    void replaceEntries(const QList<EntryLine> &changed, int primary);
     // The history of value edits; emptied by every load and close, kept by saving.
     QUndoStack *undoStack() const { return m_undoStack; }
 

@@ -23,7 +23,9 @@ bool NmlBytesCommand::mergeWith(const QUndoCommand *other)
         next->m_entry != m_entry || next->m_column != m_column)
         return false;
     m_after = next->m_after;
-    setObsolete(m_after.text == m_before.text && m_after.files == m_before.files);
+    setObsolete(((m_after.text.constData() == m_before.text.constData() && m_after.text.size() == m_before.text.size()) ||
+                 m_after.text == m_before.text) &&
+                m_after.files == m_before.files);
     return true;
 }
 

@@ -123,7 +123,7 @@ void NmlFormat::readText(const QByteArray &text)
         kept.append(sprite);
         refStarts.append(qint32(refs.size()));
         refs.append(m_source.refs.sliced(m_source.refStarts[s], m_source.refStarts[s + 1] - m_source.refStarts[s]));
-        numbers.append(s);
+        numbers.append(m_source.numbers.isEmpty() ? s : m_source.numbers[s]);
     }
     if (kept.size() == m_source.model.sprites.size())
         return;
@@ -169,13 +169,11 @@ bool NmlFormat::edited(const QList<nml::NmlValueEdit> &wanted, NmlProjectSource:
         if (text != old)
             changes.insert(v.offset, {v.offset, v.length, text});
     }
-    NmlProjectSource project = *m_project;
     QString refusal;
-    if (!project.apply(changes.values(), result.bytes, &refusal)) {
+    if (!m_project->changed(changes.values(), result.bytes, after, &refusal)) {
         document().refuse(refusal);
         return false;
     }
-    *after = project.state();
     return true;
 }
 
@@ -269,11 +267,42 @@ bool NmlFormat::revertSprite(int sprite)
     return !edits.isEmpty() && editValues(QStringLiteral("Revert sprite"), edits, sprite, nullptr);
 }
 
+bool NmlFormat::changeInPlace(const QByteArray &text, int primary)
+{
+    QList<std::pair<int, int>> changed;
+    if (!m_source.changeLiteral(text, &changed))
+        return false;
+    // Only the lines of the pictures the literal makes are written again.
+    QList<NfoDocument::EntryLine> lines;
+    for (const auto &[sprite, picture] : std::as_const(changed)) {
+        for (int entry = 0; entry < m_source.refStarts[sprite + 1] - m_source.refStarts[sprite]; ++entry) {
+            const NmlSource::EntryRef *ref = m_source.ref(sprite, entry);
+            const SpriteEntry *e = document().entry(sprite, entry);
+            if (!ref || ref->picture != picture || !e)
+                continue;
+            const QByteArray line = m_source.entryLine(sprite, entry);
+            SpriteEntry again;
+            bool isShort = false;
+            readEntry(line, e->pathStart, e->prefixEnd, &again, &isShort,
+                      e->inPlace ? LineForm::Version32 : LineForm::OldStyle);
+            again.line = e->line;
+            lines.append({sprite, entry, std::move(again), line});
+        }
+    }
+    document().replaceEntries(lines, primary);
+    return true;
+}
+
 void NmlFormat::applyState(const NmlProjectSource::State &state, int primary)
 {
-    if (state.text != m_source.bytes) {
+    // Texts of the same bytes are often the same text: compared by content only when not.
+    if (state.text.constData() != m_source.bytes.constData() || state.text.size() != m_source.bytes.size()) {
         if (m_project)
             m_project->restore(state);
+        if (changeInPlace(state.text, primary)) {
+            document().setModified(true);
+            return;
+        }
         readText(state.text);
         LineStore lines(m_source.nfoText());
         SpriteList list = readSprites(lines);
@@ -304,7 +333,19 @@ QString NmlFormat::lineText(int sprite, int entry) const
                         : lineWords(use) + QStringLiteral("; template %1, ").arg(QString::fromUtf8(p ? m_source.model.templateName(*p) : m_source.model.templateName(s))) +
                               lineWords(at);
     }
-    return origin.isEmpty() ? line : line + QStringLiteral(" (") + origin + u')';
+    if (!origin.isEmpty())
+        line += QStringLiteral(" (") + origin + u')';
+    if (sprite < 0 || sprite >= m_source.model.sprites.size())
+        return line;
+    const nml::NmlSprite &s = m_source.model.sprites[sprite];
+    if (s.unused)
+        return QStringLiteral("Unused: nothing refers to spriteset %1, so nmlc leaves its sprites out. ")
+                   .arg(QString::fromUtf8(m_source.model.blockName(s))) +
+               line;
+    // A file of a set shows the set's sprites at their places in the set.
+    if (!m_source.numbers.isEmpty() && m_source.numbers.value(sprite) != sprite)
+        return QStringLiteral("Sprite %1 of the set, ").arg(m_source.numbers.value(sprite)) + line;
+    return line;
 }
 
 QString NmlFormat::valueOrigin(int sprite, int entry, int column) const
@@ -415,6 +456,10 @@ bool NmlFormat::cell(int sprite, int entry, int column, QByteArray *text) const
     if (!r || sprite >= m_source.model.sprites.size())
         return false;
     const nml::NmlSprite &s = m_source.model.sprites[sprite];
+    if (column == ColSprite && s.unused) {
+        *text = QByteArrayLiteral("unused");
+        return true;
+    }
     if (column == ColLine) {
         const nml::NmlPicture *p = picture(sprite, entry);
         const qint32 line = p ? p->line : s.line;
@@ -463,11 +508,15 @@ QByteArray NmlFormat::listing() const
     QByteArray text;
     const QList<nml::ListRow> rows = nml::listRows(m_source.model);
     for (const nml::ListRow &row : rows) {
-        const bool real = row.kind == "real";
+        // A sprite nmlc leaves out has no number; its pictures are listed all the same.
+        const nml::NmlSprite &of = m_source.model.sprites[row.sprite];
+        const bool unused = of.unused;
+        const bool real = row.kind == "real" || (unused && of.kind == nml::NmlSprite::Kind::Real && of.pictureCount > 0);
         const QByteArray none = QByteArrayLiteral("-");
-        const int sprite = m_source.numbers.isEmpty() ? row.sprite : m_source.numbers.value(row.sprite);
+        const QByteArray sprite = unused ? none
+                                         : number(m_source.numbers.isEmpty() ? row.sprite : m_source.numbers.value(row.sprite));
         const qint32 line = m_project ? m_project->fileLine(row.line) : row.line;
-        QList<QByteArray> cells{number(sprite), number(row.picture), number(line), row.kind,
+        QList<QByteArray> cells{sprite, number(row.picture), number(line), row.kind,
                                 real ? row.sheet : none,
                                 real ? number(row.depth) + "bpp" : none,
                                 real ? row.zoom : none};

@@ -65,6 +65,10 @@ private:
     // Reads the text into the model; for one file of a set, keeps the sprites written in it.
     void readText(const QByteArray &text);
     NmlProjectSource::State state() const;
+    // Takes text that differs from the source read only in one literal's digits without
+    // reading it again (see NmlSource::changeLiteral), the document told as replaceValues
+    // tells it; false when the text must be read.
+    bool changeInPlace(const QByteArray &text, int primary);
     // The state the edits make, or false with the refusal announced.
     bool edited(const QList<nml::NmlValueEdit> &wanted, NmlProjectSource::State *after);
     // Takes the settings kept for the folder, and the starting values its build files give.

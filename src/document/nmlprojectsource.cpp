@@ -1,5 +1,7 @@
 #include "nmlprojectsource.h"
 
+#include "nmlsource.h"
+
 #include "files/localpath.h"
 #include "files/safefile.h"
 
@@ -183,6 +185,8 @@ void NmlProjectSource::readFiles(const QByteArray &opened)
         m_files.append(file == m_opened ? opened : readFile(file, &ok));
     }
     m_saved = m_files;
+    m_read = m_files;
+    m_edited.clear();
     m_stamps.clear();
     for (const QString &file : std::as_const(m_expansion.files))
         m_stamps.append(FileStamp::stat(file));
@@ -281,7 +285,8 @@ qint32 NmlProjectSource::textLine(qint32 openedLine) const
     return 0;
 }
 
-bool NmlProjectSource::apply(const QList<Change> &changes, const QByteArray &newText, QString *refusal)
+bool NmlProjectSource::changed(const QList<Change> &changes, const QByteArray &newText, State *after,
+                               QString *refusal) const
 {
     struct Placed {
         nml::SourcePlace place;
@@ -318,21 +323,55 @@ bool NmlProjectSource::apply(const QList<Change> &changes, const QByteArray &new
         }
         placed.removeAt(i--);
     }
-    for (const Placed &p : std::as_const(placed))
-        m_files[p.place.file].replace(p.place.offset, p.place.length, p.text);
-    m_expansion = nml::readExpansion(newText, m_base);
+    *after = state();
+    after->text = newText;
+    for (const Placed &p : std::as_const(placed)) {
+        auto file = after->files.find(p.place.file);
+        if (file == after->files.end())
+            file = after->files.insert(p.place.file, m_files[p.place.file]);
+        file->replace(p.place.offset, p.place.length, p.text);
+        if (*file == m_read[p.place.file])
+            after->files.erase(file);
+    }
     return true;
+}
+
+void NmlProjectSource::setText(const QByteArray &text)
+{
+    // Digits that change within one line leave every line and marker where it was.
+    const QByteArray &old = m_expansion.bytes;
+    if (text.size() == old.size()) {
+        qsizetype first = 0, last = 0;
+        differingSpan(old, text, &first, &last);
+        const QByteArrayView was = QByteArrayView(old).sliced(first, last + 1 - first);
+        const QByteArrayView now = QByteArrayView(text).sliced(first, last + 1 - first);
+        if (!was.contains('\n') && !now.contains('\n') && !was.contains('\r') && !now.contains('\r')) {
+            m_expansion.bytes = text;
+            return;
+        }
+    }
+    m_expansion = nml::readExpansion(text, m_base);
 }
 
 NmlProjectSource::State NmlProjectSource::state() const
 {
-    return {m_expansion.bytes, m_files};
+    State state{m_expansion.bytes, {}};
+    for (qint32 i : m_edited)
+        if (m_files[i] != m_read[i])
+            state.files.insert(i, m_files[i]);
+    return state;
 }
 
 void NmlProjectSource::restore(const State &state)
 {
-    m_expansion = nml::readExpansion(state.text, m_base);
-    m_files = state.files;
+    setText(state.text);
+    // Only the files either state changed are put in place.
+    for (qint32 i : std::as_const(m_edited))
+        if (!state.files.contains(i))
+            m_files[i] = m_read[i];
+    for (auto file = state.files.cbegin(); file != state.files.cend(); ++file)
+        m_files[file.key()] = file.value();
+    m_edited = state.files.keys();
 }
 
 QByteArray NmlProjectSource::openedBytes() const

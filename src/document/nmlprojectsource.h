@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -27,10 +28,12 @@ public:
         qint32 length = 0;
         QByteArray text;
     };
-    // The text read and every file's bytes: what an undo step puts back.
+    // The text read and the bytes of every file that differs from the set as read (by its
+    // index among the files): what an undo step puts back. A set holds thousands of files;
+    // a step holds those few.
     struct State {
         QByteArray text;
-        QList<QByteArray> files;
+        QMap<qint32, QByteArray> files;
     };
 
     // Whether the file is one of a set to be read through its project: it has '#' lines of its
@@ -80,9 +83,11 @@ public:
     // The text's line where the opened file says the given line (counted from 1); 0: none.
     qint32 textLine(qint32 openedLine) const;
 
-    // Puts the changes into the files that hold the literals. False, with nothing changed and
-    // the reason, when one of them is not written as a literal in a file (a macro made it).
-    bool apply(const QList<Change> &changes, const QByteArray &newText, QString *refusal);
+    // The state the changes make: the text given, each literal written anew in the file that
+    // holds it. False, with the reason, when one of them is not written as a literal in a file
+    // (a macro made it). Changes nothing here: restore() takes the state in.
+    bool changed(const QList<Change> &changes, const QByteArray &newText, State *after,
+                 QString *refusal) const;
     State state() const;
     void restore(const State &state);
 
@@ -99,6 +104,8 @@ public:
 
 private:
     nml::Expansion::Origin originOf(qint32 line) const;
+    // Takes the text read anew, its markers read again only where its lines may have moved.
+    void setText(const QByteArray &text);
     // Reads every file the expansion names (the opened one from its bytes).
     void readFiles(const QByteArray &opened);
 
@@ -110,6 +117,8 @@ private:
     QString m_base;              // the folder the markers' paths are taken from
     nml::Expansion m_expansion;
     QList<QByteArray> m_files;   // per expansion file, as edited
+    QList<QByteArray> m_read;    // per expansion file, as read when the set was opened
+    QList<qint32> m_edited;      // the files that may differ from m_read
     QList<QByteArray> m_saved;   // per expansion file, as last read or saved
     QList<FileStamp> m_stamps;   // per expansion file, when last read or saved
     QHash<qsizetype, FileStamp> m_seenChanges; // files found changed by others, as then

@@ -65,6 +65,7 @@ struct Block {
     quint8 depth = 8;
     nfo::Zoom zoom = nfo::Zoom::Normal;
     bool alternative = false;
+    bool unused = false;     // a spriteset nothing nmlc writes refers to
 };
 
 // One expanded entry of a block: a picture, or a recolour or empty entry.
@@ -216,8 +217,112 @@ private:
                 }
                 problem(line, QStringLiteral("the %1 block could not be read").arg(QString::fromUtf8(word)));
             }
+            noteToken(at(pos));
             ++pos;
         }
+        markUnusedSets();
+    }
+
+    // ---- what nmlc leaves out
+
+    // nmlc writes a spriteset's sprites only when a statement it writes refers to the set:
+    // statements outside its graph of sprite groups (items with their graphics, and the
+    // rest) always count; a switch, random_switch, spritegroup, spritelayout or produce block
+    // counts only when one that counts refers to it. The statements are followed by their
+    // tokens outside the sprite blocks: each top-level statement's keyword, the name it
+    // declares, and the names it uses.
+    static bool isGroupKeyword(QByteArrayView word)
+    {
+        return word == "switch" || word == "random_switch" || word == "spritegroup" ||
+               word == "spritelayout" || word == "produce";
+    }
+
+    void noteToken(const Token &t)
+    {
+        const QByteArrayView word = text(t);
+        if (!m_inStatement) {
+            // A stray token between statements starts none.
+            if (t.type != TokenType::Identifier)
+                return;
+            m_inStatement = true;
+            m_statements.push_back({word, {}, qint32(m_uses.size())});
+            m_braces = m_parens = m_argument = 0;
+            m_sawGrf = m_sawGrf || word == "grf";
+            return;
+        }
+        Statement &statement = m_statements.back();
+        if (t.type == TokenType::Punct) {
+            if (word == "{") {
+                ++m_braces;
+            } else if (word == "}") {
+                if (--m_braces <= 0)
+                    m_inStatement = false;
+            } else if (word == "(") {
+                ++m_parens;
+            } else if (word == ")") {
+                --m_parens;
+            } else if (word == "," && m_braces == 0 && m_parens == 1) {
+                ++m_argument;
+            } else if (word == ";" && m_braces == 0 && m_parens == 0) {
+                m_inStatement = false;
+            }
+            return;
+        }
+        if (t.type != TokenType::Identifier)
+            return;
+        // The name a sprite group declares: switch(FEATURE, SELF, name, ...), produce(name,
+        // ...), spritegroup name {...}, spritelayout name(...) {...}.
+        if (m_braces == 0 && statement.name.isEmpty() && isGroupKeyword(statement.keyword)) {
+            const QByteArrayView key = statement.keyword;
+            const bool declares = key == "produce" ? m_parens == 1 && m_argument == 0
+                                  : key == "spritegroup" || key == "spritelayout"
+                                      ? m_parens == 0
+                                      : m_parens == 1 && m_argument == 2;
+            if (declares) {
+                statement.name = word;
+                return;
+            }
+        }
+        m_uses.push_back(word);
+    }
+
+    void markUnusedSets()
+    {
+        // Only a whole set (one with its grf block) says what nothing refers to.
+        if (!m_sawGrf)
+            return;
+        QHash<QByteArrayView, QList<qsizetype>> groups;
+        QList<qsizetype> todo;
+        for (qsizetype i = 0; i < qsizetype(m_statements.size()); ++i) {
+            const Statement &statement = m_statements[size_t(i)];
+            if (isGroupKeyword(statement.keyword) && !statement.name.isEmpty())
+                groups[statement.name].append(i);
+            else
+                todo.append(i);
+        }
+        QSet<QByteArrayView> used;
+        QSet<qsizetype> done(todo.cbegin(), todo.cend());
+        while (!todo.isEmpty()) {
+            const qsizetype i = todo.takeLast();
+            const qint32 from = m_statements[size_t(i)].firstUse;
+            const qint32 to = i + 1 < qsizetype(m_statements.size()) ? m_statements[size_t(i + 1)].firstUse
+                                                                     : qint32(m_uses.size());
+            for (qint32 u = from; u < to; ++u) {
+                const QByteArrayView name = m_uses[size_t(u)];
+                if (used.contains(name))
+                    continue;
+                used.insert(name);
+                for (qsizetype group : groups.value(name))
+                    if (!done.contains(group)) {
+                        done.insert(group);
+                        todo.append(group);
+                    }
+            }
+        }
+        for (Block &block : m_blocks)
+            block.unused = block.type == 0 && block.nameLength > 0 && !used.contains(nameOf(block));
+        std::vector<Statement>().swap(m_statements);
+        std::vector<QByteArrayView>().swap(m_uses);
     }
 
     // A comma-separated expression list up to and including close.
@@ -764,6 +869,7 @@ private:
             sprite.nameAt = nameAt;
             sprite.nameLength = b.nameLength;
             sprite.indexInBlock = int(s);
+            sprite.unused = b.unused;
             sprite.line = first[s].picture.line;
             sprite.useLine = first[s].picture.useLine;
             sprite.templateId = first[s].picture.templateId;
@@ -843,6 +949,20 @@ private:
     ExprArena m_arena;
     QHash<QByteArray, Template> m_templates;
     QList<Block> m_blocks;
+    // The top-level statements outside the sprite blocks, and the names they use, in order:
+    // statement i uses m_uses from its firstUse to the next one's.
+    struct Statement {
+        QByteArrayView keyword;
+        QByteArrayView name;
+        qint32 firstUse = 0;
+    };
+    std::vector<Statement> m_statements;
+    std::vector<QByteArrayView> m_uses;
+    bool m_inStatement = false;
+    bool m_sawGrf = false;
+    int m_braces = 0;
+    int m_parens = 0;
+    int m_argument = 0;
     QHash<QString, QSize> m_imageSizes;
     QHash<QByteArray, qint32> m_nameIds;   // the model's names, by name
     QHash<QByteArray, NotePointer> m_templateNotes;
@@ -943,11 +1063,11 @@ QList<ListRow> listRows(const NmlModel &model)
         row.useLine = sprite.useLine;
         switch (sprite.kind) {
         case NmlSprite::Kind::Recolour:
-            row.kind = "recolour";
+            row.kind = sprite.unused ? "unused" : "recolour";
             rows.append(row);
             continue;
         case NmlSprite::Kind::Empty:
-            row.kind = "empty";
+            row.kind = sprite.unused ? "unused" : "empty";
             rows.append(row);
             continue;
         case NmlSprite::Kind::Real:
@@ -958,7 +1078,7 @@ QList<ListRow> listRows(const NmlModel &model)
             const NmlPicture &p = pictures[i];
             ListRow pic = row;
             pic.picture = int(i);
-            pic.kind = "real";
+            pic.kind = sprite.unused ? "unused" : "real";
             pic.line = p.line;
             pic.useLine = p.useLine;
             pic.sheet = model.sheet(p);

@@ -101,6 +101,9 @@ struct NmlSprite {
     qint32 useLine = 0;      // the template use's line; 0 when none
     quint8 blockType = 0;    // the block's keyword, by its index in the reader's list
     Kind kind = Kind::Real;
+    // A spriteset's sprite that nmlc leaves out of the GRF (nothing it writes refers to the
+    // set): it takes no number. Only said of a whole set, one with its grf block.
+    bool unused = false;
 };
 
 // A problem met while reading: nmlc would refuse the construct or we could not follow it.
@@ -171,7 +174,7 @@ struct ListRow {
     int picture = 0;
     qint32 line = 0;        // the entry's line (in the template for template sprites)
     qint32 useLine = 0;     // the template use's line, 0 when none
-    QByteArray kind;        // "real", "recolour", "empty"
+    QByteArray kind;        // "real", "recolour", "empty"; "unused" for any that nmlc leaves out
     QByteArray sheet;       // as written
     int depth = 0;
     QByteArray zoom;        // "normal", "zi2"... as the encoder names zoom levels

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstring>
+
 namespace nfo {
 
 namespace {
@@ -19,6 +22,39 @@ void appendNumber(QByteArray &out, qint64 value)
 }
 
 } // namespace
+
+void differingSpan(const QByteArray &a, const QByteArray &b, qsizetype *first, qsizetype *last)
+{
+    struct Answer {
+        QByteArray a, b;
+        qsizetype first = 0, last = -1;
+    };
+    thread_local Answer known;
+    const auto same = [](const QByteArray &x, const QByteArray &y) {
+        return x.constData() == y.constData() && x.size() == y.size();
+    };
+    if ((same(a, known.a) && same(b, known.b)) || (same(a, known.b) && same(b, known.a))) {
+        *first = known.first;
+        *last = known.last;
+        return;
+    }
+    constexpr qsizetype Block = 4096;
+    const qsizetype size = std::min(a.size(), b.size());
+    qsizetype from = 0;
+    while (from + Block <= size && std::memcmp(a.data() + from, b.data() + from, Block) == 0)
+        from += Block;
+    while (from < size && a[from] == b[from])
+        ++from;
+    qsizetype to = size - 1;
+    while (to - Block + 1 > from && std::memcmp(a.data() + to - Block + 1, b.data() + to - Block + 1, Block) == 0)
+        to -= Block;
+    while (to >= from && a[to] == b[to])
+        --to;
+    *first = from;
+    *last = to;
+    // Held here, the texts' bytes cannot change: a holder that writes to them copies first.
+    known = {a, b, from, to};
+}
 
 bool isNmlPath(const QString &path)
 {
@@ -49,8 +85,20 @@ int nmlValueIndex(int column)
 void NmlSource::read(const QByteArray &source)
 {
     bytes = source;
+    m_indexed = false;
+    m_uses = {};
+    m_madeFrom = {};
     numbers.clear();
     model = nml::readNml(bytes, sheetFolder);
+    // nmlc numbers only the sprites it writes; one it leaves out shares the next one's number.
+    if (std::any_of(model.sprites.cbegin(), model.sprites.cend(), [](const nml::NmlSprite &s) { return s.unused; })) {
+        numbers.reserve(model.sprites.size());
+        int next = 0;
+        for (const nml::NmlSprite &sprite : std::as_const(model.sprites)) {
+            numbers.append(next);
+            next += sprite.unused ? 0 : 1;
+        }
+    }
     refs.clear();
     refStarts.clear();
     refStarts.reserve(model.sprites.size() + 1);
@@ -86,6 +134,41 @@ QByteArray NmlSource::lineText(int line) const
     return bytes.mid(start, end - start).trimmed();
 }
 
+void NmlSource::appendPictureLines(QByteArray &out, int sprite, int picture, bool first) const
+{
+    const nml::NmlPicture &p = model.pictures(sprite)[size_t(picture)];
+    out += first ? QByteArrayView(" ") : QByteArrayView("|\t");
+    out += model.sheet(p);
+    out += p.depth == 32 ? " 32bpp" : " 8bpp";
+    for (const nml::SpriteValue &value : p.values)
+        appendNumber(out, value.value);
+    out += ' ';
+    out += zoomName(p.zoom);
+    if (p.flags & NoCropFlag)
+        out += " nocrop";
+    out += '\n';
+    if (p.depth == 32 && p.maskId != 0) {
+        out += "|\t" + model.mask(p) + " mask";
+        appendNumber(out, p.values[nml::ValueX].value);
+        appendNumber(out, p.values[nml::ValueY].value);
+        out += '\n';
+    }
+}
+
+QByteArray NmlSource::entryLine(int sprite, int entry) const
+{
+    const EntryRef *r = ref(sprite, entry);
+    if (!r)
+        return {};
+    QByteArray out;
+    if (r->picture == 0)
+        out += QByteArray::number(numbers.isEmpty() ? sprite : numbers.value(sprite));
+    appendPictureLines(out, sprite, r->picture, r->picture == 0);
+    // The picture's line, or the mask line after it.
+    const qsizetype end = out.indexOf('\n');
+    return r->mask ? out.sliced(end + 1, out.size() - end - 2) : out.first(end);
+}
+
 QByteArray NmlSource::nfoText() const
 {
     QByteArray out = "// (Info version 32)\n"
@@ -97,33 +180,95 @@ QByteArray NmlSource::nfoText() const
             out += " * 1 00\n";
             continue;
         }
-        bool first = true;
-        for (const nml::NmlPicture &picture : model.pictures(s)) {
-            if (!first)
-                out += "|\t";
-            else
-                out += ' ';
-            first = false;
-            out += model.sheet(picture);
-            out += picture.depth == 32 ? " 32bpp" : " 8bpp";
-            for (const nml::SpriteValue &value : picture.values)
-                appendNumber(out, value.value);
-            out += ' ';
-            out += zoomName(picture.zoom);
-            if (picture.flags & NoCropFlag)
-                out += " nocrop";
-            out += '\n';
-            if (picture.depth == 32 && picture.maskId != 0) {
-                out += "|\t" + model.mask(picture) + " mask";
-                appendNumber(out, picture.values[nml::ValueX].value);
-                appendNumber(out, picture.values[nml::ValueY].value);
-                out += '\n';
-            }
-        }
+        for (int picture = 0; picture < sprite.pictureCount; ++picture)
+            appendPictureLines(out, s, picture, picture == 0);
     }
     // The lines are held as long as the file is open: without the room the appends left.
     out.squeeze();
     return out;
+}
+
+namespace {
+
+// The number a literal's bytes say ("-4", "- 4", "0x1F"); false for none.
+bool literalNumber(QByteArrayView literal, qint64 *value)
+{
+    QByteArray digits = literal.toByteArray();
+    digits.replace(' ', QByteArray()).replace('\t', QByteArray());
+    const bool negative = digits.startsWith('-');
+    if (negative)
+        digits.remove(0, 1);
+    bool ok = false;
+    const bool hex = digits.startsWith("0x") || digits.startsWith("0X");
+    const qint64 number = hex ? digits.mid(2).toLongLong(&ok, 16) : digits.toLongLong(&ok, 10);
+    *value = negative ? -number : number;
+    return ok;
+}
+
+} // namespace
+
+void NmlSource::indexLiterals() const
+{
+    m_uses.clear();
+    m_madeFrom.clear();
+    for (int s = 0; s < model.sprites.size(); ++s) {
+        const std::span<const nml::NmlPicture> pictures = model.pictures(s);
+        for (size_t p = 0; p < pictures.size(); ++p) {
+            for (int v = 0; v < nml::ValueCount; ++v) {
+                const nml::SpriteValue &value = pictures[p].values[size_t(v)];
+                if (value.offset >= 0)
+                    m_uses.push_back({value.offset, s, qint32(p), v});
+                for (qint32 from : value.dependsOn())
+                    if (from != value.offset)
+                        m_madeFrom.push_back(from);
+            }
+        }
+    }
+    std::sort(m_uses.begin(), m_uses.end(),
+              [](const LiteralUse &a, const LiteralUse &b) { return a.offset < b.offset; });
+    std::sort(m_madeFrom.begin(), m_madeFrom.end());
+    m_indexed = true;
+}
+
+bool NmlSource::changeLiteral(const QByteArray &newBytes, QList<std::pair<int, int>> *pictures)
+{
+    // The one run of bytes that differs, which must lie inside one literal.
+    if (newBytes.size() != bytes.size())
+        return false;
+    qsizetype first = 0, last = 0;
+    differingSpan(bytes, newBytes, &first, &last);
+    if (first > last)
+        return true;
+    if (!m_indexed)
+        indexLiterals();
+    auto use = std::upper_bound(m_uses.cbegin(), m_uses.cend(), first,
+                                [](qsizetype at, const LiteralUse &u) { return at < u.offset; });
+    if (use == m_uses.cbegin())
+        return false;
+    const qint32 offset = (use - 1)->offset;
+    const auto begin = std::lower_bound(m_uses.cbegin(), m_uses.cend(), offset,
+                                        [](const LiteralUse &u, qint32 at) { return u.offset < at; });
+    const nml::SpriteValue &sample = model.pictures(begin->sprite)[size_t(begin->picture)].values[size_t(begin->value)];
+    qint64 was = 0, now = 0;
+    // A literal a computed value is made from moves that value too: read again.
+    if (last >= offset + sample.length ||
+        std::binary_search(m_madeFrom.cbegin(), m_madeFrom.cend(), offset) ||
+        !literalNumber(QByteArrayView(bytes).sliced(offset, sample.length), &was) ||
+        !literalNumber(QByteArrayView(newBytes).sliced(offset, sample.length), &now))
+        return false;
+    for (auto u = begin; u != use; ++u) {
+        const nml::SpriteValue &value = model.pictures(u->sprite)[size_t(u->picture)].values[size_t(u->value)];
+        if (!value.known || value.value != was || value.length != sample.length || !nml::valueInRange(u->value, now))
+            return false;
+    }
+    for (auto u = begin; u != use; ++u) {
+        nml::NmlPicture &picture = model.pictureList[model.sprites[u->sprite].firstPicture + u->picture];
+        picture.values[size_t(u->value)].value = now;
+        if (pictures->isEmpty() || pictures->last() != std::pair(u->sprite, u->picture))
+            pictures->append({u->sprite, u->picture});
+    }
+    bytes = newBytes;
+    return true;
 }
 
 const NmlSource::EntryRef *NmlSource::ref(int sprite, int entry) const

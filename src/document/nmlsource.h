@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 // An NML file behind an NfoDocument. The document shows NML sprites through the same rows
 // and pictures as an NFO file: the model is written out as the version 32 lines nmlc would
 // write for its real sprites (one line per picture, numbered by the model), and those lines
@@ -41,8 +44,38 @@ struct NmlSource {
     void read(const QByteArray &source);
     // The model as version 32 NFO lines, one sprite per model sprite, in order.
     QByteArray nfoText() const;
+    // The line nfoText() writes for a document picture, without its end.
+    QByteArray entryLine(int sprite, int entry) const;
     const EntryRef *ref(int sprite, int entry) const;
+
+    // Takes bytes that differ from these only inside one number literal, its length kept (an
+    // arrow press), without reading the source again: every value written as that literal
+    // takes the new number, and pictures gets each (sprite, picture) changed. False, with
+    // nothing changed, when the bytes differ otherwise or a value is computed from the
+    // literal: then they must be read.
+    bool changeLiteral(const QByteArray &newBytes, QList<std::pair<int, int>> *pictures);
+
+private:
+    // One value written as a literal, by the literal's offset.
+    struct LiteralUse {
+        qint32 offset = 0;
+        int sprite = 0;
+        qint32 picture = 0;
+        int value = 0;
+    };
+    void appendPictureLines(QByteArray &out, int sprite, int picture, bool first) const;
+    void indexLiterals() const;
+
+    // Made at the first literal change after a read, and kept while only digits change.
+    mutable std::vector<LiteralUse> m_uses;        // sorted by offset
+    mutable std::vector<qint32> m_madeFrom;        // literals computed values are made from
+    mutable bool m_indexed = false;
 };
+
+// Where two texts of one length first and last differ (*first > *last when they do not),
+// compared a block at a time. A press asks it of the same two texts of megabytes in more than
+// one place: the last answer is kept (with the texts, so that their bytes stay as they are).
+void differingSpan(const QByteArray &a, const QByteArray &b, qsizetype *first, qsizetype *last);
 
 // Whether the path names an NML source (.nml, or .pnml whose '#' lines stay unexpanded).
 bool isNmlPath(const QString &path);

@@ -93,6 +93,7 @@ private slots:
         QTest::newRow("nested ternary") << "nested_ternary.nml" << 6 << 0;
         QTest::newRow("alternatives") << "alternatives.nml" << 3 << 0;
         QTest::newRow("computed parameter") << "computed_param.nml" << 4 << 0;
+        QTest::newRow("unused sets") << "unused_sets.nml" << 5 << 0;
     }
 
     // Every fixture opens as a document whose real sprites are exactly nmlc's, masks and
@@ -176,6 +177,56 @@ private slots:
         QVERIFY(open(QStringLiteral("literals.nml")));
         QCOMPARE(m_doc.cell(4, 0, nfo::ColPcxFile).trimmed(), QByteArray("[empty sprite]"));
         QCOMPARE(m_doc.cell(5, 0, nfo::ColPcxFile).trimmed(), QByteArray("[recolour sprite]"));
+    }
+
+    // After an arrow press (or its undo) the document holds what a fresh read of the edited
+    // source gives: every cell, value and status line, the pictures the literal makes included.
+    void pressLeavesWhatAReadGives_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("sprite");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("value");
+        QTest::newRow("entry literal") << "literals.nml" << 1 << 0 << int(nfo::ColXRel) << 2;
+        QTest::newRow("more digits") << "literals.nml" << 1 << 0 << int(nfo::ColXRel) << 10;
+        QTest::newRow("template literal") << "template_uses.nml" << 0 << 0 << int(nfo::ColXSize) << 7;
+        QTest::newRow("argument of a computed value") << "template_uses.nml" << 2 << 0 << int(nfo::ColXPos) << 33;
+        QTest::newRow("picture with a mask") << "alternatives.nml" << 0 << 2 << int(nfo::ColXPos) << 2;
+        QTest::newRow("sprite after an unused set") << "unused_sets.nml" << 3 << 0 << int(nfo::ColYRel) << -3;
+    }
+    void pressLeavesWhatAReadGives()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, sprite);
+        QFETCH(int, entry);
+        QFETCH(int, column);
+        QFETCH(int, value);
+        const auto shown = [](const nfo::NfoDocument &doc) {
+            QStringList out;
+            for (int s = 0; s < doc.rowCount(); ++s) {
+                for (int e = 0; e < std::max<qsizetype>(1, doc.rows()[s].entries.size()); ++e) {
+                    QStringList cells{doc.lineText(s, e)};
+                    for (int c : doc.columns())
+                        cells.append(QString::fromUtf8(doc.cell(s, e, c)));
+                    for (int c : {nfo::ColXPos, nfo::ColYPos, nfo::ColXSize, nfo::ColYSize, nfo::ColXRel, nfo::ColYRel})
+                        cells.append(QString::number(doc.entryValue(s, e, c)));
+                    out.append(cells.join(u'|'));
+                }
+            }
+            return out;
+        };
+        QVERIFY(open(file));
+        const QStringList before = shown(m_doc);
+        QVERIFY(m_doc.editEntryValue(sprite, entry, column, value));
+        QCOMPARE(m_doc.entryValue(sprite, entry, column), value);
+        QVERIFY(testfiles::writeFile(path(QStringLiteral("again.nml")), m_doc.serialize()));
+        nfo::NfoDocument again;
+        nfo::LoadError failure;
+        QVERIFY(again.open(path(QStringLiteral("again.nml")), m_dir.path() + QStringLiteral("/cache/"), &failure));
+        QCOMPARE(shown(m_doc), shown(again));
+        m_doc.undoStack()->undo();
+        QCOMPARE(shown(m_doc), before);
     }
 
     // An arrow press changes only the literal's digits; saved and compiled, only that sprite
@@ -325,6 +376,46 @@ private slots:
             QCOMPARE(m_doc.format().summaryNote(), QString());
         QVERIFY(open(QStringLiteral("literals.nml")));
         QVERIFY(m_doc.format().summaryNote().isEmpty());
+    }
+
+    // A spriteset nothing refers to makes no sprites in nmlc's GRF: --list, the table and the
+    // status bar say so, and the sprites after it carry nmlc's numbers.
+    void unusedSets()
+    {
+        QVERIFY(open(QStringLiteral("unused_sets.nml")));
+        QCOMPARE(m_doc.cell(1, 0, nfo::ColSprite), QByteArray("unused"));
+        QVERIFY2(m_doc.lineText(4, 0).startsWith(QStringLiteral("Unused: nothing refers to spriteset set_orphan")),
+                 qPrintable(m_doc.lineText(4, 0)));
+        QCOMPARE(m_doc.cell(3, 0, nfo::ColSprite), QByteArray("1"));
+        const ProgramRun list = runProgram(m_dir.path(), {QStringLiteral("--list"), QStringLiteral("unused_sets.nml")});
+        QCOMPARE(list.status, 0);
+        QCOMPARE(list.out, QStringLiteral("0\t0\t12\treal\tgfx/parts.png\t8bpp\tnormal\t0\t0\t6\t4\t-3\t-2\n"
+                                          "-\t0\t17\tunused\tgfx/parts.png\t8bpp\tnormal\t16\t0\t8\t4\t-4\t-2\n"
+                                          "-\t0\t18\tunused\tgfx/parts.png\t8bpp\tnormal\t32\t0\t8\t4\t-4\t-2\n"
+                                          "1\t0\t22\treal\tgfx/parts.png\t8bpp\tnormal\t48\t0\t4\t4\t-2\t-2\n"
+                                          "-\t0\t27\tunused\tgfx/parts.png\t8bpp\tnormal\t64\t16\t4\t4\t1\t1\n"));
+        if (nmlc().isEmpty())
+            QSKIP("nmlc is not installed");
+        // The listed sprites, each at its number, are nmlc's real sprites.
+        QStringList compiled;
+        QString output;
+        QVERIFY2(nmlfixtures::compile(m_dir.path(), QStringLiteral("unused_sets.nml"),
+                                      [](const nfo::NfoDocument &doc) {
+                                          QStringList out;
+                                          for (const QString &sprite : realSprites(doc))
+                                              out.append(sprite.section(u' ', 2, 7));
+                                          return out;
+                                      },
+                                      &compiled, &output),
+                 qPrintable(output));
+        QStringList listed;
+        for (const QString &row : list.out.split(u'\n', Qt::SkipEmptyParts))
+            if (row.section(u'\t', 3, 3) != QLatin1String("unused"))
+                listed.append(row.section(u'\t', 0, 0) + u' ' + row.section(u'\t', 7).replace(u'\t', u' '));
+        QStringList numbered;
+        for (int i = 0; i < compiled.size(); ++i)
+            numbered.append(QString::number(i) + u' ' + compiled[i]);
+        QCOMPARE(listed, numbered);
     }
 
     // --list's line column is the entry's line; --check reports a template's sprite at the use

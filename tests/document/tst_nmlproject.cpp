@@ -353,6 +353,18 @@ private slots:
         QCOMPARE(place.line, fileLine);
     }
 
+    // A piece's sprite sits at another place in the window than in the set: the status line
+    // names the set's number.
+    void pieceStatusNamesTheSetsNumber()
+    {
+        if (preprocessorProgram().isEmpty())
+            QSKIP("no C preprocessor is installed");
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("cpptree/src/wagons/boxcar.pnml"));
+        QVERIFY2(doc.lineText(1, 0).startsWith(QStringLiteral("Sprite 2 of the set, src/wagons/boxcar.pnml:3: ")),
+                 qPrintable(doc.lineText(1, 0)));
+    }
+
     // Each root, and each piece, shows the sprites nmlc writes for the set (gcc -E, then nmlc),
     // a piece those of its own at the set's numbers.
     void spritesAreNmlcs_data()

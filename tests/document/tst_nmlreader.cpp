@@ -78,6 +78,8 @@ QStringList describe(const NmlModel &model)
     QStringList out;
     for (int s = 0; s < model.sprites.size(); ++s) {
         const NmlSprite &sprite = model.sprites[s];
+        if (sprite.unused)   // nmlc leaves it out
+            continue;
         if (sprite.kind == NmlSprite::Kind::Empty) {
             out.append(QStringLiteral("empty"));
             continue;

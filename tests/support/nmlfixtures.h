@@ -39,13 +39,14 @@ inline bool copyFixtures(const QString &folder)
 }
 
 // The real sprites of a document, one text per sprite: every picture (masks too) with its
-// sheet, depth, rectangle, offsets and zoom, as the table's cells show them.
+// sheet, depth, rectangle, offsets and zoom, as the table's cells show them. Sprites nmlc
+// leaves out (an NML spriteset nothing refers to) are not among them.
 inline QStringList realSprites(const nfo::NfoDocument &doc)
 {
     QStringList out;
     for (int sprite = 0; sprite < doc.rowCount(); ++sprite) {
         const nfo::SpriteRow &row = doc.rows()[sprite];
-        if (row.kind != nfo::SpriteRow::Kind::Real)
+        if (row.kind != nfo::SpriteRow::Kind::Real || doc.cell(sprite, 0, nfo::ColSprite) == "unused")
             continue;
         QStringList pictures;
         for (int entry = 0; entry < row.entries.size(); ++entry) {
