@@ -70,7 +70,7 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(describe(problems)));
     }
 
-    // Each fault planted after the clean lines (from line 6 on) is found once, at its sprite,
+    // Each fault planted after the clean lines (from line 7 on) is found once, at its sprite,
     // picture and line, and nothing else is reported.
     void plantedFault_data()
     {
@@ -92,85 +92,85 @@ private slots:
                                 << line << QString::fromUtf8(text) << outside;
         };
         v32("rectangle past the left edge", "    2 sheet.png 8bpp -3 0 16 12 0 0 normal\n",
-            Kind::OutsideSheet, Severity::Error, 2, 0, 6,
+            Kind::OutsideSheet, Severity::Error, 2, 0, 7,
             "rectangle -3,0 16x12 leaves the sheet 64x48 by 3 px at the left", QMargins(3, 0, 0, 0));
         v32("rectangle past the top edge", "    2 sheet.png 8bpp 0 -5 16 12 0 0 normal\n",
-            Kind::OutsideSheet, Severity::Error, 2, 0, 6,
+            Kind::OutsideSheet, Severity::Error, 2, 0, 7,
             "rectangle 0,-5 16x12 leaves the sheet 64x48 by 5 px at the top", QMargins(0, 5, 0, 0));
         v32("rectangle past the right edge", "    2 sheet.png 8bpp 50 0 16 12 0 0 normal\n",
-            Kind::OutsideSheet, Severity::Error, 2, 0, 6,
+            Kind::OutsideSheet, Severity::Error, 2, 0, 7,
             "rectangle 50,0 16x12 leaves the sheet 64x48 by 2 px at the right",
             QMargins(0, 0, 2, 0));
         v32("rectangle past the bottom edge", "    2 sheet.png 8bpp 0 40 16 12 0 0 normal\n",
-            Kind::OutsideSheet, Severity::Error, 2, 0, 6,
+            Kind::OutsideSheet, Severity::Error, 2, 0, 7,
             "rectangle 0,40 16x12 leaves the sheet 64x48 by 4 px at the bottom",
             QMargins(0, 0, 0, 4));
         v32("rectangle past two edges", "    2 sheet.png 8bpp 60 -1 8 12 0 0 normal\n",
-            Kind::OutsideSheet, Severity::Error, 2, 0, 6,
+            Kind::OutsideSheet, Severity::Error, 2, 0, 7,
             "rectangle 60,-1 8x12 leaves the sheet 64x48 by 1 px at the top and 4 px at the right",
             QMargins(0, 1, 4, 0));
         v32("a | picture past the bottom",
             "    2 sheet.png 8bpp 0 0 16 12 0 0 normal\n    | sheet.png 8bpp 16 30 32 24 0 0 zi2\n",
-            Kind::OutsideSheet, Severity::Error, 2, 1, 7,
+            Kind::OutsideSheet, Severity::Error, 2, 1, 8,
             "rectangle 16,30 32x24 leaves the sheet 64x48 by 6 px at the bottom",
             QMargins(0, 0, 0, 6));
         v32("a mask past the right: its size is its picture's",
             "    2 sheet.png 8bpp 0 0 16 12 0 0 normal\n    | sheet.png mask 56 0\n",
-            Kind::OutsideSheet, Severity::Error, 2, 1, 7,
+            Kind::OutsideSheet, Severity::Error, 2, 1, 8,
             "rectangle 56,0 16x12 leaves the sheet 64x48 by 8 px at the right",
             QMargins(0, 0, 8, 0));
         v32("missing sheet", "    2 gone/sheet.png 8bpp 0 0 16 12 0 0 normal\n",
-            Kind::SheetUnread, Severity::Error, 2, 0, 6, "sheet gone/sheet.png is missing");
+            Kind::SheetUnread, Severity::Error, 2, 0, 7, "sheet gone/sheet.png is missing");
         v32("missing sheet named by two sprites: one error, at the first",
             "    2 gone.png 8bpp 0 0 16 12 0 0 normal\n    3 gone.png 8bpp 0 0 16 12 0 0 normal\n",
-            Kind::SheetUnread, Severity::Error, 2, 0, 6,
+            Kind::SheetUnread, Severity::Error, 2, 0, 7,
             "sheet gone.png is missing (2 pictures are drawn from it)");
         v32("sheet that is no picture", "    2 broken.png 8bpp 0 0 16 12 0 0 normal\n",
-            Kind::SheetUnread, Severity::Error, 2, 0, 6, "sheet broken.png cannot be read: ");
+            Kind::SheetUnread, Severity::Error, 2, 0, 7, "sheet broken.png cannot be read: ");
         v32("damaged: a value that is no number", "    2 sheet.png 8bpp 0 1O 16 12 0 0 normal\n",
-            Kind::Damaged, Severity::Error, 2, 0, 6, "line not understood: its YPOS value \"1O\" is not a whole number");
+            Kind::Damaged, Severity::Error, 2, 0, 7, "line not understood: its YPOS value \"1O\" is not a whole number");
         v32("damaged: too few values", "    2 sheet.png 8bpp 0 0 16\n", Kind::Damaged,
-            Severity::Error, 2, 0, 6, "line not understood: the line ends before its YSIZE value");
+            Severity::Error, 2, 0, 7, "line not understood: the line ends before its YSIZE value");
         v32("damaged: a zoom level the encoder does not know",
-            "    2 sheet.png 8bpp 0 0 16 12 0 0 zi3\n", Kind::Damaged, Severity::Error, 2, 0, 6,
+            "    2 sheet.png 8bpp 0 0 16 12 0 0 zi3\n", Kind::Damaged, Severity::Error, 2, 0, 7,
             "line not understood: its zoom \"zi3\" is none of normal, zi4, zi2, zo2, zo4 and zo8");
         v32("damaged | line", "    2 sheet.png 8bpp 0 0 16 12 0 0 normal\n    | sheet.png 8bpp 16 0\n",
-            Kind::Damaged, Severity::Error, 2, 1, 7,
+            Kind::Damaged, Severity::Error, 2, 1, 8,
             "line not understood: the line ends before its XSIZE value");
         v32("zero width", "    2 sheet.png 8bpp 0 0 0 12 0 0 normal\n", Kind::BadSize,
-            Severity::Error, 2, 0, 6, "size 0x12: width must be at least 1");
+            Severity::Error, 2, 0, 7, "size 0x12: width must be at least 1");
         v32("negative height", "    2 sheet.png 8bpp 0 0 16 -4 0 0 normal\n", Kind::BadSize,
-            Severity::Error, 2, 0, 6, "size 16x-4: height must be at least 1");
+            Severity::Error, 2, 0, 7, "size 16x-4: height must be at least 1");
         v32("zero size both ways", "    2 sheet.png 8bpp 0 0 0 0 0 0 normal\n", Kind::BadSize,
-            Severity::Error, 2, 0, 6, "size 0x0: width and height must be at least 1");
+            Severity::Error, 2, 0, 7, "size 0x0: width and height must be at least 1");
         v32("one written number off", "    5 sheet.png 8bpp 0 0 16 12 0 0 normal\n",
-            Kind::Numbering, Severity::Warning, 2, 0, 6,
+            Kind::Numbering, Severity::Warning, 2, 0, 7,
             "written number 5 is 3 more than its position (sprite 2)");
         v32("a run of numbers off by the same amount is one warning",
             "    3 sheet.png 8bpp 0 0 16 12 0 0 normal\n"
             "    4 * 1\t 00\n"
             "    5 sheet.png 8bpp 0 0 16 12 0 0 normal\n",
-            Kind::Numbering, Severity::Warning, 2, 0, 6,
+            Kind::Numbering, Severity::Warning, 2, 0, 7,
             "written numbers 3 to 5 are each 1 more than their positions (sprites 2 to 4)");
         v32("zi2 picture too narrow",
             "    2 sheet.png 8bpp 0 0 16 12 0 0 normal\n    | sheet.png 8bpp 16 0 20 24 0 0 zi2\n",
-            Kind::ZoomSize, Severity::Warning, 2, 1, 7,
+            Kind::ZoomSize, Severity::Warning, 2, 1, 8,
             "zi2 8bpp picture 20x24 does not fit its zoom level: about 32x24 expected from the "
             "normal picture's 16x12");
         v32("zo2 picture as large as the normal one",
             "    2 sheet.png 8bpp 0 0 16 12 0 0 normal\n    | sheet.png 8bpp 0 0 16 12 0 0 zo2\n",
-            Kind::ZoomSize, Severity::Warning, 2, 1, 7,
+            Kind::ZoomSize, Severity::Warning, 2, 1, 8,
             "zo2 8bpp picture 16x12 does not fit its zoom level: about 8x6 expected from the "
             "normal picture's 16x12");
         v32("a transparent margin on one side only",
             "    2 sheet.png 8bpp 16 0 33 24 0 0 normal\n", Kind::CropMargins, Severity::Note, 2,
-            0, 6, "transparent margins of 1 px at the right: crop to content would make it 32x24");
+            0, 7, "transparent margins of 1 px at the right: crop to content would make it 32x24");
         v32("no note for a nocrop picture",
             "    2 sheet.png 8bpp 0 24 16 12 0 0 normal nocrop\n    3 sheet.png 8bpp 0 -1 16 12 0 0 normal\n",
-            Kind::OutsideSheet, Severity::Error, 3, 0, 7,
+            Kind::OutsideSheet, Severity::Error, 3, 0, 8,
             "rectangle 0,-1 16x12 leaves the sheet 64x48 by 1 px at the top", QMargins(0, 1, 0, 0));
         v32("transparent margins", "    2 sheet.png 8bpp 0 24 16 12 0 0 normal\n",
-            Kind::CropMargins, Severity::Note, 2, 0, 6,
+            Kind::CropMargins, Severity::Note, 2, 0, 7,
             "transparent margins of 2 px at the left, 2 px at the top, 2 px at the right and "
             "2 px at the bottom: crop to content would make it 12x8");
 
@@ -181,26 +181,26 @@ private slots:
                                 << line << QString::fromUtf8(text) << outside;
         };
         v6("version 6: past the bottom of a PCX sheet", "    2 sheet.pcx 0 40 01 12 16 0 0\n",
-           Kind::OutsideSheet, Severity::Error, 2, 0, 6,
+           Kind::OutsideSheet, Severity::Error, 2, 0, 7,
            "rectangle 0,40 16x12 leaves the sheet 64x48 by 4 px at the bottom", QMargins(0, 0, 0, 4));
         v6("version 6: two spaces shift the values", "    2 sheet.pcx 0  0 01 12 16 0 0\n",
-           Kind::Damaged, Severity::Error, 2, 0, 6,
+           Kind::Damaged, Severity::Error, 2, 0, 7,
            "line not understood: its YPOS value is empty");
         v6("version 6: transparent margins on a PCX sheet", "    2 sheet.pcx 0 24 01 12 16 0 0\n",
-           Kind::CropMargins, Severity::Note, 2, 0, 6,
+           Kind::CropMargins, Severity::Note, 2, 0, 7,
            "transparent margins of 2 px at the left, 2 px at the top, 2 px at the right and "
            "2 px at the bottom: crop to content would make it 12x8");
         // The compression byte's 0x40 bit tells the encoder not to crop.
         v6("version 6: no note where the encoder may not crop",
            "    2 sheet.pcx 0 24 41 12 16 0 0\n    3 sheet.pcx 70 0 01 12 16 0 0\n",
-           Kind::OutsideSheet, Severity::Error, 3, 0, 7,
+           Kind::OutsideSheet, Severity::Error, 3, 0, 8,
            "rectangle 70,0 16x12 leaves the sheet 64x48 by 22 px at the right",
            QMargins(0, 0, 22, 0));
         // Pictures of different depths or zoom levels are not compared in older files.
         v6("version 6: no zoom levels to check",
            "    2 sheet.pcx 0 0 01 12 16 0 0\n    | sheet.pcx 16 0 01 24 20 0 0\n"
            "    3 sheet.pcx 0 -2 01 12 16 0 0\n",
-           Kind::OutsideSheet, Severity::Error, 3, 0, 8,
+           Kind::OutsideSheet, Severity::Error, 3, 0, 9,
            "rectangle 0,-2 16x12 leaves the sheet 64x48 by 2 px at the top", QMargins(0, 2, 0, 0));
         Q_UNUSED(none);
     }
