@@ -18,6 +18,7 @@ constexpr int SheetHeight = 48;
 
 // Index 0 (pure blue) is the background. A 16 x 12 box at 0,0 and a 32 x 24 box at 16,0 fill
 // their rectangles; the 16 x 12 rectangle at 0,24 holds a 12 x 8 box with 2 px clear around.
+// Four pixels of white (index 255, the frame colour) lie at 56,40, away from all of them.
 inline QImage drawSheet()
 {
     QImage sheet(SheetWidth, SheetHeight, QImage::Format_Indexed8);
@@ -35,6 +36,7 @@ inline QImage drawSheet()
     box(0, 0, 16, 12, 5);
     box(16, 0, 32, 24, 6);
     box(2, 26, 12, 8, 7);
+    box(56, 40, 2, 2, 255);
     return sheet;
 }
 

@@ -7,6 +7,8 @@
 #include "imaging/sheetloader.h"
 #include "imaging/sheetread.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using checks::Kind;
@@ -44,6 +46,28 @@ bool open(nfo::NfoDocument &document, const QString &path)
 {
     nfo::LoadError failure;
     return !path.isEmpty() && document.open(path, QString(), &failure);
+}
+
+// Whether grfcodec encodes the NFO file, run in its folder as Encode GRF runs it there. Some
+// faulty lines make it loop for ever: what does not end in a few seconds failed.
+bool grfcodecAccepts(const QString &nfo, QString *said)
+{
+    const QFileInfo info(nfo);
+    QProcess process;
+    process.setWorkingDirectory(info.path());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // -f: the test's sheets carry a palette of their own.
+    process.start(QStringLiteral("grfcodec"),
+                  {QStringLiteral("-e"), QStringLiteral("-f"), QStringLiteral("-s"),
+                   info.completeBaseName() + QStringLiteral(".grf"), QStringLiteral(".")});
+    const bool ended = process.waitForFinished(3000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    *said = QString::fromLocal8Bit(process.readAll()).simplified();
+    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+           QFileInfo::exists(info.path() + u'/' + info.completeBaseName() + QStringLiteral(".grf"));
 }
 
 } // namespace
@@ -242,6 +266,147 @@ private slots:
         for (const auto detail : {checks::SheetDetail::Pixels, checks::SheetDetail::Size})
             QCOMPARE(checks::checkDocumentSheets(document, detail),
                      checks::checkSheets(checks::sheetPictures(document), detail));
+    }
+
+    // The faults the encoder meets, each found by its code at its line, and what grfcodec makes
+    // of the same file: an error where it refuses the file, a warning where it warns and
+    // encodes. Where grfcodec is not installed, its column is left out.
+    void encoderAgrees_data()
+    {
+        QTest::addColumn<QByteArray>("text");   // the whole file, or the clean lines and these
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<Severity>("severity");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("accepted");     // grfcodec 6.0.6 encodes it
+        const auto row = [](const char *name, const char *lines, const char *code,
+                            Severity severity, int line, bool accepted) {
+            QTest::newRow(name) << QByteArray(lines) << false << QString::fromLatin1(code)
+                                << severity << line << accepted;
+        };
+        const auto file = [](const char *name, const char *text, const char *code,
+                             Severity severity, int line, bool accepted) {
+            QTest::newRow(name) << QByteArray(text) << true << QString::fromLatin1(code)
+                                << severity << line << accepted;
+        };
+        const Severity E = Severity::Error;
+        const Severity W = Severity::Warning;
+        // Lines the encoder takes for sprites: each keeps its number, so the sprite after it
+        // is not reported as misnumbered.
+        row("words that are no sprite", "hello world\n    3 sheet.png 8bpp 0 0 16 12 0 0 normal\n",
+            "line-not-understood", E, 7, false);
+        row("a pseudo sprite without a size", "    2 * x\n    3 sheet.png 8bpp 0 0 16 12 0 0 normal\n",
+            "line-not-understood", E, 7, false);
+        row("a sheet without a blank after it", "    2 sheet.png\n", "line-not-understood", E, 7, false);
+        row("a .bmp sheet", "    2 sheet.bmp 8bpp 0 0 16 12 0 0 normal\n", "line-not-understood",
+            E, 7, false);
+        row("a quoted sheet name", "    2 \"sheet.png\" 8bpp 0 0 16 12 0 0 normal\n",
+            "line-not-understood", E, 7, false);
+        row("a bare | line", "    |\n", "line-not-understood", E, 7, false);
+        row("hex after a real sprite", "    2 01 02\n", "line-not-understood", E, 7, false);
+        // Pixels and sheets.
+        row("white pixels in the rectangle", "    2 sheet.png 8bpp 48 32 16 16 0 0 normal nocrop\n",
+            "white-pixels", W, 7, true);
+        row("8bpp from an RGBA sheet", "    2 rgba.png 8bpp 0 0 16 12 0 0 normal\n", "depth-sheet",
+            E, 7, false);
+        // A sheet of its own: grfcodec keeps a sheet open once read, and checks the depth only then.
+        row("32bpp from a palette sheet", "    2 palette.png 32bpp 0 0 16 12 0 0 normal\n",
+            "depth-sheet", E, 7, false);
+        row("a sheet named in another letter case", "    2 Sheet.png 8bpp 0 0 16 12 0 0 normal\n",
+            "path-case", E, 7, false);
+        row("a depth word in capitals", "    2 sheet.png 8BPP 0 0 16 12 0 0 normal\n", "word-case",
+            E, 7, false);
+        row("a zoom word with a capital", "    2 sheet.png 8bpp 0 0 16 12 0 0 Normal\n", "word-case",
+            E, 7, false);
+        // Pseudo sprites and includes.
+        row("fewer bytes than declared", "    2 * 3\t 01 02\n", "pseudo-length", W, 7, true);
+        row("hex that does not parse", "    2 * 1\t 0G\n", "pseudo-data", E, 7, false);
+        row("a quoted string not closed", "    2 * 2\t \"ab\n", "pseudo-data", E, 7, false);
+        row("a size without bytes", "    2 * 1\n    01\n", "pseudo-data", E, 7, false);
+        row("a missing include", "    2 ** gone.dat\n", "include-missing", E, 7, false);
+        // Offsets.
+        row("an offset beyond 16 bits", "    2 sheet.png 8bpp 0 0 16 12 40000 0 normal\n",
+            "value-range", E, 7, false);
+        row("offsets far off the tile", "    2 sheet.png 8bpp 0 0 16 12 -3000 0 normal\n",
+            "offset-far", W, 7, true);
+        // The game shows one picture of a zoom level and depth; the encoder writes both.
+        row("a second normal picture of another size",
+            "    2 sheet.png 8bpp 0 0 16 12 0 0 normal\n    | sheet.png 8bpp 16 0 32 24 0 0 normal\n",
+            "same-zoom-size", E, 8, true);
+        // The header.
+        file("no header", "    0 * 4\t 01 02 03 04\n", "header", E, 1, false);
+        file("two header lines: the encoder skips the first sprite",
+             "// Automatically generated by GRFCODEC. Do not modify!\n// (Info version 32)\n"
+             "    0 * 4\t 01 02 03 04\n    1 sheet.png 8bpp 0 0 16 12 0 0 normal\n",
+             "header", E, 3, false);
+        file("version 32 lines in a version 7 file",
+             "// Automatically generated by GRFCODEC. Do not modify!\n// (Info version 7)\n"
+             "// Format: x\n    0 * 4\t 01 02 03 04\n    1 sheet.png 8bpp 0 0 16 12 0 0 normal\n",
+             "header", E, 2, false);
+    }
+    void encoderAgrees()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, whole);
+        QFETCH(QString, code);
+        QFETCH(Severity, severity);
+        QFETCH(int, line);
+        QFETCH(bool, accepted);
+
+        QTemporaryDir dir;
+        const QString nfo = planted::writeProject(dir.path(), 32, whole ? QByteArray() : text);
+        if (whole)
+            QVERIFY(planted::writeFile(nfo, text));
+        QImage rgba(64, 48, QImage::Format_ARGB32);
+        rgba.fill(Qt::transparent);
+        QVERIFY(rgba.save(dir.filePath(QStringLiteral("rgba.png"))));
+        QVERIFY(planted::drawSheet().save(dir.filePath(QStringLiteral("palette.png"))));
+        nfo::NfoDocument document;
+        QVERIFY(open(document, nfo));
+        QList<Problem> problems = checks::checkDocument(document);
+        problems += checks::checkDocumentSheets(document, checks::SheetDetail::Faults);
+        checks::sortProblems(problems);
+        problems.removeIf([](const Problem &p) { return p.severity == Severity::Note; });
+        QVERIFY2(!problems.isEmpty(), "nothing found");
+        const Problem &found = problems.first();
+        // A file the encoder refuses may hold more than one fault; one it takes, no other.
+        QVERIFY2(checks::kindCode(found.kind) == code && found.severity == severity &&
+                     found.line == line && (problems.size() == 1 || !accepted),
+                 qPrintable(describe(problems)));
+
+        if (QStandardPaths::findExecutable(QStringLiteral("grfcodec")).isEmpty())
+            return;
+        QString said;
+        const bool encoded = grfcodecAccepts(nfo, &said);
+        QVERIFY2(encoded == accepted, qPrintable(said));
+        if (!accepted)
+            QCOMPARE(found.severity, Severity::Error);
+    }
+
+    // Patterns made on purpose give notes at most: a 1x1 stand-in for the normal picture
+    // beside the zoomed art, and a zoomed box padded a little past its scaled size.
+    void deliberatePatternsAreQuiet_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("a 1x1 stand-in beside 4x art")
+            << QByteArray("    2 sheet.png 8bpp 0 0 1 1 0 0 normal\n"
+                          "    | sheet.png 8bpp 16 0 32 24 -16 -12 zi4\n");
+        QTest::newRow("a padded GUI box")
+            << QByteArray("    2 sheet.png 8bpp 0 0 12 10 0 0 normal\n"
+                          "    | sheet.png 8bpp 16 0 32 24 0 0 zi2\n");
+    }
+    void deliberatePatternsAreQuiet()
+    {
+        QFETCH(QByteArray, lines);
+        QTemporaryDir dir;
+        nfo::NfoDocument document;
+        QVERIFY(open(document, planted::writeProject(dir.path(), 32, lines)));
+        QList<Problem> problems = everything(document);
+        QVERIFY2(std::any_of(problems.cbegin(), problems.cend(),
+                             [](const Problem &p) { return p.kind == Kind::ZoomSize; }),
+                 "the size is still told, as a note");
+        problems.removeIf([](const Problem &p) { return p.severity == Severity::Note; });
+        QVERIFY2(problems.isEmpty(), qPrintable(describe(problems)));
     }
 
     // A file with more pictures on a sheet than the walk makes at once, sheets interleaved, a
