@@ -642,7 +642,7 @@ Picture pictureOf(const NfoDocument &document, int sprite, const SpriteRow &row,
     picture.y = valueOf(document, row, i, nfo::ColYPos);
     picture.width = valueOf(document, row, i, nfo::ColXSize);
     picture.height = valueOf(document, row, i, nfo::ColYSize);
-    picture.noCrop = isNoCrop(document, row.entries[i]);
+    picture.noCrop = isNoCrop(document, row.entries[i]) || document.format().encoderCrops();
     picture.depth = quint8(row.entries[i].mask ? 8 : row.entries[i].depth);
     return picture;
 }
@@ -902,7 +902,7 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
     };
     // A damaged line's values cannot be trusted; it is reported as not understood.
     const auto drawn = [](const SpriteEntry &entry) { return !entry.isDamaged(); };
-    const bool crop = detail == SheetDetail::Pixels;
+    const bool crop = detail == SheetDetail::Pixels && !document.format().encoderCrops();
     for (int sprite = 0; sprite < document.rowCount(); ++sprite) {
         const SpriteRow *row = document.row(sprite);
         if (!row || row->kind != SpriteRow::Kind::Real)

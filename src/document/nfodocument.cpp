@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cstring>
 
 namespace nfo {
@@ -291,8 +292,13 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
             *failure = content.failure;
         return false;
     }
-    // Text without a single sprite (a release note named .nfo, say) is no document to edit.
-    if (content.list.rows.isEmpty()) {
+    // Text without a single sprite (a release note named .nfo, say) is no document to edit:
+    // lines that only the encoder would take for sprites, and fail on, do not make one.
+    const auto understood = [](const SpriteRow &row) {
+        return row.kind != SpriteRow::Kind::Real || row.entries.isEmpty() ||
+               row.entries[0].damage < Damage::NoSheet;
+    };
+    if (std::none_of(content.list.rows.cbegin(), content.list.rows.cend(), understood)) {
         if (failure)
             *failure = {ErrorNoSpriteLines, noSpriteLinesText(nfoPath)};
         return false;
