@@ -37,10 +37,10 @@ QByteArray local(const QString &text)
     return localpath::toNative(text);
 }
 
-// A file's name as its bytes, control bytes escaped ("\x00"), so that a line stays a line.
-QByteArray shownName(const QString &file)
+// Text as its bytes, control bytes escaped ("\x00"), so that a line stays a line: names may
+// hold any byte but the slash and NUL.
+QByteArray escaped(const QByteArray &bytes)
 {
-    const QByteArray bytes = local(file);
     QByteArray shown;
     shown.reserve(bytes.size());
     for (const char c : bytes) {
@@ -51,6 +51,11 @@ QByteArray shownName(const QString &file)
             shown += c;
     }
     return shown;
+}
+
+QByteArray shownName(const QString &file)
+{
+    return escaped(local(file));
 }
 
 // Standard output goes before standard error, so that lines never interleave.
@@ -79,7 +84,7 @@ bool openDocument(nfo::NfoDocument &document, const QString &file, FILE *out, FI
     if (document.open(file, QString(), &failure))
         return true;
     printError(out, err,
-               shownName(file) + local(QStringLiteral(": error: %1\n").arg(asMessage(failure.description))));
+               escaped(local(file + QStringLiteral(": error: ") + asMessage(failure.description))) + '\n');
     return false;
 }
 
@@ -141,15 +146,16 @@ int check(const QStringList &files, FILE *out, FILE *err, const CheckOptions &op
                 continue;
             }
             text += name;
-            text += local(problem.sprite >= 0
-                              ? QStringLiteral(":%1: %2: sprite %3: %4\n")
+            text += escaped(local(problem.sprite >= 0
+                              ? QStringLiteral(":%1: %2: sprite %3: %4")
                                     .arg(problem.line)
                                     .arg(checks::severityName(problem.severity))
                                     .arg(problem.sprite)
                                     .arg(message)
-                              : QStringLiteral(":%1: %2: %3\n")
+                              : QStringLiteral(":%1: %2: %3")
                                     .arg(problem.line)
-                                    .arg(checks::severityName(problem.severity), message));
+                                    .arg(checks::severityName(problem.severity), message)));
+            text += '\n';
         }
         written = print(out, text) && written;
     }

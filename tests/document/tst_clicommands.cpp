@@ -112,6 +112,9 @@ private slots:
         QTest::newRow("a file that cannot be read, beside one that can")
             << Faults << QStringList{QStringLiteral("nosuch.nfo"), QStringLiteral("planted.nfo")} << 2
             << FaultReport << QStringLiteral("nosuch.nfo: error: the file was not found\n");
+        QTest::newRow("control bytes in a name are escaped")
+            << QByteArray() << QStringList{QStringLiteral("no\x01such.nfo")} << 2 << QString()
+            << QStringLiteral("no\\x01such.nfo: error: the file was not found\n");
         QTest::newRow("a folder is no file")
             << QByteArray() << QStringList{QStringLiteral(".")} << 2 << QString()
             << QStringLiteral(".: error: ");
