@@ -798,6 +798,11 @@ void checkReadPictures(const QList<Picture> &pictures, const imaging::SheetRead 
                        bool crop = true)
 {
     const bool pixels = !read.sheet.image.isNull();
+    // Most sheets hold no index 255 inside their boxes at all: one look at the whole sheet
+    // spares a look at each picture.
+    const QImage &image = read.sheet.image;
+    const bool anyWhite = pixels && image.format() == QImage::Format_Indexed8 &&
+                          std::memchr(image.constBits(), 255, size_t(image.sizeInBytes()));
     for (const Picture &picture : pictures) {
         if (picture.width <= 0 || picture.height <= 0)
             continue; // reported by the document checks
@@ -819,8 +824,8 @@ void checkReadPictures(const QList<Picture> &pictures, const imaging::SheetRead 
                                       picture.entry, picture.line, fault));
             continue;
         }
-        if (pixels && picture.depth == 8)
-            checkWhite(picture, read.sheet.image, problems);
+        if (anyWhite && picture.depth == 8)
+            checkWhite(picture, image, problems);
         if (!pixels || !crop || picture.noCrop)
             continue;
         const QRect rect(picture.x, picture.y, picture.width, picture.height);
