@@ -30,6 +30,7 @@ enum class Severity : quint8 { Error, Warning, Note };
 // "error", "warning", "note": as compilers write them.
 QString severityName(Severity severity);
 
+// Each kind has a code that stays as it is (see kindCode()): scripts and editors go by it.
 enum class Kind : quint8 {
     Damaged,        // a line not understood
     OutsideSheet,   // a rectangle that leaves its sheet
@@ -37,8 +38,22 @@ enum class Kind : quint8 {
     BadSize,        // a zero or negative width or height
     Numbering,      // written sprite numbers that disagree with their positions
     ZoomSize,       // a picture whose size does not fit its zoom level
-    CropMargins     // transparent margins that crop to content would remove
+    CropMargins,    // transparent margins that crop to content would remove
+    WhitePixels,    // pure white pixels (palette index 255) inside an 8bpp rectangle
+    SheetCase,      // a sheet or include found only by ignoring letter case
+    IncludeMissing, // a "**" include the encoder will not find
+    DepthSheet,     // 8bpp from an RGBA sheet, 32bpp from a palette one
+    WordCase,       // a depth or zoom word the encoder knows only in lower case
+    PseudoData,     // pseudo sprite bytes the encoder cannot read
+    PseudoLength,   // a pseudo sprite's declared length against its bytes
+    Header,         // the header lines the encoder needs, and its Info version
+    OffsetRange,    // an offset or size beyond what the encoder stores
+    OffsetFar,      // offsets that put the whole sprite far off its tile
+    SameZoomSize    // a "|" picture of the sprite's own zoom and depth with another size
 };
+
+// The kind's code: "rect-outside-sheet", "white-pixels", ...
+QString kindCode(Kind kind);
 
 struct Problem {
     Severity severity = Severity::Error;
@@ -78,6 +93,7 @@ struct Picture {
     qint32 width = 0;
     qint32 height = 0;
     bool noCrop = false; // a picture crop to content leaves alone (masks, "nocrop")
+    quint8 depth = 8;    // 32 for a 32bpp picture; masks are 8
 };
 
 // The pictures drawn from one sheet file.
@@ -95,7 +111,8 @@ QList<SheetPictures> sheetPictures(const nfo::NfoDocument &document, const QList
 SheetPictures sheetPicturesOf(const nfo::NfoDocument &document, const QString &file);
 
 enum class SheetDetail : quint8 {
-    Size,   // headers only: bounds checks, no crop notes
+    Size,   // headers only: bounds and depth checks, no white pixels, no crop notes
+    Faults, // 8bpp sheets decoded for white pixels as well; no crop notes
     Pixels  // every sheet decoded: crop notes too
 };
 
@@ -107,8 +124,10 @@ QList<Problem> checkSheets(const QList<SheetPictures> &sheets, SheetDetail detai
 // copy of every picture first: for the command line, where a file may hold millions.
 QList<Problem> checkDocumentSheets(const nfo::NfoDocument &document, SheetDetail detail);
 // Checks the pictures of one sheet against what was read of it: a failed read is one error at
-// the first picture. Crop notes need the pixels (read.sheet).
-QList<Problem> checkPictures(const SheetPictures &pictures, const imaging::SheetRead &read);
+// the first picture. Crop notes (unless crop is false) and white pixels need the pixels
+// (read.sheet).
+QList<Problem> checkPictures(const SheetPictures &pictures, const imaging::SheetRead &read,
+                             bool crop = true);
 // The same against a sheet the window holds already (after an edit of one sprite).
 QList<Problem> checkPictures(const SheetPictures &pictures, const imaging::Sheet &held);
 

@@ -17,8 +17,16 @@ enum Status : int { Clean = 0, HasErrors = 1, Unreadable = 2 };
 bool isCommand(const QStringList &arguments);
 bool isCommand(int argc, char **argv);
 
-// Prints each file's problems, one a line: "PATH:LINE: error: sprite N: text".
-int check(const QStringList &files, FILE *out, FILE *err);
+// 2 as well when the output cannot be written (a full disk, a closed pipe).
+
+struct CheckOptions {
+    bool notes = false; // notes (crop to content, deliberate patterns) are left out unless asked
+    bool json = false;  // one JSON object a line in place of the text
+};
+
+// Prints each file's problems, one a line: "PATH:LINE: error: sprite N: text", or with json
+// {"file", "line", "severity", "sprite", "code", "text"} (see checks::kindCode()).
+int check(const QStringList &files, FILE *out, FILE *err, const CheckOptions &options = {});
 // Prints one tab-separated row per picture of the file: sprite, picture, line, kind, sheet,
 // depth, zoom, x, y, width, height, xrel, yrel.
 int list(const QString &file, FILE *out, FILE *err);

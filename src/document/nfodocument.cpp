@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cstring>
 
 namespace nfo {
@@ -242,6 +243,10 @@ LoadError NfoDocument::adopt(const QString &nfoPath, LineStore &&lines, SpriteLi
     for (SpriteRow &row : m_rows) {
         m_maxEntries = qMax(m_maxEntries, int(row.entries.size()));
         for (SpriteEntry &entry : row.entries) {
+            if (entry.pathLength == 0) {
+                entry.sheet = -1; // a line that names no sheet draws from none
+                continue;
+            }
             const QByteArrayView path = entry.path(m_lines.line(entry.line));
             int sheet = -1;
             if (isVersion32())
@@ -307,8 +312,13 @@ bool NfoDocument::open(const QString &nfoPath, const QString &tempFolder, LoadEr
             *failure = content.failure;
         return false;
     }
-    // Text without a single sprite (a release note named .nfo, say) is no document to edit.
-    if (content.list.rows.isEmpty()) {
+    // Text without a single sprite (a release note named .nfo, say) is no document to edit:
+    // lines that only the encoder would take for sprites, and fail on, do not make one.
+    const auto understood = [](const SpriteRow &row) {
+        return row.kind != SpriteRow::Kind::Real || row.entries.isEmpty() ||
+               row.entries[0].damage < Damage::NoSheet;
+    };
+    if (std::none_of(content.list.rows.cbegin(), content.list.rows.cend(), understood)) {
         if (failure)
             *failure = {ErrorNoSpriteLines, noSpriteLinesText(nfoPath)};
         return false;
@@ -633,6 +643,19 @@ QString NfoDocument::damageDetail(int sprite, int entry) const
         break;
     case Damage::ExtraText:
         why = QStringLiteral("text follows its last value: %1").arg(quoted);
+        break;
+    case Damage::NoSheet:
+        why = word.isEmpty() ? QStringLiteral("the encoder takes it for a real sprite, but it names "
+                                              "no sheet")
+                             : QStringLiteral("the encoder takes %1 for a real sprite, but it names "
+                                              "no .pcx or .png sheet followed by a blank")
+                                   .arg(quoted);
+        break;
+    case Damage::NoPseudoSize:
+        why = QStringLiteral("the size of a pseudo sprite must follow \"*\": %1").arg(quoted);
+        break;
+    case Damage::StrayPicture:
+        why = QStringLiteral("a \"|\" line before any real sprite: %1").arg(quoted);
         break;
     case Damage::None:
         return {};

@@ -95,18 +95,36 @@ qsizetype numberEnd(QByteArrayView line, qsizetype pos)
     return q == digits ? pos : q;
 }
 
-// Text that carries a pseudo sprite's data on: hex bytes, or a quoted string, an escape or
-// a comment after them.
-bool isPseudoData(QByteArrayView line, qsizetype from)
+// Text that carries a pseudo sprite's data on: hex bytes, or a quoted string (from Info
+// version 5), an escape (from version 7) or a comment after them.
+bool isPseudoData(QByteArrayView line, qsizetype from, int infoVersion)
 {
     static constexpr char valid[] = "0123456789ABCDEFabcdef \t\v\r\n";
     for (qsizetype i = from; i < line.size(); ++i) {
         const char c = line[i];
         if (c != '\0' && std::strchr(valid, c))
             continue;
-        return c == '"' || c == '\\' || isCommentAt(line, i);
+        return (c == '"' && infoVersion > 4) || (c == '\\' && infoVersion > 6) ||
+               isCommentAt(line, i);
     }
     return true;
+}
+
+// Whether pseudo data holds a byte yet, as the encoder decides whether the lines after it carry
+// it on: a quote, or a character that is neither blank nor hex nor in a comment. Hex digits
+// count too, the encoder's own test says so.
+bool holdsPseudoData(QByteArrayView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"')
+            return true;
+        if (c == '/' || c == '#' || c == ';')
+            return false; // the rest of the line is a comment
+        if (!isBlank(c))
+            return true;
+    }
+    return false;
 }
 
 // The first ".pcx" or ".png" in any letter case that a blank follows, or -1.
@@ -404,17 +422,41 @@ SpriteList readSprites(const LineStore &lines, const LineProgress &progress)
         const QByteArrayView line = lines.recordText(k);
         const qsizetype pos = skipBlanks(line, 0);
 
+        // A line the encoder takes for a sprite but cannot read keeps its place: a damaged
+        // picture, so that the sprites after it are numbered as the encoder numbers them.
+        const auto damaged = [&](SpriteEntry &entry, Damage damage, qsizetype from) {
+            entry.line = i;
+            entry.inPlace = true;
+            entry.pathStart = qint32(from);
+            entry.prefixEnd = qint32(from);
+            qsizetype end = line.size();
+            while (end > from && isBlank(line[end - 1]))
+                --end;
+            markDamage(&entry, damage, ColDepth, from, end);
+        };
+
         if (line[pos] == '|') {
             pseudoData = false;
             SpriteEntry entry;
             bool isShort = false;
-            if (lastReal >= 0 &&
-                readEntry(line, skipBlanks(line, pos + 1), pos + 1, &entry, &isShort, form)) {
+            const qsizetype from = skipBlanks(line, pos + 1);
+            if (lastReal >= 0) {
+                if (!readEntry(line, from, pos + 1, &entry, &isShort, form))
+                    damaged(entry, Damage::NoSheet, from);
                 entry.line = i;
                 out.rows[lastReal].entries.append(std::move(entry));
                 if (isShort)
                     shortLine(i);
+                continue;
             }
+            // Before any real sprite the encoder cannot place the picture at all.
+            SpriteRow row;
+            row.line = i;
+            row.numberStart = qint32(pos);
+            row.kind = SpriteRow::Kind::Real;
+            damaged(entry, Damage::StrayPicture, pos);
+            row.entries.append(std::move(entry));
+            out.rows.append(std::move(row));
             continue;
         }
 
@@ -428,24 +470,38 @@ SpriteList readSprites(const LineStore &lines, const LineProgress &progress)
         if (after < line.size() && line[after] == '*') {
             const bool include = after + 1 < line.size() && line[after + 1] == '*';
             const qsizetype size = skipBlanks(line, after + 1);
-            if (!include && (size >= line.size() || !isDigit(line[size])))
-                continue;
-            row.kind = include ? SpriteRow::Kind::Include : SpriteRow::Kind::Pseudo;
-            pseudoData = !include;
-            lastReal = -1;
-            ++out.pseudoCount;
+            if (!include && (size >= line.size() || !isDigit(line[size]))) {
+                // No size: the encoder reads no data and fails on an empty pseudo sprite.
+                SpriteEntry entry;
+                damaged(entry, Damage::NoPseudoSize, after);
+                row.kind = SpriteRow::Kind::Real;
+                row.entries.append(std::move(entry));
+                pseudoData = false;
+                lastReal = -1;
+            } else {
+                row.kind = include ? SpriteRow::Kind::Include : SpriteRow::Kind::Pseudo;
+                qsizetype data = size;
+                while (data < line.size() && isDigit(line[data]))
+                    ++data;
+                pseudoData = !include && holdsPseudoData(QByteArrayView(line).sliced(data));
+                lastReal = -1;
+                ++out.pseudoCount;
+            }
         } else {
-            if (pseudoData && isPseudoData(line, after))
+            // A pseudo sprite's size line without bytes takes none from the lines after it.
+            if (pseudoData && isPseudoData(line, after, out.infoVersion))
                 continue;
             SpriteEntry entry;
             bool isShort = false;
             // Without a number, the blanks before the path stay as they were.
             const qsizetype prefixEnd = numEnd > pos ? numEnd : pos;
-            if (!readEntry(line, after, prefixEnd, &entry, &isShort, form))
-                continue;
-            if (isShort)
-                shortLine(i);
-            entry.line = i;
+            if (readEntry(line, after, prefixEnd, &entry, &isShort, form)) {
+                if (isShort)
+                    shortLine(i);
+                entry.line = i;
+            } else {
+                damaged(entry, Damage::NoSheet, after);
+            }
             row.kind = SpriteRow::Kind::Real;
             row.entries.append(std::move(entry));
             pseudoData = false;

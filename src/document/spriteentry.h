@@ -49,7 +49,10 @@ enum class Damage : quint8 {
     BadDepth,      // the word after the sheet is none of 8bpp, 32bpp and mask
     BadZoom,       // the zoom word is none of the encoder's zoom levels
     UnknownFlag,   // a word after the zoom is no flag the encoder knows
-    ExtraText      // text that is no comment follows the last value
+    ExtraText,     // text that is no comment follows the last value
+    NoSheet,       // a line the encoder takes for a real sprite that names no sheet it reads
+    NoPseudoSize,  // a pseudo sprite whose size after "*" is no number
+    StrayPicture   // a "|" line with no real sprite before it
 };
 
 // What few pictures need: the places of their fields when one is too far from the path or too

@@ -175,6 +175,9 @@ public:
     // Whether the numbers the lines are written with are the file's own, so that one differing
     // from its sprite's position is worth a word; a format that writes them itself says no.
     virtual bool ownsNumbers() const { return true; }
+    // Whether the encoder crops every picture itself (an NML project that asks nmlc to), so
+    // that notes about transparent margins would tell of nothing left to do.
+    virtual bool encoderCrops() const { return false; }
     // The `--list` output: one tab-separated row per picture and per sprite without one.
     virtual QByteArray listing() const;
     // How the file becomes a GRF.

@@ -67,8 +67,10 @@ SheetRead readSheetSize(const QString &file)
             return read;
         }
         read.size = size;
+        read.stored = reader.imageFormat();
         return read;
     }
+    read.stored = QImage::Format_Indexed8;
     cPCXread pcx;
     if (!pcx.ReadPCXHeader(file)) {
         read.error = lowerFirst(pcx.errorString());
@@ -91,7 +93,12 @@ SheetRead readSheetOnce(const QString &file)
             read.error = why.isEmpty() ? QStringLiteral("the picture could not be read") : lowerFirst(why);
             return read;
         }
+        // The sheet as read may have been converted: its header says how it is stored.
+        QFile device;
+        localpath::openForReading(device, file);
+        read.stored = QImageReader(&device, "png").imageFormat();
     } else {
+        read.stored = QImage::Format_Indexed8;
         cPCXread pcx;
         if (!pcx.LoadPCXFile(file)) {
             read.error = lowerFirst(pcx.errorString());

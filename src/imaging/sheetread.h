@@ -18,6 +18,9 @@ struct SheetRead {
     Sheet sheet;     // a null image unless the pixels were asked for
     QString error;   // why it could not be read
     bool missing = false; // no file by that name
+    // As the file stores its pixels: Indexed8 for a palette sheet (every PCX sheet), an
+    // alpha format for an RGBA PNG, another one for a PNG without alpha.
+    QImage::Format stored = QImage::Format_Invalid;
 
     bool ok() const { return size.isValid(); }
 };

@@ -167,10 +167,10 @@ QList<Problem> SessionChecks::checkBeforeEncoding()
     m_lineProblems = checks::checkDocument(document);
     const QList<SheetPictures> sheets = checks::sheetPictures(document);
     const QList<Problem> found = checks::checkSheets(sheets, checks::SheetDetail::Size);
-    // Crop notes need the pixels; the ones found before stay.
+    // Crop notes and white pixels need the pixels; the ones found before stay.
     QList<Problem> notes;
     for (const Problem &problem : std::as_const(m_sheetProblems))
-        if (problem.kind == checks::Kind::CropMargins)
+        if (problem.kind == checks::Kind::CropMargins || problem.kind == checks::Kind::WhitePixels)
             notes.append(problem);
     m_sheetProblems = found + notes;
     rebuild();

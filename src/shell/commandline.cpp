@@ -53,8 +53,18 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     parser.addOption(QCommandLineOption(
         QStringLiteral("check"),
         QStringLiteral("Checks each FILE without a window and prints one problem a line, as "
-                       "PATH:LINE: error|warning|note: sprite N: text. Exit status 1 when there is "
-                       "an error, 2 when a FILE cannot be read, else 0.")));
+                       "PATH:LINE: error|warning: sprite N: text. Exit status 1 when there is "
+                       "an error, 2 when a FILE cannot be read or the output cannot be written, "
+                       "else 0.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("notes"),
+        QStringLiteral("With --check: prints the notes too (crop to content, deliberate "
+                       "patterns).")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("format"),
+        QStringLiteral("With --check: text (the default) or json, one object a line with file, "
+                       "line, severity, sprite, code and text."),
+        QStringLiteral("FORMAT")));
     parser.addOption(QCommandLineOption(
         QStringLiteral("list"),
         QStringLiteral("Prints one tab-separated row per picture of FILE without a window: sprite, "

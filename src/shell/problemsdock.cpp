@@ -8,7 +8,9 @@
 #include "viewer/entrymenu.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -36,11 +38,22 @@ ProblemsDock::ProblemsDock(EditSession &session, QWidget *parent)
     layout->setContentsMargins(4, 4, 4, 4);
     lblCounts = new QLabel(body);
     lblCounts->setObjectName(QStringLiteral("lblProblemCounts"));
+    auto *filter = new QHBoxLayout;
+    filter->addWidget(lblCounts);
+    filter->addStretch(1);
+    static constexpr const char *names[] = {"chkShowErrors", "chkShowWarnings", "chkShowNotes"};
+    for (int i = 0; i < 3; ++i) {
+        chkSeverity[i] = new QCheckBox(body);
+        chkSeverity[i]->setObjectName(QLatin1String(names[i]));
+        chkSeverity[i]->setChecked(i != int(checks::Severity::Note));
+        filter->addWidget(chkSeverity[i]);
+        connect(chkSeverity[i], &QCheckBox::toggled, this, &ProblemsDock::refill);
+    }
     lstProblems = new QListWidget(body);
     lstProblems->setObjectName(QStringLiteral("lstProblems"));
     lstProblems->setToolTip(QStringLiteral("Click a problem to show its sprite"));
     lstProblems->setUniformItemSizes(true);
-    layout->addWidget(lblCounts);
+    layout->addLayout(filter);
     layout->addWidget(lstProblems, 1);
     setWidget(body);
 
@@ -113,6 +126,10 @@ void ProblemsDock::refill()
     if (checks.isCheckingSheets())
         counts += QStringLiteral(" (checking the sheets...)");
     lblCounts->setText(document.isOpen() ? counts : QString());
+    const SessionChecks::Counts each = checks.counts();
+    chkSeverity[0]->setText(QStringLiteral("Errors (%1)").arg(each.errors));
+    chkSeverity[1]->setText(QStringLiteral("Warnings (%1)").arg(each.warnings));
+    chkSeverity[2]->setText(QStringLiteral("Notes (%1)").arg(each.notes));
 
     const QIcon icons[] = {style()->standardIcon(QStyle::SP_MessageBoxCritical),
                            style()->standardIcon(QStyle::SP_MessageBoxWarning),
@@ -122,8 +139,11 @@ void ProblemsDock::refill()
     lstProblems->setUpdatesEnabled(false);
     lstProblems->clear();
     for (const checks::Problem &problem : checks.problems()) {
-        QString where = QStringLiteral("Sprite %1").arg(problem.sprite);
-        if (named && problem.kind != checks::Kind::Numbering)
+        if (!chkSeverity[int(problem.severity)]->isChecked())
+            continue;
+        QString where = problem.sprite < 0 ? QStringLiteral("Header")
+                                           : QStringLiteral("Sprite %1").arg(problem.sprite);
+        if (named && problem.sprite >= 0 && problem.kind != checks::Kind::Numbering)
             where += QStringLiteral(" (%1)").arg(document.entryName(problem.sprite, problem.entry));
         auto *item = new QListWidgetItem(
             QStringLiteral("%1, line %2: %3").arg(where).arg(problem.line).arg(problem.text),

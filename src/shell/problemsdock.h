@@ -4,6 +4,7 @@
 
 class EditSession;
 class EntryMenu;
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -12,8 +13,9 @@ class QMenu;
 class QScrollBar;
 
 // The "Problems" panel: what the checks found in the open file, with counts by severity, kept
-// up to date as the user edits; a click shows that sprite and picture. It also asks before an
-// encoder run that would fail or write wrong sprites.
+// up to date as the user edits; a click shows that sprite and picture. A filter by severity
+// starts on errors and warnings (notes are suggestions). It also asks before an encoder run
+// that would fail or write wrong sprites.
 class ProblemsDock : public QDockWidget
 {
     Q_OBJECT
@@ -46,6 +48,8 @@ private:
 
     EditSession &m_session;
     QLabel *lblCounts;
+    // Errors, warnings and notes shown or not, each with its count.
+    QCheckBox *chkSeverity[3];
     QListWidget *lstProblems;
     bool m_tabbed = false;
 };

@@ -4,6 +4,8 @@
 #include "testfiles.h"
 #include "testmain.h"
 
+#include "document/clicommands.h"
+
 #include <QDirIterator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -21,7 +23,7 @@ ProgramRun runProgram(const QString &folder, const QStringList &arguments, const
     return programrun::runProgram(QStringLiteral(PIXTREL_PROGRAM), folder, arguments, home);
 }
 
-// Lines 6 to 13 of planted.nfo, after its clean lines: one fault or more on each.
+// Lines 7 to 14 of planted.nfo, after its clean lines: one fault or more on each.
 const QByteArray Faults = "    2 sheet.png 8bpp 0 40 16 12 0 0 normal\n"
                           "    3 sheet.png 8bpp 50 0 16 12 0 0 normal\n"
                           "    4 gone.png 8bpp 0 0 16 12 0 0 normal\n"
@@ -32,16 +34,14 @@ const QByteArray Faults = "    2 sheet.png 8bpp 0 40 16 12 0 0 normal\n"
                           "    8 sheet.png 8bpp 0 0 0 12 0 0 normal\n";
 
 const QString FaultReport = QStringLiteral(
-    "planted.nfo:6: error: sprite 2: rectangle 0,40 16x12 leaves the sheet 64x48 by 4 px at the bottom\n"
-    "planted.nfo:7: error: sprite 3: rectangle 50,0 16x12 leaves the sheet 64x48 by 2 px at the right\n"
-    "planted.nfo:8: error: sprite 4: sheet gone.png is missing\n"
-    "planted.nfo:10: warning: sprite 5: zi2 8bpp picture 20x24 does not fit its zoom level: about "
+    "planted.nfo:7: error: sprite 2: rectangle 0,40 16x12 leaves the sheet 64x48 by 4 px at the bottom\n"
+    "planted.nfo:8: error: sprite 3: rectangle 50,0 16x12 leaves the sheet 64x48 by 2 px at the right\n"
+    "planted.nfo:9: error: sprite 4: sheet gone.png is missing\n"
+    "planted.nfo:11: warning: sprite 5: zi2 8bpp picture 20x24 does not fit its zoom level: about "
     "32x24 expected from the normal picture's 16x12\n"
-    "planted.nfo:11: warning: sprite 6: written number 7 is 1 more than its position (sprite 6)\n"
-    "planted.nfo:11: note: sprite 6: transparent margins of 2 px at the left, 2 px at the top, "
-    "2 px at the right and 2 px at the bottom: crop to content would make it 12x8\n"
-    "planted.nfo:12: error: sprite 7: line not understood: its YPOS value \"1O\" is not a whole number\n"
-    "planted.nfo:13: error: sprite 8: size 0x12: width must be at least 1\n");
+    "planted.nfo:12: warning: sprite 6: written number 7 is 1 more than its position (sprite 6)\n"
+    "planted.nfo:13: error: sprite 7: line not understood: its YPOS value \"1O\" is not a whole number\n"
+    "planted.nfo:14: error: sprite 8: size 0x12: width must be at least 1\n");
 
 // Every file below folder with its size and time, to show that nothing was added or touched.
 QStringList snapshot(const QString &folder)
@@ -79,28 +79,49 @@ private slots:
         QTest::newRow("clean file") << QByteArray() << planted << 0 << QString() << QString();
         QTest::newRow("planted faults") << Faults << planted << 1 << FaultReport << QString();
         QTest::newRow("warnings and notes alone do not fail")
-            << QByteArray("    3 sheet.png 8bpp 0 24 16 12 0 0 normal\n") << planted << 0
+            << QByteArray("    3 sheet.png 8bpp 0 24 16 12 0 0 normal\n")
+            << QStringList{QStringLiteral("--notes"), QStringLiteral("planted.nfo")} << 0
             << QStringLiteral(
-                   "planted.nfo:6: warning: sprite 2: written number 3 is 1 more than its position "
+                   "planted.nfo:7: warning: sprite 2: written number 3 is 1 more than its position "
                    "(sprite 2)\n"
-                   "planted.nfo:6: note: sprite 2: transparent margins of 2 px at the left, 2 px "
+                   "planted.nfo:7: note: sprite 2: transparent margins of 2 px at the left, 2 px "
                    "at the top, 2 px at the right and 2 px at the bottom: crop to content would "
                    "make it 12x8\n")
             << QString();
+        QTest::newRow("notes only when asked")
+            << QByteArray("    2 sheet.png 8bpp 0 24 16 12 0 0 normal\n") << planted << 0 << QString()
+            << QString();
+        QTest::newRow("json: one object a line, with its code")
+            << QByteArray("    2 sheet.png 8bpp 0 40 16 12 0 0 normal\n    3 sheet.png 8bpp 0 24 16 12 0 0 normal\n")
+            << QStringList{QStringLiteral("--format=json"), QStringLiteral("--notes"), QStringLiteral("planted.nfo")} << 1
+            << QStringLiteral(
+                   "{\"code\":\"rect-outside-sheet\",\"file\":\"planted.nfo\",\"line\":7,\"severity\":"
+                   "\"error\",\"sprite\":2,\"text\":\"rectangle 0,40 16x12 leaves the sheet 64x48 by 4 "
+                   "px at the bottom\"}\n"
+                   "{\"code\":\"crop-margins\",\"file\":\"planted.nfo\",\"line\":8,\"severity\":\"note\","
+                   "\"sprite\":3,\"text\":\"transparent margins of 2 px at the left, 2 px at the top, 2 "
+                   "px at the right and 2 px at the bottom: crop to content would make it 12x8\"}\n")
+            << QString();
+        QTest::newRow("an unknown format")
+            << QByteArray() << QStringList{QStringLiteral("--format=xml"), QStringLiteral("planted.nfo")} << 2
+            << QString() << QStringLiteral("pixtrel: --format takes text or json, not 'xml'.");
         QTest::newRow("a missing sheet is an error")
             << QByteArray("    2 sprites/gone.png 8bpp 0 0 16 12 0 0 normal\n") << planted << 1
-            << QStringLiteral("planted.nfo:6: error: sprite 2: sheet sprites/gone.png is missing\n")
+            << QStringLiteral("planted.nfo:7: error: sprite 2: sheet sprites/gone.png is missing\n")
             << QString();
         QTest::newRow("a file that cannot be read, beside one that can")
             << Faults << QStringList{QStringLiteral("nosuch.nfo"), QStringLiteral("planted.nfo")} << 2
             << FaultReport << QStringLiteral("nosuch.nfo: error: the file was not found\n");
+        QTest::newRow("control bytes in a name are escaped")
+            << QByteArray() << QStringList{QStringLiteral("no\x01such.nfo")} << 2 << QString()
+            << QStringLiteral("no\\x01such.nfo: error: the file was not found\n");
         QTest::newRow("a folder is no file")
             << QByteArray() << QStringList{QStringLiteral(".")} << 2 << QString()
             << QStringLiteral(".: error: ");
         QTest::newRow("each file's problems under its own name")
             << Faults.left(Faults.indexOf('\n') + 1)
             << QStringList{QStringLiteral("planted.nfo"), QStringLiteral("planted.nfo")} << 1
-            << QStringLiteral("planted.nfo:6: error: sprite 2: rectangle 0,40 16x12 leaves the sheet "
+            << QStringLiteral("planted.nfo:7: error: sprite 2: rectangle 0,40 16x12 leaves the sheet "
                               "64x48 by 4 px at the bottom\n")
                    .repeated(2)
             << QString();
@@ -186,11 +207,11 @@ private slots:
             << none;
         QTest::newRow("numbers by position, an include, a path with a backslash")
             << QStringLiteral("planted.nfo") << QStringList{} << 0
-            << QStringLiteral("0\t0\t3\tpseudo\t-\t-\t-\t-\t-\t-\t-\t-\t-\n"
-                              "1\t0\t4\treal\tsheet.png\t8bpp\tnormal\t0\t0\t16\t12\t-8\t-6\n"
-                              "1\t1\t5\treal\tsheet.png\t8bpp\tzi2\t16\t0\t32\t24\t-16\t-12\n"
-                              "2\t0\t6\tinclude\tsounds/horn.wav\t-\t-\t-\t-\t-\t-\t-\t-\n"
-                              "3\t0\t8\treal\tsub\\sheet.png\t32bpp\tzo2\t1\t2\t3\t4\t5\t6\n")
+            << QStringLiteral("0\t0\t4\tpseudo\t-\t-\t-\t-\t-\t-\t-\t-\t-\n"
+                              "1\t0\t5\treal\tsheet.png\t8bpp\tnormal\t0\t0\t16\t12\t-8\t-6\n"
+                              "1\t1\t6\treal\tsheet.png\t8bpp\tzi2\t16\t0\t32\t24\t-16\t-12\n"
+                              "2\t0\t7\tinclude\tsounds/horn.wav\t-\t-\t-\t-\t-\t-\t-\t-\n"
+                              "3\t0\t9\treal\tsub\\sheet.png\t32bpp\tzo2\t1\t2\t3\t4\t5\t6\n")
             << none;
         QTest::newRow("a file that cannot be read")
             << QStringLiteral("nosuch.nfo") << QStringList{} << 2 << none
@@ -219,6 +240,28 @@ private slots:
         QCOMPARE(run.out, out);
         QCOMPARE(run.err, err);
         QCOMPARE(run.status, status);
+    }
+
+    // Output that cannot be written is no clean answer: a script must not take it for one.
+    void unwritableOutput_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("a note alone") << QByteArray("    2 sheet.png 8bpp 0 24 16 12 0 0 normal\n");
+        QTest::newRow("file with errors") << QByteArray("    2 sheet.png 8bpp 0 40 16 12 0 0 normal\n");
+    }
+    void unwritableOutput()
+    {
+        QFETCH(QByteArray, lines);
+        QTemporaryDir dir;
+        const QString nfo = planted::writeProject(dir.path(), 32, lines);
+        FILE *full = std::fopen("/dev/full", "w");
+        if (!full)
+            QSKIP("no /dev/full here");
+        FILE *err = std::tmpfile();
+        const int status = cli::check({nfo}, full, err, {true, false});
+        std::fclose(full);
+        std::fclose(err);
+        QCOMPARE(status, int(cli::Unreadable));
     }
 
     // Both commands leave every folder as they found it: no preview, no settings, no cache.

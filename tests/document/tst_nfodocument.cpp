@@ -113,8 +113,11 @@ private slots:
                            QStringLiteral("0|    [pseudo sprite]||||||||"),
                            QStringLiteral("0|    [pseudo sprite]||||||||")}
             << 2 << 3 << QStringList{} << 0;
-        QTest::newRow("a star without a size is no sprite")
-            << QStringLiteral("earlier_star.nfo") << QStringList{} << -1 << 0 << QStringList{} << 0;
+        // Lines the encoder takes for sprites and cannot read keep their number, damaged and
+        // drawn from no sheet.
+        QTest::newRow("a star without a size is a damaged sprite")
+            << QStringLiteral("earlier_star.nfo") << QStringList{QStringLiteral("0|||||||||-1")} << 0
+            << 0 << QStringList{} << 0;
         QTest::newRow("sheets A A B A")
             << QStringLiteral("sheets_a_a_b_a.nfo")
             << QStringList{QStringLiteral("0|a.pcx|0|0|01|1|1|0|0|0"),
@@ -151,10 +154,12 @@ private slots:
             << QStringList{QStringLiteral("a.pcx")} << 0;
         QTest::newRow("NUL and high bytes")
             << QStringLiteral("nul_and_high_bytes.nfo")
-            << QStringList{QStringLiteral("0|\u00e9t\u00e9.pcx|1|2|01|3|4|5|6|0")} << 0 << 0
-            << QStringList{QString::fromLocal8Bit("\xe9t\xe9.pcx")} << 0;
-        QTest::newRow("a bare extension names no sheet")
-            << QStringLiteral("pcx_at_start.nfo") << QStringList{} << -1 << 0 << QStringList{} << 0;
+            << QStringList{QStringLiteral("0|||||||||-1"),
+                           QStringLiteral("0|\u00e9t\u00e9.pcx|1|2|01|3|4|5|6|0")}
+            << 1 << 0 << QStringList{QString::fromLocal8Bit("\xe9t\xe9.pcx")} << 0;
+        QTest::newRow("a bare extension names no sheet: a damaged sprite")
+            << QStringLiteral("pcx_at_start.nfo") << QStringList{QStringLiteral("0|||||||||-1")} << 0
+            << 0 << QStringList{} << 0;
         QStringList thirtyFour;
         for (int i = 0; i < 34; ++i)
             thirtyFour.append(i % 7 == 0 ? QStringLiteral("%1|    [pseudo sprite]||||||||").arg(i)

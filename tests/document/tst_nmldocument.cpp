@@ -430,7 +430,7 @@ private slots:
         QCOMPARE(rows[4], QStringLiteral("4\t0\t17\tempty\t-\t-\t-\t-\t-\t-\t-\t-\t-"));
         QCOMPARE(rows[5].section(u'\t', 0, 3), QStringLiteral("5\t0\t21\trecolour"));
 
-        const ProgramRun check = runProgram(m_dir.path(), {QStringLiteral("--check"), QStringLiteral("nested_ternary.nml")});
+        const ProgramRun check = runProgram(m_dir.path(), {QStringLiteral("--check"), QStringLiteral("--notes"), QStringLiteral("nested_ternary.nml")});
         QCOMPARE(check.status, 0);
         QVERIFY2(check.out.startsWith(QStringLiteral(
                      "nested_ternary.nml:21: note: sprite 1: transparent margins of 4 px at the right")),

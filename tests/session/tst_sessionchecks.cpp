@@ -88,7 +88,7 @@ private slots:
         const QList<Problem> outside = ofKind(checks, Kind::OutsideSheet);
         QCOMPARE(outside.size(), 1);
         QCOMPARE(outside.first().sprite, 2);
-        QCOMPARE(outside.first().line, 6);
+        QCOMPARE(outside.first().line, 7);
         QCOMPARE(outside.first().outside, QMargins(0, 0, 0, 4));
         QCOMPARE(checks.worstOf(2), std::optional(Severity::Error));
         QCOMPARE(checks.worstOf(3), std::nullopt);

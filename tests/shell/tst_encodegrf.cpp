@@ -192,8 +192,10 @@ private slots:
     {
         QVERIFY(writeSheet(path(QStringLiteral("sprites/a.pcx"))));
         QVERIFY(writeSheet(path(QStringLiteral("sprites/b.pcx"))));
+        // The header the encoder wants, so that no check stands before the folders' message.
         QVERIFY(writeFile(path(QStringLiteral("sprites/two.nfo")),
-                          realLine(0, "sprites/a.pcx", "66 8 01 18 64 -31 -9") +
+                          "// two sheets\n// (Info version 6)\n// Format\n" +
+                              realLine(0, "sprites/a.pcx", "66 8 01 18 64 -31 -9") +
                               realLine(1, "b.pcx", "66 8 01 18 64 -31 -9")));
         makeWindow().openPath(path(QStringLiteral("sprites/two.nfo")));
         QVERIFY(window->document().isOpen());

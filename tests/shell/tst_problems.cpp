@@ -10,6 +10,7 @@
 #include "viewer/spriteviewer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -119,7 +120,20 @@ private slots:
         QCOMPARE(found.warnings, 1);
         QCOMPARE(counts(), SessionChecks::countsText(found));
         QVERIFY2(counts().startsWith(QStringLiteral("3 errors, 1 warning")), qPrintable(counts()));
+        // Notes are suggestions: the filter starts on errors and warnings and shows each
+        // severity with its count.
+        auto *notes = child<QCheckBox>("chkShowNotes");
+        QVERIFY(!notes->isChecked());
+        QCOMPARE(notes->text(), QStringLiteral("Notes (%1)").arg(found.notes));
+        QCOMPARE(problems()->count(), checks().problems().size() - found.notes);
+        notes->click();
         QCOMPARE(problems()->count(), checks().problems().size());
+        auto *errors = child<QCheckBox>("chkShowErrors");
+        QCOMPARE(errors->text(), QStringLiteral("Errors (3)"));
+        errors->click();
+        QCOMPARE(problems()->count(), checks().problems().size() - found.errors);
+        errors->click();
+        notes->click();
         QVERIFY(itemWith(problems(),
                          QStringLiteral("Sprite 4 (normal 8bpp), line 14: rectangle 178,40 16x12 "
                                         "leaves the sheet 208x48 by 4 px at the bottom")));
@@ -131,9 +145,14 @@ private slots:
         QCOMPARE(window->document().entryValue(4, 0, nfo::ColYPos), 37);
         QTRY_VERIFY(itemWith(problems(), QStringLiteral("by 1 px at the bottom")));
         QTest::mouseClick(child<QToolButton>("cmdPos_2"), Qt::LeftButton);
-        QTRY_VERIFY2(counts().startsWith(QStringLiteral("2 errors, 1 warning")),
+        // On the sheet now, but over the white around the encoder's boxes: a warning.
+        QTRY_VERIFY2(counts().startsWith(QStringLiteral("2 errors, 2 warnings")),
                      qPrintable(counts()));
-        QVERIFY(!itemWith(problems(), QStringLiteral("Sprite 4 (")));
+        QVERIFY(!itemWith(problems(), QStringLiteral("by 4 px at the bottom")));
+        QListWidgetItem *white = itemWith(problems(), QStringLiteral("Sprite 4 ("));
+        QVERIFY(white);
+        QVERIFY2(white->text().contains(QStringLiteral("white pixels (palette index 255)")),
+                 qPrintable(white->text()));
     }
 
     // A click shows the sprite and the very picture the problem is on, zoom level and all.
@@ -239,8 +258,10 @@ private slots:
         QCOMPARE(model->data(model->index(4, 0), Qt::DecorationRole).typeId(), QMetaType::QColor);
         QVERIFY(!model->data(model->index(2, 1), Qt::BackgroundRole).isValid());
 
+        // On the sheet, over the white around the encoder's boxes: the error gives way to a
+        // warning.
         window->document().editEntryValue(4, 0, nfo::ColYPos, 36);
-        QTRY_VERIFY(!mark(4).isValid());
+        QTRY_COMPARE(mark(4), QVariant(int(checks::Severity::Warning)));
         window->document().editEntryValue(1, 1, nfo::ColXSize, 32);
         QTRY_VERIFY(!mark(1).isValid() || mark(1) == QVariant(int(checks::Severity::Note)));
     }
