@@ -50,6 +50,8 @@ public:
     bool ownsNumbers() const override { return false; }
     QByteArray listing() const override;
     FormatBuild build() const override;
+    // nmlc takes the images' own palette (this program never passes it -p).
+    std::optional<imaging::GamePalette> declaredPalette() const override { return std::nullopt; }
 
     // Puts the source (and, for a set of files, every file) back as the state was, as an undo
     // step does; primary is the sprite the step edited (-1: every changed sprite is announced).

@@ -255,4 +255,9 @@ FormatBuild SpriteFormat::build() const
     return build;
 }
 
+std::optional<imaging::GamePalette> SpriteFormat::declaredPalette() const
+{
+    return imaging::GamePalette::Dos;
+}
+
 } // namespace nfo
