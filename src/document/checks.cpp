@@ -2,6 +2,7 @@
 
 #include "nfodocument.h"
 #include "numbers.h"
+#include "palettechecks.h"
 #include "spriteformat.h"
 
 #include "imaging/sheetread.h"
@@ -468,6 +469,7 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
     }
 
     QList<Problem> problems;
+    PaletteChecks palettes(document);
     // The pictures of a sheet are made and checked a slice at a time.
     constexpr qsizetype Slice = 4096;
     for (Group &group : groups) {
@@ -477,6 +479,8 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
                                             ? imaging::readSheetOnce(group.file)
                                             : imaging::readSheetSize(group.file);
         const imaging::ClearPixels clear(read.sheet);
+        if (read.ok())
+            palettes.checkSheet(group.file, group.listed, read.sheet, group.sprites, problems);
         QList<Picture> slice;
         const auto flush = [&] {
             checkReadPictures(slice, read, clear, problems);
@@ -505,6 +509,7 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
             flush();
         std::vector<qint32>().swap(group.sprites);
     }
+    palettes.finish(problems);
     sortProblems(problems);
     return problems;
 }

@@ -37,7 +37,8 @@ enum class Kind : quint8 {
     BadSize,        // a zero or negative width or height
     Numbering,      // written sprite numbers that disagree with their positions
     ZoomSize,       // a picture whose size does not fit its zoom level
-    CropMargins     // transparent margins that crop to content would remove
+    CropMargins,    // transparent margins that crop to content would remove
+    Palette         // an 8-bit sheet's palette the game or nmlc does not take as it is
 };
 
 struct Problem {
