@@ -278,7 +278,8 @@ void addPictures(const NfoDocument &document, int sprite, QList<SheetPictures> &
         if (group < 0) {
             group = int(groups.size());
             groupOf.insert(file, group);
-            groups.append({file, QString::fromLocal8Bit(entry.path(document.lineView(entry.line))), {}});
+            groups.append({file, QString::fromLocal8Bit(entry.path(document.lineView(entry.line))), {},
+                           document.format().declaredPalette()});
         }
         groups[group].pictures.append(picture);
     }
@@ -410,6 +411,7 @@ QList<Problem> checkPictures(const SheetPictures &sheet, const imaging::SheetRea
         return problems;
     }
     checkReadPictures(sheet.pictures, read, imaging::ClearPixels(read.sheet), problems);
+    PaletteChecks(sheet.palette).checkSheet(sheet.listed, read.sheet, sheet.pictures, problems);
     return problems;
 }
 
@@ -469,7 +471,7 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
     }
 
     QList<Problem> problems;
-    PaletteChecks palettes(document);
+    PaletteChecks palettes(document.format().declaredPalette());
     // The pictures of a sheet are made and checked a slice at a time.
     constexpr qsizetype Slice = 4096;
     for (Group &group : groups) {
@@ -480,7 +482,8 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
                                             : imaging::readSheetSize(group.file);
         const imaging::ClearPixels clear(read.sheet);
         if (read.ok())
-            palettes.checkSheet(group.file, group.listed, read.sheet, group.sprites, problems);
+            palettes.checkSheet(document, group.file, group.listed, read.sheet, group.sprites,
+                                problems);
         QList<Picture> slice;
         const auto flush = [&] {
             checkReadPictures(slice, read, clear, problems);
@@ -528,6 +531,7 @@ QList<Problem> checkSheets(const QList<SheetPictures> &sheets, SheetDetail detai
                            const std::atomic_bool *stop)
 {
     QList<Problem> problems;
+    PaletteChecks palettes(sheets.isEmpty() ? std::nullopt : sheets.first().palette);
     for (const SheetPictures &sheet : sheets) {
         if (stop && stop->load())
             break;
@@ -538,9 +542,12 @@ QList<Problem> checkSheets(const QList<SheetPictures> &sheets, SheetDetail detai
             std::any_of(sheet.pictures.begin(), sheet.pictures.end(),
                         [](const Picture &picture) { return !picture.noCrop; });
         // Read, checked and let go before the next sheet is read.
-        problems += checkPictures(sheet, wantPixels ? imaging::readSheetOnce(sheet.file)
-                                                    : imaging::readSheetSize(sheet.file));
+        const imaging::SheetRead read = wantPixels ? imaging::readSheetOnce(sheet.file)
+                                                   : imaging::readSheetSize(sheet.file);
+        problems += checkPictures(sheet, read);
+        palettes.remember(sheet.listed, read.sheet, sheet.pictures.first());
     }
+    palettes.finish(problems);
     sortProblems(problems);
     return problems;
 }

@@ -5,7 +5,10 @@
 #include <QSize>
 #include <QString>
 
+#include "imaging/gamepalette.h"
+
 #include <atomic>
+#include <optional>
 
 namespace imaging {
 struct Sheet;
@@ -86,6 +89,9 @@ struct SheetPictures {
     QString file;    // as opened
     QString listed;  // as the lines write it, for messages
     QList<Picture> pictures;
+    // The palette the game draws them in; none when the images decide (see
+    // SpriteFormat::declaredPalette).
+    std::optional<imaging::GamePalette> palette = imaging::GamePalette::Dos;
 };
 
 // The real sprites' pictures grouped by the file they are drawn from, each file once, in the

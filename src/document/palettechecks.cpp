@@ -26,44 +26,60 @@ bool isToyland(imaging::GamePalette palette)
 
 } // namespace
 
-PaletteChecks::PaletteChecks(const nfo::NfoDocument &document)
-    : m_document(document), m_declared(document.format().declaredPalette())
+PaletteChecks::PaletteChecks(std::optional<imaging::GamePalette> declared)
+    : m_declared(declared)
 {
 }
 
-void PaletteChecks::checkSheet(const QString &file, const QString &listed,
-                               const imaging::Sheet &sheet, const std::vector<qint32> &sprites,
-                               QList<Problem> &problems)
+void PaletteChecks::checkSheet(const nfo::NfoDocument &document, const QString &file,
+                               const QString &listed, const imaging::Sheet &sheet,
+                               const std::vector<qint32> &sprites, QList<Problem> &problems)
+{
+    if (sheet.image.format() != QImage::Format_Indexed8)
+        return;
+    QList<Picture> pictures;
+    for (qint32 sprite : sprites) {
+        const nfo::SpriteRow *row = document.row(sprite);
+        if (!row)
+            continue;
+        for (int i = 0; i < row->entries.size(); ++i) {
+            const nfo::SpriteEntry &entry = row->entries[i];
+            if (entry.isDamaged() || document.pcxPaths().value(entry.sheet) != file)
+                continue;
+            const auto value = [&](int column) { return document.entryValue(sprite, i, column); };
+            Picture picture;
+            picture.sprite = sprite;
+            picture.entry = i;
+            picture.line = document.sourceLine(sprite, i);
+            picture.x = value(nfo::ColXPos);
+            picture.y = value(nfo::ColYPos);
+            picture.width = value(nfo::ColXSize);
+            picture.height = value(nfo::ColYSize);
+            pictures.append(picture);
+        }
+    }
+    checkSheet(listed, sheet, pictures, problems);
+}
+
+void PaletteChecks::checkSheet(const QString &listed, const imaging::Sheet &sheet,
+                               const QList<Picture> &pictures, QList<Problem> &problems)
 {
     const QImage &image = sheet.image;
-    if (image.format() != QImage::Format_Indexed8 || sprites.empty())
+    if (image.format() != QImage::Format_Indexed8 || pictures.isEmpty())
         return;
-    // The pictures drawn from this sheet, in file order.
     struct Drawn {
         Problem at;
         QRect rect;
     };
     QList<Drawn> drawn;
-    for (qint32 sprite : sprites) {
-        const nfo::SpriteRow *row = m_document.row(sprite);
-        if (!row)
-            continue;
-        for (int i = 0; i < row->entries.size(); ++i) {
-            const nfo::SpriteEntry &entry = row->entries[i];
-            if (entry.isDamaged() || m_document.pcxPaths().value(entry.sheet) != file)
-                continue;
-            Problem at;
-            at.sprite = sprite;
-            at.entry = i;
-            at.line = m_document.sourceLine(sprite, i);
-            const auto value = [&](int column) { return m_document.entryValue(sprite, i, column); };
-            drawn.append({at, QRect(value(nfo::ColXPos), value(nfo::ColYPos),
-                                    value(nfo::ColXSize), value(nfo::ColYSize))
-                                  .intersected(image.rect())});
-        }
+    for (const Picture &picture : pictures) {
+        Problem at;
+        at.sprite = picture.sprite;
+        at.entry = picture.entry;
+        at.line = picture.line;
+        drawn.append({at, QRect(picture.x, picture.y, picture.width, picture.height)
+                              .intersected(image.rect())});
     }
-    if (drawn.isEmpty())
-        return;
 
     const QList<QRgb> colours = image.colorTable();
     if (!m_declared) {
@@ -78,7 +94,7 @@ void PaletteChecks::checkSheet(const QString &file, const QString &listed,
                                .arg(listed);
             problems.append(problem);
         } else {
-            m_known.append({listed, problem, *known});
+            remember(listed, sheet, pictures.first());
         }
         return;
     }
@@ -124,6 +140,24 @@ void PaletteChecks::checkSheet(const QString &file, const QString &listed,
                        .arg(count == 1 ? QStringLiteral("index") : QStringLiteral("indices"),
                             rangeText(first, last));
     problems.append(problem);
+}
+
+void PaletteChecks::remember(const QString &listed, const imaging::Sheet &sheet,
+                             const Picture &first)
+{
+    if (m_declared || sheet.image.format() != QImage::Format_Indexed8)
+        return;
+    const std::optional<imaging::GamePalette> known =
+        imaging::knownPalette(sheet.image.colorTable());
+    if (!known)
+        return;
+    Problem at;
+    at.severity = Severity::Error;
+    at.kind = Kind::Palette;
+    at.sprite = first.sprite;
+    at.entry = first.entry;
+    at.line = first.line;
+    m_known.append({listed, at, *known});
 }
 
 void PaletteChecks::finish(QList<Problem> &problems)

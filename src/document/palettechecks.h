@@ -23,13 +23,21 @@ namespace checks {
 class PaletteChecks
 {
 public:
-    // The document outlives the checks.
-    explicit PaletteChecks(const nfo::NfoDocument &document);
+    // declared: the palette the file declares, none when the images decide (see
+    // SpriteFormat::declaredPalette).
+    explicit PaletteChecks(std::optional<imaging::GamePalette> declared);
 
-    // Checks one sheet read with its pixels against the pictures of the sprites drawn from it
-    // (file as opened, listed as the lines write it). Sheets that are not 8-bit pass.
-    void checkSheet(const QString &file, const QString &listed, const imaging::Sheet &sheet,
-                    const std::vector<qint32> &sprites, QList<Problem> &problems);
+    // Checks one sheet read with its pixels against the pictures drawn from it (listed as the
+    // lines write the sheet). Sheets that are not 8-bit pass.
+    void checkSheet(const QString &listed, const imaging::Sheet &sheet,
+                    const QList<Picture> &pictures, QList<Problem> &problems);
+    // The same for the pictures of the given sprites drawn from file (as opened).
+    void checkSheet(const nfo::NfoDocument &document, const QString &file, const QString &listed,
+                    const imaging::Sheet &sheet, const std::vector<qint32> &sprites,
+                    QList<Problem> &problems);
+    // Notes the palette of a sheet read with its pixels, for finish(), when the images decide;
+    // checkSheet() does so itself.
+    void remember(const QString &listed, const imaging::Sheet &sheet, const Picture &first);
     // After every sheet: the images whose palettes do not go with the first one's.
     void finish(QList<Problem> &problems);
 
@@ -40,7 +48,6 @@ private:
         imaging::GamePalette palette;
     };
 
-    const nfo::NfoDocument &m_document;
     std::optional<imaging::GamePalette> m_declared;
     QList<Known> m_known;
 };

@@ -110,8 +110,7 @@ public:
     const nfo::EntryChoice &entryChoice() const { return m_choice; }
     bool showsMask() const { return m_showMask; }
     void setEntryChoice(const nfo::EntryChoice &choice, bool showMask);
-    // How pictures are coloured (by default by index in the palette the file declares, company
-    // colours as drawn); a change draws the sprite on view again.
+    // How pictures are coloured (see PaletteView); a change draws the sprite on view again.
     const PaletteView &paletteView() const { return m_paletteView; }
     void setPaletteView(const PaletteView &view);
     // The picture of a sprite that the choice shows (-1 for none).

@@ -32,9 +32,11 @@ struct SpritePicture {
 // How pictures are coloured on view: in the sheet's own colours, or by index in a palette of
 // the game's (the one the file declares, or DOS or Windows) as the game draws them, with the
 // company colour ranges recoloured to two of the game's company colours or left as they are.
+// The sheet's own colours until the window's View menu offers the choice (and makes the
+// declared palette its default).
 struct PaletteView {
     enum class Palette : quint8 { Sheet, Declared, Dos, Windows };
-    Palette palette = Palette::Declared;
+    Palette palette = Palette::Sheet;
     bool companyColours = false;
     imaging::CompanyColours colours;
 

@@ -126,9 +126,13 @@ private slots:
         nfo::LoadError failure;
         QVERIFY2(document.open(file.fileName(), QString(), &failure),
                  qPrintable(failure.description));
+        // The window's path over snapshots finds what the command line's finds.
+        const QList<checks::Problem> problems =
+            checks::checkDocumentSheets(document, checks::SheetDetail::Pixels);
+        QCOMPARE(checks::checkSheets(checks::sheetPictures(document), checks::SheetDetail::Pixels),
+                 problems);
         QStringList found;
-        for (const checks::Problem &problem :
-             checks::checkDocumentSheets(document, checks::SheetDetail::Pixels)) {
+        for (const checks::Problem &problem : problems) {
             if (problem.kind == checks::Kind::Palette)
                 found.append(checks::severityName(problem.severity) +
                              QStringLiteral(": sprite %1: ").arg(problem.sprite) + problem.text);

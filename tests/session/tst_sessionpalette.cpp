@@ -141,6 +141,7 @@ private slots:
         EditSession session;
         open(session, QByteArray("W"));
         PaletteView choice;
+        choice.palette = PaletteView::Palette::Declared;
         choice.companyColours = true;
         choice.colours = {8, 1}; // blue, pale green
         session.setPaletteView(choice);
