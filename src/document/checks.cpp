@@ -3,6 +3,7 @@
 #include "nfodocument.h"
 #include "numbers.h"
 #include "sheetpath.h"
+#include "palettechecks.h"
 #include "spriteformat.h"
 
 #include "files/localpath.h"
@@ -73,6 +74,8 @@ QString kindCode(Kind kind)
         return QStringLiteral("offset-far");
     case Kind::SameZoomSize:
         return QStringLiteral("same-zoom-size");
+    case Kind::Palette:
+        return QStringLiteral("palette");
     }
     return QStringLiteral("unknown");
 }
@@ -665,7 +668,8 @@ void addPictures(const NfoDocument &document, int sprite, QList<SheetPictures> &
         if (group < 0) {
             group = int(groups.size());
             groupOf.insert(file, group);
-            groups.append({file, QString::fromLocal8Bit(entry.path(document.lineView(entry.line))), {}});
+            groups.append({file, QString::fromLocal8Bit(entry.path(document.lineView(entry.line))), {},
+                           document.format().declaredPalette()});
         }
         groups[group].pictures.append(picture);
     }
@@ -867,6 +871,7 @@ QList<Problem> checkPictures(const SheetPictures &sheet, const imaging::SheetRea
         return problems;
     }
     checkReadPictures(sheet.pictures, read, imaging::ClearPixels(read.sheet), problems, crop);
+    PaletteChecks(sheet.palette).checkSheet(sheet.listed, read.sheet, sheet.pictures, problems);
     return problems;
 }
 
@@ -927,6 +932,7 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
     }
 
     QList<Problem> problems;
+    PaletteChecks palettes(document.format().declaredPalette());
     // The pictures of a sheet are made and checked a slice at a time.
     constexpr qsizetype Slice = 4096;
     for (Group &group : groups) {
@@ -936,6 +942,9 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
                                             ? imaging::readSheetOnce(group.file)
                                             : imaging::readSheetSize(group.file);
         const imaging::ClearPixels clear(read.sheet);
+        if (read.ok())
+            palettes.checkSheet(document, group.file, group.listed, read.sheet, group.sprites,
+                                problems);
         QList<Picture> slice;
         const auto flush = [&] {
             checkReadPictures(slice, read, clear, problems, crop);
@@ -964,6 +973,7 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
             flush();
         std::vector<qint32>().swap(group.sprites);
     }
+    palettes.finish(problems);
     sortProblems(problems);
     return problems;
 }
@@ -983,6 +993,7 @@ QList<Problem> checkSheets(const QList<SheetPictures> &sheets, SheetDetail detai
                            const std::atomic_bool *stop)
 {
     QList<Problem> problems;
+    PaletteChecks palettes(sheets.isEmpty() ? std::nullopt : sheets.first().palette);
     for (const SheetPictures &sheet : sheets) {
         if (stop && stop->load())
             break;
@@ -995,10 +1006,12 @@ QList<Problem> checkSheets(const QList<SheetPictures> &sheets, SheetDetail detai
                 return (crop && !picture.noCrop) || picture.depth == 8;
             });
         // Read, checked and let go before the next sheet is read.
-        problems += checkPictures(sheet, wantPixels ? imaging::readSheetOnce(sheet.file)
-                                                    : imaging::readSheetSize(sheet.file),
-                                  crop);
+        const imaging::SheetRead read = wantPixels ? imaging::readSheetOnce(sheet.file)
+                                                   : imaging::readSheetSize(sheet.file);
+        problems += checkPictures(sheet, read, crop);
+        palettes.remember(sheet.listed, read.sheet, sheet.pictures.first());
     }
+    palettes.finish(problems);
     sortProblems(problems);
     return problems;
 }

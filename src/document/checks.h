@@ -5,7 +5,10 @@
 #include <QSize>
 #include <QString>
 
+#include "imaging/gamepalette.h"
+
 #include <atomic>
+#include <optional>
 
 namespace imaging {
 struct Sheet;
@@ -49,7 +52,8 @@ enum class Kind : quint8 {
     Header,         // the header lines the encoder needs, and its Info version
     OffsetRange,    // an offset or size beyond what the encoder stores
     OffsetFar,      // offsets that put the whole sprite far off its tile
-    SameZoomSize    // a "|" picture of the sprite's own zoom and depth with another size
+    SameZoomSize,   // a "|" picture of the sprite's own zoom and depth with another size
+    Palette         // an 8-bit sheet's palette the game or nmlc does not take as it is
 };
 
 // The kind's code: "rect-outside-sheet", "white-pixels", ...
@@ -101,6 +105,9 @@ struct SheetPictures {
     QString file;    // as opened
     QString listed;  // as the lines write it, for messages
     QList<Picture> pictures;
+    // The palette the game draws them in; none when the images decide (see
+    // SpriteFormat::declaredPalette).
+    std::optional<imaging::GamePalette> palette = imaging::GamePalette::Dos;
 };
 
 // The real sprites' pictures grouped by the file they are drawn from, each file once, in the

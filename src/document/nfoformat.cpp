@@ -2,6 +2,7 @@
 
 #include "editvaluecommand.h"
 #include "nfodocument.h"
+#include "nfopals.h"
 #include "revertspritecommand.h"
 #include "valueeditscommand.h"
 
@@ -123,6 +124,11 @@ bool NfoFormat::revertSprite(int sprite)
     this->document().undoStack()->push(new RevertSpriteCommand(
         &this->document(), sprite, std::move(before), std::move(after), QStringLiteral("Revert sprite")));
     return true;
+}
+
+std::optional<imaging::GamePalette> NfoFormat::declaredPalette() const
+{
+    return palsPalette(document()).value_or(imaging::GamePalette::Dos);
 }
 
 } // namespace nfo

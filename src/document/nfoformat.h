@@ -21,6 +21,8 @@ public:
     bool editValues(const QString &text, const QList<ValueEdit> &edits, int primary,
                     QList<int> *skippedSprites) override;
     bool revertSprite(int sprite) override;
+    // The PALS field of the file's Action 14; DOS without one.
+    std::optional<imaging::GamePalette> declaredPalette() const override;
 
 private:
     // Whether setting the value would change the picture's line at all.

@@ -54,6 +54,8 @@ public:
     QList<FormatSetting> settings() const override;
     SourceLine compilerPlace(const QString &named, int line, const QString &workingFolder,
                              const QString &compiled) const override;
+    // nmlc takes the images' own palette (this program never passes it -p).
+    std::optional<imaging::GamePalette> declaredPalette() const override { return std::nullopt; }
 
     // Puts the source (and, for a set of files, every file) back as the state was, as an undo
     // step does; primary is the sprite the step edited (-1: every changed sprite is announced).

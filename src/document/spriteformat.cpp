@@ -286,4 +286,9 @@ FormatBuild SpriteFormat::build() const
     return build;
 }
 
+std::optional<imaging::GamePalette> SpriteFormat::declaredPalette() const
+{
+    return imaging::GamePalette::Dos;
+}
+
 } // namespace nfo

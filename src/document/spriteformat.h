@@ -5,6 +5,7 @@
 #include "spriteentry.h"
 
 #include "files/safefile.h"
+#include "imaging/gamepalette.h"
 
 #include <QByteArray>
 #include <QList>
@@ -182,6 +183,9 @@ public:
     virtual QByteArray listing() const;
     // How the file becomes a GRF.
     virtual FormatBuild build() const;
+    // The palette the game draws the file's 8-bit pictures in; none when each image's own
+    // palette decides (as nmlc takes it from the images). DOS unless a format says otherwise.
+    virtual std::optional<imaging::GamePalette> declaredPalette() const;
 
     struct Entry {
         // As the open dialog names the format: "NML" makes "NML files".

@@ -131,6 +131,15 @@ void EditSession::setEntryChoice(const nfo::EntryChoice &choice, bool showMask)
     m_showMask = showMask;
 }
 
+void EditSession::setPaletteView(const PaletteView &view)
+{
+    if (view == m_paletteView)
+        return;
+    m_paletteView = view;
+    if (m_document.isOpen())
+        showSprite(m_currentSprite);
+}
+
 int EditSession::entryFor(int sprite) const
 {
     const nfo::SpriteRow *row = m_document.row(sprite);
@@ -189,6 +198,7 @@ bool EditSession::showSprite(int sprite)
     if (!m_sheetSet->bringToView(sheet) || !m_document.isOpen())
         return true;
     pictures::cutPicture(picture, m_sheetSet->shownSheet());
+    colourPicture(picture, sprite, entry);
     if (m_showMask)
         picture.mask = pictures::maskPicture(m_document, sprite, entry, picture.size,
                                              [this](int s) { return sheetAtHand(s); });
@@ -251,9 +261,22 @@ SpritePicture EditSession::referencePicture(int reference, const nfo::SpriteEntr
     const int sheet = m_document.entryValue(reference, entry, nfo::ColPcxNumber);
     if (!picture.hasSize())
         picture = SpritePicture();
-    else if (const imaging::Sheet *read = sheetAtHand(sheet))
+    else if (const imaging::Sheet *read = sheetAtHand(sheet)) {
         pictures::cutPicture(picture, *read);
+        colourPicture(picture, reference, entry);
+    }
     return picture;
+}
+
+void EditSession::colourPicture(SpritePicture &picture, int sprite, int entry)
+{
+    const std::optional<imaging::GamePalette> palette = pictures::viewPalette(
+        m_paletteView, m_document.format().declaredPalette(), picture.sheet);
+    if (!palette)
+        return;
+    const QImage mask = pictures::maskIndices(m_document, sprite, entry, picture.size,
+                                              [this](int s) { return sheetAtHand(s); });
+    pictures::drawInGamePalette(picture, *palette, m_paletteView, mask);
 }
 
 void EditSession::showReference()

@@ -111,6 +111,9 @@ public:
     const nfo::EntryChoice &entryChoice() const { return m_choice; }
     bool showsMask() const { return m_showMask; }
     void setEntryChoice(const nfo::EntryChoice &choice, bool showMask);
+    // How pictures are coloured (see PaletteView); a change draws the sprite on view again.
+    const PaletteView &paletteView() const { return m_paletteView; }
+    void setPaletteView(const PaletteView &view);
     // The picture of a sprite that the choice shows (-1 for none).
     int entryFor(int sprite) const;
 
@@ -217,6 +220,8 @@ private:
     QList<int> editMany(const QString &text, const QList<nfo::ValueEdit> &edits);
     // A sprite with a line the reader did not understand refuses every edit, and says why.
     bool refusedAsDamaged(int sprite);
+    // Draws a cut picture of the sprite as the palette view asks.
+    void colourPicture(SpritePicture &picture, int sprite, int entry);
 
     nfo::NfoDocument m_document;
     QString m_openedFile;
@@ -226,6 +231,7 @@ private:
     ChangeWatcher *m_changeWatcher = nullptr;
     nfo::EntryChoice m_choice;
     bool m_showMask = false;
+    PaletteView m_paletteView;
     bool m_onionSkin = false;
     int m_pinned = -1;
     int m_referenceSides = PreviousSprite;

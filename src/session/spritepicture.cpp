@@ -64,6 +64,59 @@ QImage maskPicture(const nfo::NfoDocument &document, int sprite, int entry, QSiz
     return placed;
 }
 
+std::optional<imaging::GamePalette> viewPalette(const PaletteView &view,
+                                                std::optional<imaging::GamePalette> declared,
+                                                const imaging::Sheet &sheet)
+{
+    switch (view.palette) {
+    case PaletteView::Palette::Sheet:
+        return std::nullopt;
+    case PaletteView::Palette::Dos:
+        return imaging::GamePalette::Dos;
+    case PaletteView::Palette::Windows:
+        return imaging::GamePalette::Windows;
+    case PaletteView::Palette::Declared:
+        break;
+    }
+    if (declared)
+        return declared;
+    return imaging::knownPalette(sheet.image.colorTable()).value_or(imaging::GamePalette::Dos);
+}
+
+QImage maskIndices(const nfo::NfoDocument &document, int sprite, int entry, QSize size,
+                   const std::function<const imaging::Sheet *(int)> &sheetOf)
+{
+    const nfo::SpriteEntry *mask = document.entry(sprite, entry + 1);
+    if (!mask || !mask->mask)
+        return {};
+    const imaging::Sheet *source =
+        sheetOf(document.entryValue(sprite, entry + 1, nfo::ColPcxNumber));
+    if (!source)
+        return {};
+    return imaging::indicesUnder(source->image,
+                                 QRect(document.entryValue(sprite, entry + 1, nfo::ColXPos),
+                                       document.entryValue(sprite, entry + 1, nfo::ColYPos),
+                                       size.width(), size.height()));
+}
+
+void drawInGamePalette(SpritePicture &picture, imaging::GamePalette palette,
+                       const PaletteView &view, const QImage &maskIndices)
+{
+    if (picture.cut.isNull())
+        return;
+    const imaging::IndexMap remap = imaging::companyRemap(view.colours);
+    const imaging::IndexMap *recolour = view.companyColours ? &remap : nullptr;
+    const QRect part(picture.sheetPos + picture.cutOffset, picture.cut.size());
+    const QImage &sheet = picture.sheet.image;
+    if (sheet.format() == QImage::Format_Indexed8) {
+        picture.cut = imaging::drawByIndex(imaging::indicesUnder(sheet, part), palette, recolour);
+    } else if (!maskIndices.isNull()) {
+        picture.cut = imaging::drawMasked(
+            picture.cut, maskIndices.copy(QRect(picture.cutOffset, picture.cut.size())), palette,
+            recolour);
+    }
+}
+
 QString viewingText(const nfo::NfoDocument &document, int sprite, int entry, bool exact,
                     const nfo::EntryChoice &choice)
 {

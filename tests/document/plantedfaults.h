@@ -3,6 +3,7 @@
 // A small project for the checks to look at: a 64 x 48 palette sheet (as PNG and as PCX) that
 // the test draws, and an NFO file of clean sprites on it to which a test adds faulty lines.
 
+#include "imaging/gamepalette.h"
 #include "imaging/pcxwriter.h"
 
 #include <QByteArray>
@@ -22,11 +23,9 @@ constexpr int SheetHeight = 48;
 inline QImage drawSheet()
 {
     QImage sheet(SheetWidth, SheetHeight, QImage::Format_Indexed8);
-    QList<QRgb> colours;
-    colours.append(qRgb(0, 0, 255));
-    for (int i = 1; i < 256; ++i)
-        colours.append(qRgb((i * 37) % 256, (i * 91) % 256, (i * 53) % 256));
-    sheet.setColorTable(colours);
+    // The game's DOS palette, so that a clean project's sheet is drawn as the game draws it.
+    const imaging::PaletteColours &dos = imaging::paletteColours(imaging::GamePalette::Dos);
+    sheet.setColorTable(QList<QRgb>(dos.begin(), dos.end()));
     sheet.fill(0);
     const auto box = [&sheet](int x, int y, int w, int h, uchar index) {
         for (int row = y; row < y + h; ++row)

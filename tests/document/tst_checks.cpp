@@ -446,20 +446,28 @@ private slots:
     void encoderFilesHaveNoErrors_data()
     {
         QTest::addColumn<QString>("nfo");
+        // The source's sheet has a palette of its own (grfcodec took it with -f): the game draws
+        // it in its own, which the palette warning says once.
+        QTest::addColumn<bool>("ownPalette");
         QTest::newRow("grfcodec -d (version 32, PNG)")
-            << encoderfiles::fixture(QStringLiteral("v32/sprites/parts.nfo"));
+            << encoderfiles::fixture(QStringLiteral("v32/sprites/parts.nfo")) << false;
         QTest::newRow("grfcodec -d -o pcx (version 6, PCX)")
-            << encoderfiles::fixture(QStringLiteral("v6/sprites/parts.nfo"));
+            << encoderfiles::fixture(QStringLiteral("v6/sprites/parts.nfo")) << false;
         QTest::newRow("the source grfcodec encoded")
-            << encoderfiles::fixture(QStringLiteral("source/sprites/parts.nfo"));
+            << encoderfiles::fixture(QStringLiteral("source/sprites/parts.nfo")) << true;
     }
     void encoderFilesHaveNoErrors()
     {
         QFETCH(QString, nfo);
+        QFETCH(bool, ownPalette);
         nfo::NfoDocument document;
         QVERIFY(open(document, nfo));
         QList<Problem> problems = everything(document);
         problems.removeIf([](const Problem &p) { return p.severity == Severity::Note; });
+        const qsizetype palette = problems.removeIf([](const Problem &p) {
+            return p.kind == Kind::Palette && p.severity == Severity::Warning;
+        });
+        QCOMPARE(palette, ownPalette ? 1 : 0);
         QVERIFY2(problems.isEmpty(), qPrintable(describe(problems)));
     }
 
