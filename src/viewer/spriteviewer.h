@@ -141,6 +141,8 @@ public:
     // How far the shown rectangle leaves its sheet, for the status line: "Leaves its sheet by
     // 4 px at the bottom"; empty when it lies on the sheet.
     QString overhangNote() const;
+    // Says again what the status shows of the pointer or the picture, once the picture changed.
+    void refreshHoverNote();
 
     // The drawing area exactly as it is painted, at the given device pixel ratio.
     QImage grabSurface(qreal devicePixelRatio = 1.0) const;
@@ -221,6 +223,8 @@ private:
     bool m_spaceHeld = false;
     bool m_panning = false;
     QPoint m_panFrom;
+    // Where the pointer was last seen on the surface, for the note of a picture shown under it.
+    QPoint m_pointer;
     bool m_tileGrid = false;
     int m_magnification = 1;
     QString m_message;

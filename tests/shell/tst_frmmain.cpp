@@ -118,7 +118,8 @@ private slots:
         QVERIFY(!menu("mnuShowGrid")->isChecked());
         QCOMPARE(window->axisXRow(), 160.0);
         QCOMPARE(window->axisYColumn(), 95.0);
-        QCOMPARE(window->OpenFolder(), ProgramFolder());
+        // The first Open dialog starts at home, never in the program's own folder.
+        QCOMPARE(window->OpenFolder(), QDir::homePath());
         QVERIFY(prompts->shown.isEmpty());
 
         // Welcome state.
@@ -243,7 +244,7 @@ private slots:
                  (QStringList{QStringLiteral("Sprite files (*.nfo *.NFO *.nml *.pnml);;"
                                              "NFO files (*.nfo *.NFO);;"
                                              "NML files (*.nml *.pnml);;All files (*)"),
-                              QStringLiteral("Load NFO File"), ProgramFolder()}));
+                              QStringLiteral("Load NFO File"), QDir::homePath()}));
         QCOMPARE(setting(QStringLiteral("LastFolder")), dir->filePath(QStringLiteral("Mixed/")));
         QCOMPARE(window->OpenFolder(), dir->filePath(QStringLiteral("Mixed/")));
 
