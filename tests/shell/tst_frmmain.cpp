@@ -606,6 +606,12 @@ private slots:
 
         QTRY_VERIFY(bar->isVisible());
         QVERIFY(bar->findChild<QLabel *>(QStringLiteral("lblChanged"))->text().contains(path));
+        // Only the path gives way: the sentence, the hint and the buttons show whole.
+        for (const QWidget *part : bar->findChildren<QWidget *>())
+            if (part->objectName() != QLatin1String("lblChanged"))
+                QVERIFY2(part->width() >= part->minimumSizeHint().width() &&
+                             bar->rect().contains(part->geometry()),
+                         qPrintable(part->objectName()));
         QCOMPARE(window->document().lastSprite(), 33);
         QTest::mouseClick(bar->findChild<QPushButton *>(button), Qt::LeftButton);
         QVERIFY(!bar->isVisible());
