@@ -43,6 +43,12 @@ NfoDocument::NfoDocument(QObject *parent)
     , m_undoStack(new QUndoStack(this))
     , m_format(SpriteFormat::forFile(QString(), this))
 {
+    // Undoing back to the saved step leaves nothing to save, in a format that does not follow
+    // its text line by line as well (NML sources).
+    connect(m_undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (clean && m_changedLines.isEmpty())
+            setModified(false);
+    });
 }
 
 NfoDocument::~NfoDocument() = default;

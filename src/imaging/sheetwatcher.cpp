@@ -90,9 +90,12 @@ void SheetWatcher::fileTouched(const QString &file)
 void SheetWatcher::folderTouched(const QString &folder)
 {
     // Something in the folder changed; settle() compares stamps to see whether it was a sheet.
+    // Only a sheet whose stamp moved is touched: another file saved beside the sheets (the
+    // document itself) must not have them read again.
     for (const QString &file : m_filesInFolder.value(folder)) {
         m_touched.insert(file);
-        emit sheetTouched(file);
+        if (stampOf(file) != m_stamps.value(file))
+            emit sheetTouched(file);
     }
     if (!m_touched.isEmpty())
         m_settle->start();

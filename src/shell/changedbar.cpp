@@ -56,6 +56,9 @@ ChangedBar::ChangedBar(QWidget *parent)
 void ChangedBar::showFor(const QString &path)
 {
     m_label->setText(path);
+    // Larger fonts than the design's need more room: the words and buttons stay whole.
+    const QSize needed = minimumSizeHint();
+    resize(qMax(width(), needed.width()), qMax(height(), needed.height()));
     show();
     raise();
 }

@@ -39,6 +39,8 @@ void ClientArea::anchorControls()
         {"lblFile", A::GrowWide},
         {"lblInfo", A::GrowWide},
         {"picIco", A::MoveRight},
+        // The banner over them too, so its path has room and its sentence is never cut.
+        {"ChangedBar", A::GrowWide},
         {"fraSprite", A::GrowWide | A::GrowTall},
         {"picTiledBack", A::GrowWide | A::GrowTall},
         {"picWelcome", A::GrowWide | A::GrowTall},

@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -42,6 +44,10 @@ public:
     {
         if (index.column() == nfo::ColSprite && role == Qt::BackgroundRole)
             return QApplication::palette().brush(QPalette::Button);
+        // A sheet is named as written, but with this system's separator between its folders.
+        if (role == Qt::DisplayRole && index.column() == displayColumn(nfo::ColPcxFile))
+            return QDir::toNativeSeparators(
+                nfo::SpriteTableModel::data(index, role).toString().replace(u'\\', u'/'));
         return nfo::SpriteTableModel::data(index, role);
     }
 
@@ -53,9 +59,10 @@ public:
     }
 };
 
-// The table's keys: while it has the focus its navigation keys move its selection (the
-// window's shortcuts wait), the viewer follows the current row, Enter shows the current row's
-// sprite and Escape hides the table.
+// The table's keys: it takes the focus only from a click, and while it has it Up and Down
+// (Shift to select) move its selection, the viewer following, Enter shows the current row's
+// sprite and Escape gives the keys back to the viewer. Everything else, the side arrows and
+// the sprite steps among them, stays the window's.
 class GridTable : public QTableView
 {
 public:
@@ -105,24 +112,16 @@ private:
     {
         if (key->matches(QKeySequence::SelectAll))
             return true;
-        const Qt::KeyboardModifiers mods =
-            key->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
-        if (mods != Qt::NoModifier)
-            return false;
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         switch (key->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
+            return (mods & ~Qt::ShiftModifier) == Qt::NoModifier;
         case Qt::Key_Space:
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
-            return true;
+            return mods == Qt::NoModifier;
         default:
             return false;
         }
@@ -162,6 +161,8 @@ frmGrid::frmGrid(const nfo::NfoDocument *document, QWidget *parent)
     Grid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     Grid1->setWordWrap(false);
     Grid1->setCornerButtonEnabled(false);
+    // The keys stay with the viewer until the table is clicked.
+    Grid1->setFocusPolicy(Qt::ClickFocus);
     // Twenty thousand rows stay cheap: one fixed height, no per-row sizing.
     QHeaderView *rows = Grid1->verticalHeader();
     rows->hide();
@@ -185,7 +186,7 @@ frmGrid::frmGrid(const nfo::NfoDocument *document, QWidget *parent)
     });
     auto *keys = static_cast<GridTable *>(Grid1);
     keys->rowChosen = [this](int row) { emit spritePicked(row); };
-    keys->escapePressed = [this] { cmdHide_Click(); };
+    keys->escapePressed = [this] { emit keysReturned(); };
 
     cmdHide = new QPushButton(QStringLiteral("Hide"), this);
     cmdHide->setObjectName(QStringLiteral("cmdHide"));
@@ -210,10 +211,20 @@ frmGrid::~frmGrid() = default;
 
 void frmGrid::applyColumnWidths()
 {
-    QHeaderView *columns = Grid1->horizontalHeader();
-    for (int c = 0; c < columns->count(); ++c)
-        columns->resizeSection(c, c == nfo::ColPcxFile || c == columns->count() - 1 ? px(2000)
-                                                                                    : px(640));
+    // Each column as wide as its title and what it holds (up to a thousand rows are measured);
+    // the sprite number column as wide as the last number with a problem's mark beside it,
+    // since the marks come later, from the checks.
+    Grid1->resizeColumnsToContents();
+    const int last = m_model->rowCount() - 1;
+    if (last < 0)
+        return;
+    const int sprite = m_model->displayColumn(nfo::ColSprite);
+    const QStyle *style = Grid1->style();
+    const int swatch = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, Grid1);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid1) + 1;
+    const int marked = Grid1->fontMetrics().horizontalAdvance(QString::number(last)) + swatch +
+                       6 * margin;
+    Grid1->setColumnWidth(sprite, qMax(Grid1->columnWidth(sprite), marked));
 }
 
 void frmGrid::resizeEvent(QResizeEvent *event)

@@ -13,8 +13,9 @@ class SpriteTableModel;
 } // namespace nfo
 
 // The sprite table: every sprite of the open document in a read-only table, a double click
-// (or Enter) picks a sprite for the main window, and keys move the selection, which the
-// viewer follows. It lives in the main window's "Grid" dock and is hidden rather than closed.
+// (or Enter) picks a sprite for the main window, and once clicked Up and Down move the
+// selection, which the viewer follows; Escape hands the keys back. It lives in the main window's
+// "Grid" dock and is hidden rather than closed.
 class frmGrid : public QWidget
 {
     Q_OBJECT
@@ -44,8 +45,10 @@ signals:
     // The user double-clicked the row of this sprite, pressed Enter on it, or moved the
     // table's current row to it with the keys.
     void spritePicked(int sprite);
-    // The user hid the table ("Hide" or Escape).
+    // The user hid the table ("Hide").
     void hiddenByUser();
+    // Escape in the table: the keys go back to the viewer.
+    void keysReturned();
     // "Attach to main window" was checked or cleared.
     void attachToggled(bool attached);
 

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QLabel>
@@ -138,8 +139,10 @@ void frmMain::loadSettings()
     updateCaption();
     m_corvanePath = appsettings::read(korvSection(), QStringLiteral("Location"));
     m_openFolder = appsettings::read(section(), QStringLiteral("LastFolder"));
+    // Before any file was opened: the game's folder Corvane knows, else the home folder, never
+    // the folder the program runs from.
     if (m_openFolder.isEmpty())
-        m_openFolder = appsettings::read(korvSection(), QStringLiteral("TTDPath"), ProgramFolder());
+        m_openFolder = appsettings::read(korvSection(), QStringLiteral("TTDPath"), QDir::homePath());
 
     // Each running editor keeps its previews in a folder of its own below the cache folder;
     // what crashed editors left there goes first.
@@ -232,6 +235,9 @@ void frmMain::openPath(const QString &path)
     if (!document().isOpen())
         return;
     ui.recentFiles->add(NfoPath());
+    // The file opens on the sprite its work stopped at last time.
+    if (const int sprite = lastsprite::read(NfoPath()); sprite > 0 && sprite <= document().lastSprite())
+        ui.hscSprites->setValue(sprite);
     // Output a script makes from a set's pieces is made again at the next build.
     if (const QString piece = document().format().openInstead(); !piece.isEmpty() &&
         Prompts::current().message(this, Prompts::Icon::Question,
@@ -395,6 +401,8 @@ void frmMain::CloseFileAfterFailure()
 
 void frmMain::CloseFile()
 {
+    if (document().isOpen())
+        lastsprite::write(NfoPath(), CurrentSprite());
     // The document goes first, so that moving to sprite 0 below shows and converts nothing.
     m_session.close();
     m_backgrounds->reset();

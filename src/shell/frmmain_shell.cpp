@@ -11,9 +11,13 @@
 #include "problemsdock.h"
 #include "prompts.h"
 #include "spritetabledock.h"
+#include "windowstate.h"
+
+#include "viewer/spriteviewer.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QDockWidget>
 #include <QScrollBar>
 
 frmGrid *frmMain::grid()
@@ -24,6 +28,8 @@ frmGrid *frmMain::grid()
                 [this] { ui.mnuShowGrid->setChecked(false); });
         connect(this, &frmMain::spriteSelected, m_grid, &frmGrid::followSprite);
         connect(m_grid, &frmGrid::spritePicked, this, &frmMain::showSpriteFromGrid);
+        connect(m_grid, &frmGrid::keysReturned, ui.picTiledBack,
+                [this] { ui.picTiledBack->setFocus(Qt::ShortcutFocusReason); });
     }
     return m_grid;
 }
@@ -41,10 +47,10 @@ void frmMain::mnuShowGrid_Click()
 {
     const bool show = !ui.mnuShowGrid->isChecked();
     ui.mnuShowGrid->setChecked(show);
-    if (show || m_grid)
-        grid()->parentWidget()->setVisible(show);
     if (show)
-        grid()->parentWidget()->raise();
+        windowstate::showDock(static_cast<QDockWidget *>(grid()->parentWidget()));
+    else if (m_grid)
+        m_grid->parentWidget()->hide();
     if (document().isOpen())
         ui.picTiledBack->setSpriteShown(true);
 }
@@ -94,8 +100,7 @@ EncoderPanel *frmMain::encoderPanel()
 {
     if (!m_encoderPanel) {
         m_encoderPanel = new EncoderPanel(this);
-        if (!restoreDockWidget(m_encoderPanel)) // where the saved window state had it
-            addDockWidget(Qt::BottomDockWidgetArea, m_encoderPanel);
+        windowstate::placeDock(this, m_encoderPanel, Qt::BottomDockWidgetArea);
         m_encoderPanel->hide();
         m_encoderPanel->leadTo(&document(), ui.hscSprites);
         // A message about another file of a set opens that file (unsaved changes asked about
@@ -134,13 +139,15 @@ void frmMain::EncodeGrf()
     // A failed save has said why; the encoder would read the old file.
     if (document().isModified() && !SaveFile(false))
         return;
-    if (!findChild<ProblemsDock *>()->confirmEncoding())
-        return;
+    // What stops the encoder from running at all (a sheet it would not find) is said alone,
+    // before any question whether to encode in spite of problems: after Yes it runs.
     const encoder::Plan plan = encoder::planFor(document(), encoder::Settings::load());
     if (!plan.isValid()) {
         showMessage(this, Prompts::Icon::Warning, plan.error);
         return;
     }
+    if (!findChild<ProblemsDock *>()->confirmEncoding())
+        return;
     encoderPanel()->run(plan);
 }
 

@@ -5,6 +5,9 @@
 #include "modmain.h"
 #include "recentfiles.h"
 
+#include "document/nfodocument.h"
+#include "session/editsession.h"
+
 #include "viewer/elidedlabel.h"
 #include "viewer/entrymenu.h"
 #include "viewer/picturebox.h"
@@ -143,7 +146,13 @@ void MainControls::buildControls(QMainWindow *window)
             button->setIcon(QIcon(QStringLiteral(":/arrow_%1_%2.png")
                                       .arg(QLatin1String(glyph), QLatin1String(arrowNames[i]))));
             button->setIconSize(QSize(16, 16));
-            button->setToolTip(tip);
+            // What the press does to the numbers, which the arrow alone does not say: a
+            // position arrow moves the picture, so its rectangle goes the other way.
+            const EditSession::Arrow arrow = EditSession::arrow(column, i);
+            button->setToolTip(QStringLiteral("%1: %2 %3%4")
+                                   .arg(tip, nfo::columnTitles().at(arrow.column),
+                                        arrow.amount > 0 ? QStringLiteral("+") : QStringLiteral("\u2212"))
+                                   .arg(qAbs(arrow.amount)));
             button->setEnabled(false);
             // Held down, an arrow repeats, so a long nudge needs no twenty clicks.
             button->setAutoRepeat(true);
@@ -159,7 +168,7 @@ void MainControls::buildControls(QMainWindow *window)
             buttons[i] = button;
         }
     };
-    makeArrows(cmdPos, "cmdPos", "pos", QStringLiteral("pos"), QStringLiteral("Position"), 0);
+    makeArrows(cmdPos, "cmdPos", "pos", QStringLiteral("pos"), QStringLiteral("Position in the sheet"), 0);
     makeArrows(cmdSize, "cmdSize", "size", QStringLiteral("size"), QStringLiteral("Size"), 1);
     makeArrows(cmdRel, "cmdRel", "rel", QStringLiteral("ipos"), QStringLiteral("In-game position"),
                2);

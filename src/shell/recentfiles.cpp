@@ -89,3 +89,57 @@ void RecentFiles::rebuildMenu()
     connect(clearList, &QAction::triggered, this, &RecentFiles::clear);
     m_menu->menuAction()->setEnabled(!m_files.isEmpty());
 }
+
+namespace lastsprite {
+
+namespace {
+
+constexpr int MaxKept = 16;
+
+QString key(int i)
+{
+    return QStringLiteral("LastSprite%1").arg(i + 1);
+}
+
+// The kept entries, newest first, as (sprite, path).
+QList<std::pair<int, QString>> entries()
+{
+    QList<std::pair<int, QString>> kept;
+    for (int i = 0; i < MaxKept; ++i) {
+        const QString entry = appsettings::read(appsettings::section(), key(i));
+        const qsizetype colon = entry.indexOf(u':');
+        bool number = false;
+        const int sprite = entry.left(colon).toInt(&number);
+        if (colon > 0 && number && sprite >= 0)
+            kept.append({sprite, entry.mid(colon + 1)});
+    }
+    return kept;
+}
+
+} // namespace
+
+int read(const QString &path)
+{
+    for (const auto &[sprite, file] : entries())
+        if (file == path)
+            return sprite;
+    return -1;
+}
+
+void write(const QString &path, int sprite)
+{
+    if (path.isEmpty() || sprite < 0)
+        return;
+    QList<std::pair<int, QString>> kept = entries();
+    kept.removeIf([&path](const auto &entry) { return entry.second == path; });
+    kept.prepend({sprite, path});
+    for (int i = 0; i < MaxKept; ++i) {
+        if (i < kept.size())
+            appsettings::write(appsettings::section(), key(i),
+                               QString::number(kept[i].first) + u':' + kept[i].second);
+        else
+            appsettings::remove(appsettings::section(), key(i));
+    }
+}
+
+} // namespace lastsprite

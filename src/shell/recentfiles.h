@@ -34,3 +34,12 @@ private:
     QMenu *m_menu;
     QStringList m_files;
 };
+
+// The sprite each of the last files was left on, kept as "LastSprite1" to "LastSprite16" of
+// the program's settings section ("NUMBER:PATH", newest first), so a file opens where the
+// work on it stopped.
+namespace lastsprite {
+// The sprite the file was left on; -1 when none is kept.
+int read(const QString &path);
+void write(const QString &path, int sprite);
+} // namespace lastsprite

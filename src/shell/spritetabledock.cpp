@@ -1,6 +1,7 @@
 #include "spritetabledock.h"
 
 #include "frmgrid.h"
+#include "windowstate.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>
@@ -16,8 +17,7 @@ SpriteTableDock::SpriteTableDock(frmGrid *table, QMainWindow *window)
     setWidget(table);
     // Made after the window's state was restored: take the place that state kept for it, else
     // the right side. Whether it shows is the menu's choice.
-    if (!window->restoreDockWidget(this))
-        window->addDockWidget(Qt::RightDockWidgetArea, this);
+    windowstate::placeDock(window, this, Qt::RightDockWidgetArea);
     hide();
     m_table->setAttached(!isFloating());
 

@@ -55,6 +55,22 @@ void keepColour(const std::array<QAction *, 3> &entries, const QString &key,
     }
 }
 
+// The onion skin's opacity, kept in percent as its menu entries name it.
+void keepOpacity(QObject *root)
+{
+    const QString key = QStringLiteral("OnionOpacity");
+    const QString name = QStringLiteral("mnuOnionOpacity_");
+    if (const QString stored = appsettings::read(appsettings::section(), key); !stored.isEmpty())
+        if (QAction *entry = root->findChild<QAction *>(name + stored))
+            entry->trigger();
+    for (QAction *entry : root->findChildren<QAction *>()) {
+        if (!entry->objectName().startsWith(name))
+            continue;
+        const QString percent = entry->objectName().mid(name.size());
+        QObject::connect(entry, &QAction::triggered, entry, [key, percent] { writeText(key, percent); });
+    }
+}
+
 } // namespace
 
 ViewChoices::ViewChoices(MainControls &controls, QObject *parent)
@@ -67,6 +83,11 @@ ViewChoices::ViewChoices(MainControls &controls, QObject *parent)
     QAction *grid = root->findChild<QAction *>(QStringLiteral("mnuTileGrid"));
     QAction *pin = root->findChild<QAction *>(QStringLiteral("mnuPinReference"));
     keepFlag(onion, QStringLiteral("OnionSkin"));
+    keepFlag(root->findChild<QAction *>(QStringLiteral("mnuOnionPrevious")),
+             QStringLiteral("OnionPrevious"));
+    keepFlag(root->findChild<QAction *>(QStringLiteral("mnuOnionNext")), QStringLiteral("OnionNext"));
+    keepFlag(root->findChild<QAction *>(QStringLiteral("mnuOnionTint")), QStringLiteral("OnionTint"));
+    keepOpacity(root);
     keepFlag(grid, QStringLiteral("TileGrid"));
     keepColour({ui.mnuAxisBlack, ui.mnuAxisWhite, ui.mnuAxisSystem}, QStringLiteral("AxisColour"),
                ui.picTiledBack, &SpriteViewer::setAxisColour);

@@ -27,11 +27,10 @@ ViewerKeys::ViewerKeys(MainControls &controls, QWidget *window)
         auto *action = new QAction(binding.text, window);
         action->setObjectName(binding.id);
         action->setShortcut(binding.keys);
-        // Moving between sprites works anywhere in the window; the arrows edit the sprite
-        // from the viewer's area only, so that a panel's list keeps its own arrows.
-        const bool moves = binding.command.index < 0;
-        action->setShortcutContext(moves ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
-        (moves ? window : ui.client)->addAction(action);
+        // The keys work anywhere in the window and its floating docks: a text box keeps its
+        // own editing keys, and the sprite table its Up and Down once clicked.
+        action->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(action);
         connect(action, &QAction::triggered, this, [this, i] { run(i); });
     }
 }

@@ -6,10 +6,10 @@ struct MainControls;
 class QAction;
 
 // The keys of the main window's editing controls, as actions of the window: Page Up/Down,
-// Home and End move between sprites wherever the focus is; the arrow keys press the arrow
-// buttons while the focus is anywhere in the viewer's area (a text box there keeps its own
-// editing keys). The jump box takes digits only, jumps on Enter as a click on its arrow does,
-// and gives the keys back to the viewer on Enter and Escape.
+// Home and End move between sprites and the arrow keys press the arrow buttons wherever the
+// focus is (a text box keeps its own editing keys, the clicked sprite table Up and Down). The jump
+// box takes digits only, jumps on Enter as a click on its arrow does, and gives the keys back to
+// the viewer on Enter and Escape.
 class ViewerKeys : public QObject
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "projectsettings.h"
 #include "spritestripdock.h"
 #include "wholemenu.h"
+#include "windowstate.h"
 
 #include "viewer/entrymenu.h"
 #include "viewer/spritestrip.h"
@@ -35,6 +36,13 @@ Workbench::Workbench(frmMain *window, MainControls &ui)
     connect(ui.viewMenu, &ViewMenu::referenceSidesChosen, session, &EditSession::setReferenceSides);
     new WholeMenu(window, ui.entryMenu->menu());
     new ProjectSettingsMenu(window, ui.mnuFile, ui.mnuEncodeGrf);
+    // Whatever became of the docks, one entry puts them back where a first start has them.
+    QAction *resetLayout = new QAction(QStringLiteral("&Reset layout"), window);
+    resetLayout->setObjectName(QStringLiteral("mnuResetLayout"));
+    connect(resetLayout, &QAction::triggered, window,
+            [window] { windowstate::resetLayout(window); });
+    ui.entryMenu->menu()->addSeparator();
+    ui.entryMenu->menu()->addAction(resetLayout);
     connect(session, &EditSession::sheetReloaded, window,
             [window] { window->statusBar()->showMessage(QStringLiteral("Sheet reloaded"), 4000); });
 

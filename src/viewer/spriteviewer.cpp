@@ -4,7 +4,6 @@
 #include "document/numbers.h"
 #include "session/editsession.h"
 
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -246,13 +245,16 @@ void SpriteViewer::followSession(EditSession *session)
     connect(session, &EditSession::pictureReady, this, [this](const SpritePicture &picture) {
         setPicture(picture);
         setSpriteShown(true);
-        if (!underMouse())
-            emit pixelHovered(overhangNote());
+        refreshHoverNote();
     });
+    // Another sprite's note is never left standing: what the new one has to say follows with
+    // its picture, and a pseudo sprite has none.
+    connect(session, &EditSession::spriteShown, this, [this] { emit pixelHovered(QString()); });
     connect(session, &EditSession::sheetProblem, this, [this](const QString &message) {
         if (!message.isEmpty())
             clearSprite();
         setMessage(message);
+        refreshHoverNote();
     });
     connect(session, &EditSession::referenceChanged, this, &SpriteViewer::setReferences);
     // A pseudo sprite has no rectangle to leave its sheet.
@@ -652,6 +654,14 @@ QString SpriteViewer::overhangNote() const
     return QStringLiteral("Leaves its sheet by ") + checks::overhangText(outside);
 }
 
+void SpriteViewer::refreshHoverNote()
+{
+    if (underMouse())
+        emit pixelHovered(describePixel(m_pointer));
+    else
+        emit pixelHovered(overhangNote());
+}
+
 void SpriteViewer::paintOffSheet(QPainter &painter) const
 {
     if (offSheet().isNull())
@@ -898,7 +908,8 @@ void SpriteViewer::mouseMoveEvent(QMouseEvent *event)
     } else {
         showHandleCursor(event->position().toPoint() - contentsRect().topLeft());
     }
-    emit pixelHovered(describePixel(event->position().toPoint() - contentsRect().topLeft()));
+    m_pointer = event->position().toPoint() - contentsRect().topLeft();
+    emit pixelHovered(describePixel(m_pointer));
     QFrame::mouseMoveEvent(event);
 }
 

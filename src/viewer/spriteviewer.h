@@ -143,10 +143,12 @@ public:
     // How far the shown rectangle leaves its sheet, for the status line: "Leaves its sheet by
     // 4 px at the bottom"; empty when it lies on the sheet.
     QString overhangNote() const;
+    // Says again what the status shows of the pointer or the picture, once the picture changed.
+    void refreshHoverNote();
 
     // The handles a drag resizes the picture by (its right edge, its bottom edge and their
-    // corner), in surface coordinates, shown while its frame is at least 16 screen pixels
-    // across and down; empty otherwise.
+    // corner), in surface coordinates, shown with the frame while it is at least 16 screen
+    // pixels across and down; empty otherwise.
     struct SizeHandle {
         QRect area;
         SpriteDrag::Kind kind;
@@ -249,6 +251,8 @@ private:
     QPoint m_dragFrom;
     QPoint m_dragTotal;
     SpriteDrag::Kind m_dragKind = SpriteDrag::Kind::Offsets;
+    // Where the pointer was last seen on the surface, for the note of a picture shown under it.
+    QPoint m_pointer;
     bool m_tileGrid = false;
     int m_magnification = 1;
     QString m_message;

@@ -2,6 +2,7 @@
 #include "encoderfiles.h"
 #include "windowfixture.h"
 
+#include "session/sessionchecks.h"
 #include "shell/encoderpanel.h"
 #include "shell/frmmain.h"
 
@@ -185,6 +186,26 @@ private slots:
         QCOMPARE(prompts->shown[0].icon, Prompts::Icon::Critical);
         QVERIFY2(prompts->shown[0].text.contains(QStringLiteral("package \"grfcodec\"")),
                  qPrintable(prompts->shown[0].text));
+    }
+
+    // A sheet the encoder would not find stops it before any question whether to encode in
+    // spite of problems: one message names the sheet, and nothing runs.
+    void missingSheetSaidOnce()
+    {
+        QVERIFY(copyTree(encoderFixture, path(QStringLiteral("app"))));
+        QVERIFY(QFile::remove(path(QStringLiteral("app/sprites/parts00.32.png"))));
+        makeWindow().openPath(path(QStringLiteral("app/sprites/parts.nfo")));
+        QVERIFY(window->document().isOpen());
+        QTRY_VERIFY(!window->session().checks().isCheckingSheets());
+        prompts->shown.clear();
+        prompts->answers = {Prompts::Yes};
+
+        encode();
+        QCOMPARE(prompts->texts().size(), 1);
+        QVERIFY2(prompts->shown[0].text.contains(QStringLiteral("parts00.32.png")),
+                 qPrintable(prompts->shown[0].text));
+        QVERIFY(!panel() || !panel()->isRunning());
+        QVERIFY(!QFile::exists(path(QStringLiteral("app/parts.grf"))));
     }
 
     // Sheets that the encoder could not all find from one folder: a message, nothing runs.

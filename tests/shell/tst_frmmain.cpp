@@ -118,7 +118,8 @@ private slots:
         QVERIFY(!menu("mnuShowGrid")->isChecked());
         QCOMPARE(window->axisXRow(), 160.0);
         QCOMPARE(window->axisYColumn(), 95.0);
-        QCOMPARE(window->OpenFolder(), ProgramFolder());
+        // The first Open dialog starts at home, never in the program's own folder.
+        QCOMPARE(window->OpenFolder(), QDir::homePath());
         QVERIFY(prompts->shown.isEmpty());
 
         // Welcome state.
@@ -243,7 +244,7 @@ private slots:
                  (QStringList{QStringLiteral("Sprite files (*.nfo *.NFO *.nml *.pnml);;"
                                              "NFO files (*.nfo *.NFO);;"
                                              "NML files (*.nml *.pnml);;All files (*)"),
-                              QStringLiteral("Load NFO File"), ProgramFolder()}));
+                              QStringLiteral("Load NFO File"), QDir::homePath()}));
         QCOMPARE(setting(QStringLiteral("LastFolder")), dir->filePath(QStringLiteral("Mixed/")));
         QCOMPARE(window->OpenFolder(), dir->filePath(QStringLiteral("Mixed/")));
 
@@ -605,6 +606,12 @@ private slots:
 
         QTRY_VERIFY(bar->isVisible());
         QVERIFY(bar->findChild<QLabel *>(QStringLiteral("lblChanged"))->text().contains(path));
+        // Only the path gives way: the sentence, the hint and the buttons show whole.
+        for (const QWidget *part : bar->findChildren<QWidget *>())
+            if (part->objectName() != QLatin1String("lblChanged"))
+                QVERIFY2(part->width() >= part->minimumSizeHint().width() &&
+                             bar->rect().contains(part->geometry()),
+                         qPrintable(part->objectName()));
         QCOMPARE(window->document().lastSprite(), 33);
         QTest::mouseClick(bar->findChild<QPushButton *>(button), Qt::LeftButton);
         QVERIFY(!bar->isVisible());

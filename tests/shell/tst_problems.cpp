@@ -241,6 +241,37 @@ private slots:
         QCOMPARE(stray, 0);
     }
 
+    // A sprite's note on leaving its sheet goes when another sprite is shown: a pseudo sprite
+    // says nothing, and under the pointer the new picture's pixel is told.
+    void overhangNoteFollowsTheSprite_data()
+    {
+        QTest::addColumn<int>("next");
+        QTest::addColumn<bool>("pointerOnViewer");
+        QTest::newRow("a pseudo sprite") << 2 << false;
+        QTest::newRow("under the pointer") << 1 << true;
+    }
+    void overhangNoteFollowsTheSprite()
+    {
+        QFETCH(int, next);
+        QFETCH(bool, pointerOnViewer);
+        QVERIFY(openPlanted());
+        auto *viewer = child<SpriteViewer>("picTiledBack");
+        auto *note = child<QLabel>("lblStatusPixel");
+        child<QScrollBar>("hscSprites")->setValue(3);
+        QVERIFY2(note->text().startsWith(QStringLiteral("Leaves its sheet")),
+                 qPrintable(note->text()));
+        // On the origin, where both sprites have a pixel of their own.
+        const QPoint origin(viewer->axisColumn(), viewer->axisRow());
+        if (pointerOnViewer) {
+            QTest::mouseMove(viewer, viewer->contentsRect().topLeft() + origin);
+            QTRY_VERIFY(viewer->underMouse());
+            QCOMPARE(note->text(), viewer->describePixel(origin));
+        }
+        child<QScrollBar>("hscSprites")->setValue(next);
+        QCOMPARE(note->text(), pointerOnViewer ? viewer->describePixel(origin) : QString());
+        QVERIFY(!note->text().startsWith(QStringLiteral("Leaves its sheet")));
+    }
+
     // The sprite table marks the rows of sprites with problems by the worst, and follows edits.
     void tableMarksRows()
     {

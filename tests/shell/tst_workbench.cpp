@@ -20,9 +20,11 @@
 #include <QCursor>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolButton>
 
 using namespace fixture;
 
@@ -103,6 +105,136 @@ private slots:
             QTRY_COMPARE(window->size(), size);
         // The Encoder panel, made later, takes the place the state kept for it.
         QCOMPARE(window->dockWidgetArea(window->encoderPanel()), Qt::BottomDockWidgetArea);
+    }
+
+    // Why a dock cannot be worked with, empty when it can: docked in an area of the window
+    // and clear of its menu bar, or a floating window of its own on a screen.
+    QString unusable(const QDockWidget *dock)
+    {
+        const QString name = dock->objectName() + u' ';
+        if (dock->isFloating() != dock->isWindow())
+            return name + QStringLiteral("is neither docked nor a window");
+        if (dock->isFloating()) {
+            const QRect screen = window->screen()->availableGeometry();
+            return screen.intersects(dock->geometry()) ? QString() : name + QStringLiteral("is off the screen");
+        }
+        if (window->dockWidgetArea(const_cast<QDockWidget *>(dock)) == Qt::NoDockWidgetArea)
+            return name + QStringLiteral("is in no dock area");
+        if (dock->isVisible() && dock->geometry().intersects(window->menuBar()->geometry()))
+            return name + QStringLiteral("covers the menu bar");
+        return {};
+    }
+    QString unusableDock()
+    {
+        for (const QDockWidget *dock : window->findChildren<QDockWidget *>())
+            if (const QString why = unusable(dock); !why.isEmpty())
+                return why;
+        return {};
+    }
+    QDockWidget *dock(const char *name) { return child<QDockWidget>(name); }
+
+    // The sprite table docked, the neighbour strip docked and the Problems panel floating.
+    void arrangeDocks()
+    {
+        openThree();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        menu("mnuShowGrid")->trigger();
+        dock("dockSpriteStrip")->show();
+        dock("dckProblems")->setFloating(true);
+        dock("dckProblems")->move(window->geometry().center());
+        dock("dckProblems")->show();
+    }
+
+    // A kept layout that does not fit comes back as the default one; one that fits comes back
+    // as it was, also into a maximised window, with the docks made after the start.
+    void layoutComesBackWhole_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("maximised, a panel floating") << QString() << true;
+        // Qt puts a floating panel back onto a screen itself.
+        QTest::newRow("a panel floated off the screens") << QStringLiteral("off screen") << true;
+        QTest::newRow("a state of another version") << QStringLiteral("version") << false;
+    }
+    void layoutComesBackWhole()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        arrangeDocks();
+        if (change == u"off screen")
+            dock("dckProblems")->move(-5000, -5000);
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        QVERIFY(window->close());
+        if (change == u"version")
+            appsettings::write(pixtrel, QStringLiteral("WindowState"),
+                               QString::fromLatin1(window->saveState(7).toBase64()));
+
+        makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(window->isMaximized());
+        window->openPath(path(QStringLiteral("set/sprites/three.nfo")));
+        QTRY_COMPARE(unusableDock(), QString());
+        QTRY_COMPARE(window->dockWidgetArea(dock("dockGrid")), Qt::RightDockWidgetArea);
+        QVERIFY(dock("dockGrid")->isVisible());
+        QCOMPARE(dock("dckProblems")->isFloating(), kept);
+        QCOMPARE(dock("dckProblems")->isVisible(), kept);
+        QCOMPARE(dock("dockSpriteStrip")->isVisible(), kept);
+        // Whatever came back, Reset layout docks every panel where a first start has it.
+        menu("mnuResetLayout")->trigger();
+        QCOMPARE(unusableDock(), QString());
+        QVERIFY(!dock("dckProblems")->isFloating());
+        QCOMPARE(window->dockWidgetArea(dock("dckProblems")), Qt::BottomDockWidgetArea);
+        QCOMPARE(window->dockWidgetArea(dock("dockGrid")), Qt::RightDockWidgetArea);
+        QCOMPARE(dock("dckProblems")->isVisible(), kept);
+        QVERIFY(dock("dockGrid")->isVisible());
+    }
+
+    // A floating panel shown from its menu entry comes back onto the screen.
+    void shownPanelOnScreen()
+    {
+        arrangeDocks();
+        QAction *toggle = menu("mnuShowProblems");
+        toggle->trigger();
+        QVERIFY(!dock("dckProblems")->isVisible());
+        dock("dckProblems")->move(-5000, -5000);
+        toggle->trigger();
+        QVERIFY(dock("dckProblems")->isVisible());
+        QVERIFY(dock("dckProblems")->isFloating());
+        QCOMPARE(unusableDock(), QString());
+    }
+
+    // Undoing NML edits back to the saved text leaves nothing to save, as in an NFO file.
+    void nmlUndoToSavedText_data()
+    {
+        QTest::addColumn<bool>("savedFirst");
+        QTest::newRow("as opened") << false;
+        QTest::newRow("after a save") << true;
+    }
+    void nmlUndoToSavedText()
+    {
+        QFETCH(bool, savedFirst);
+        const QString source = path(QStringLiteral("set/a.nml"));
+        QVERIFY(writeFile(source, "spriteset(set_a, \"a.png\") { [66, 8, 64, 18, -31, -9] }\n"));
+        QVERIFY(blockSheet().save(path(QStringLiteral("set/a.png"))));
+        makeWindow();
+        window->openPath(source);
+        QVERIFY(window->document().isOpen());
+        auto *right = child<QToolButton>("cmdRel_1");
+        if (savedFirst) {
+            right->click();
+            menu("mnuSave")->trigger();
+            QVERIFY(!window->isWindowModified());
+        }
+        right->click();
+        right->click();
+        QVERIFY(window->isWindowModified());
+        menu("mnuUndo")->trigger();
+        QVERIFY(!window->isWindowModified());
+        QVERIFY(!window->document().isModified());
+        QCOMPARE(window->document().entryValue(0, 0, nfo::ColXRel), savedFirst ? -30 : -31);
+        QVERIFY(window->close());
+        QVERIFY2(prompts->shown.isEmpty(), qPrintable(prompts->texts().join(u'\n')));
     }
 
     // The first start gives the viewer room beyond the smallest size the panels need.
@@ -371,6 +503,17 @@ private slots:
         menu("mnuTileGrid")->trigger();
         menu("mnuAxisWhite")->trigger();
         menu("mnuSAxisBlack")->trigger();
+        // The onion skin's options, and the sprite the work stops at.
+        menu("mnuOnionPrevious")->trigger();
+        menu("mnuOnionNext")->trigger();
+        menu("mnuOnionTint")->trigger();
+        QString opacity;
+        for (QAction *entry : window->findChildren<QAction *>())
+            if (entry->objectName().startsWith(QLatin1String("mnuOnionOpacity_")) && !entry->isChecked())
+                opacity = entry->objectName();
+        QVERIFY(!opacity.isEmpty());
+        child<QAction>(opacity)->trigger();
+        child<QScrollBar>("hscSprites")->setValue(2);
         QCOMPARE(appsettings::read(pixtrel, QStringLiteral("Background")), QStringLiteral("colour 3"));
 
         QByteArray theirs = threeSprites();
@@ -392,9 +535,14 @@ private slots:
         makeWindow();
         QVERIFY(menu("mnuOnionSkin")->isChecked());
         QVERIFY(menu("mnuTileGrid")->isChecked());
+        QVERIFY(!menu("mnuOnionPrevious")->isChecked());
+        QVERIFY(menu("mnuOnionNext")->isChecked());
+        QVERIFY(menu("mnuOnionTint")->isChecked());
+        QVERIFY(child<QAction>(opacity)->isChecked());
         window->openPath(nfo);
         QCOMPARE(backgroundColour(), qRgb(0, 255, 0));
         QVERIFY(window->findChild<SpriteViewer *>()->onionSkin());
+        QCOMPARE(window->CurrentSprite(), 2);
     }
 
     void viewStateText_data()

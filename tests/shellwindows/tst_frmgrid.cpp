@@ -96,9 +96,10 @@ private slots:
         QCOMPARE(model->columnCount(), 11);
         for (int c = 0; c < 10; ++c)
             QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), nfo::columnTitles().at(c));
-        QCOMPARE(table->horizontalHeader()->sectionSize(0), 42);
-        QCOMPARE(table->horizontalHeader()->sectionSize(1), 133);
-        QCOMPARE(table->horizontalHeader()->sectionSize(9), 42);
+        // Columns as wide as their titles at least (columnsFitTheirContent has the rest).
+        for (int c : {0, 1, 9})
+            QVERIFY(table->horizontalHeader()->sectionSize(c) >=
+                    table->horizontalHeader()->sectionSizeHint(c));
         QVERIFY(table->verticalHeader()->isHidden());
         QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
         // The sprite number column acts as the fixed first column: never selected.
@@ -181,7 +182,6 @@ private slots:
     {
         QTest::addColumn<QString>("way");
         QTest::newRow("Hide") << QStringLiteral("Hide");
-        QTest::newRow("Escape") << QStringLiteral("Escape");
         QTest::newRow("close box") << QStringLiteral("close");
         QTest::newRow("menu entry") << QStringLiteral("menu");
     }
@@ -198,8 +198,6 @@ private slots:
         if (way == u"Hide")
             QTest::mouseClick(grid()->findChild<QPushButton *>(QStringLiteral("cmdHide")),
                               Qt::LeftButton);
-        else if (way == u"Escape")
-            QTest::keyClick(Grid1(), Qt::Key_Escape);
         else if (way == u"close")
             QVERIFY(dock()->close());
         else
@@ -282,18 +280,14 @@ private slots:
         QVERIFY(Grid1()->geometry().right() < grid()->width());
     }
 
-    // While the table has the focus its keys move its selection and the viewer follows; Shift
-    // and Ctrl+A select rows for edits of many sprites; the window's shortcuts for the same keys
-    // wait.
+    // While the table has the focus Up and Down move its selection and the viewer follows;
+    // Shift and Ctrl+A select rows for edits of many sprites; Page Down stays the window's
+    // step to the next sprite, which the table follows.
     void keyboardSelection()
     {
         open(60);
         hscSprites()->setValue(20);
         showGrid();
-        auto *pageDown = new QAction(window.get());
-        pageDown->setShortcut(QKeySequence(Qt::Key_PageDown));
-        window->addAction(pageDown);
-        QSignalSpy stolen(pageDown, &QAction::triggered);
         window->activateWindow();
         Grid1()->setFocus();
         QTRY_VERIFY(Grid1()->hasFocus());
@@ -306,8 +300,7 @@ private slots:
         QCOMPARE(window->CurrentSprite(), 23);
         QCOMPARE(window->selectedSprites(), (QList<int>{21, 22, 23}));
         QTest::keyClick(Grid1(), Qt::Key_PageDown);
-        QCOMPARE(stolen.count(), 0);
-        QVERIFY(window->CurrentSprite() > 23);
+        QCOMPARE(window->CurrentSprite(), 24);
         QCOMPARE(window->CurrentSprite(), Grid1()->currentIndex().row());
         QTest::keyClick(Grid1(), Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(window->CurrentSprite(), 0);
@@ -322,6 +315,83 @@ private slots:
         QCOMPARE(window->CurrentSprite(), 40);
         QVERIFY(grid()->isVisible());
         QCOMPARE(selectedRows(), QList<int>{40});
+    }
+
+    // Real sprites 0 to count - 1 on sub/s.pcx, its folder written with a backslash; the last
+    // one leaves its sheet, so its number carries a problem's mark.
+    void openReal(int count)
+    {
+        QByteArray bytes("// made by the test\r\n");
+        for (int i = 0; i < count; ++i)
+            bytes += fixture::realLine(i, "sub\\s.pcx",
+                                       i == count - 1 ? "180 8 01 18 64 -31 -9" : "66 8 01 18 64 -31 -9");
+        const QString nfo = dir->filePath(QStringLiteral("grf/sprites/t.nfo"));
+        QVERIFY(fixture::writeFile(nfo, bytes));
+        QVERIFY(fixture::writeSheet(dir->filePath(QStringLiteral("grf/sprites/sub/s.pcx"))));
+        makeWindow();
+        window->openPath(nfo);
+        QVERIFY(window->document().isOpen());
+    }
+
+    // A click gives the table Up and Down; the side arrows still nudge the sprite on view, Page
+    // Down still steps one sprite, and Escape gives the keys back to the viewer.
+    void keysAfterAClick_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("sprite");
+        QTest::addColumn<int>("xrel");
+        QTest::addColumn<bool>("tableKeeps");
+        QTest::newRow("Right nudges") << int(Qt::Key_Right) << 5 << -30 << true;
+        QTest::newRow("Left nudges") << int(Qt::Key_Left) << 5 << -32 << true;
+        QTest::newRow("Page Down steps one sprite") << int(Qt::Key_PageDown) << 6 << -31 << true;
+        QTest::newRow("Down moves the table's row") << int(Qt::Key_Down) << 6 << -31 << true;
+        QTest::newRow("Escape returns to the viewer") << int(Qt::Key_Escape) << 5 << -31 << false;
+    }
+    void keysAfterAClick()
+    {
+        QFETCH(int, key);
+        QFETCH(int, sprite);
+        QFETCH(int, xrel);
+        QFETCH(bool, tableKeeps);
+        openReal(60);
+        hscSprites()->setValue(5);
+        showGrid();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QWidget *viewer = child<QWidget>("picTiledBack");
+        viewer->setFocus();
+        QTest::mouseClick(Grid1()->viewport(), Qt::LeftButton, {},
+                          Grid1()->visualRect(Grid1()->model()->index(5, 2)).center());
+        QTRY_VERIFY(Grid1()->hasFocus());
+
+        QTest::keyClick(Grid1(), Qt::Key(key));
+        QCOMPARE(window->CurrentSprite(), sprite);
+        QCOMPARE(window->document().entryValue(5, 0, nfo::ColXRel), xrel);
+        QCOMPARE(selectedRows(), QList<int>{sprite});
+        QVERIFY(grid()->isVisible());
+        QCOMPARE(Grid1()->hasFocus(), tableKeeps);
+        QCOMPARE(viewer->hasFocus(), !tableKeeps);
+    }
+
+    // Each column is as wide as what it holds, the marked number of the last sprite of a long
+    // file included; a sheet's name keeps its words but takes this system's separator.
+    void columnsFitTheirContent()
+    {
+        openReal(1200);
+        showGrid();
+        const QAbstractItemModel *model = Grid1()->model();
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("sub/s.pcx"));
+        QTRY_VERIFY(model->index(1199, 0).data(Qt::DecorationRole).isValid());
+        for (int column = 0; column < model->columnCount(); ++column) {
+            for (int row : {0, 1199}) {
+                const int needed = Grid1()->sizeHintForIndex(model->index(row, column)).width();
+                QVERIFY2(Grid1()->columnWidth(column) >= needed,
+                         qPrintable(QStringLiteral("column %1: %2 < %3")
+                                        .arg(column)
+                                        .arg(Grid1()->columnWidth(column))
+                                        .arg(needed)));
+            }
+        }
     }
 
     void shownStateRemembered()

@@ -1,6 +1,8 @@
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include "imaging/sheetwatcher.h"
+#include "shell/filecommands.h"
 #include "shell/findaction.h"
 #include "shell/frmmain.h"
 #include "shell/keymap.h"
@@ -572,6 +574,21 @@ private slots:
         // Stepping on draws the new pixels at once.
         child<QScrollBar>("hscSprites")->setValue(1);
         QCOMPARE(surface().pixel(probe), green);
+    }
+
+    // Saving the file beside its sheet reads no sheet again: the status bar says what was saved.
+    void saveBesideTheSheet()
+    {
+        open(sprites(2));
+        QSignalSpy reloaded(&window->session(), &EditSession::sheetReloaded);
+        clickSurface();
+        key(Qt::Key_Right);
+        trigger("mnuSave");
+        // Long past the watch's settling and a read of the sheet, had one started.
+        QTest::qWait(10 * imaging::SheetWatcher::SettleMs);
+        QCOMPARE(reloaded.size(), 0);
+        QCOMPARE(window->statusBar()->currentMessage(), QString());
+        QCOMPARE(child<QLabel>("lblStatusNotice")->text(), FileCommands::savedText(nfo));
     }
 
     void copyAndPasteOffsets_data()
