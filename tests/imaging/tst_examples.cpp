@@ -3,6 +3,7 @@
 // differ from what this code makes; run it with PIXTREL_WRITE_EXAMPLES=1 to write them anew.
 
 #include "imaging/cpcxread.h"
+#include "imaging/gamepalette.h"
 #include "imaging/pcxwriter.h"
 
 #include "testmain.h"
@@ -12,25 +13,23 @@
 
 namespace {
 
+// Indices of the game's DOS palette, which the sheets carry as their own: what the viewer shows
+// is what the game will show.
 enum Colour : uchar {
-    Blue = 0,     // pure blue: transparent in the viewer
-    NearBlue = 1, // one step off pure blue: drawn, not transparent
-    Dark = 2,
-    Glass = 3,
-    Roof = 4,
-    Light = 5,
-    FirstBody = 8, // body colours in pairs: colour, shade
+    Blue = 0,       // index 0, pure blue: transparent
+    NearBlue = 147, // a blue that is not index 0: drawn, not transparent
+    Dark = 3,
+    Glass = 160,
+    Roof = 6,
+    Light = 68,
 };
 
+// The four body colours, each with its shade: red, green, yellow, white.
+constexpr uchar Bodies[4][2] = {{163, 181}, {98, 97}, {66, 64}, {14, 11}};
+
 QList<QRgb> colourTable() {
-    QList<QRgb> colours{
-        qRgb(0, 0, 255),    qRgb(0, 0, 254),     qRgb(40, 40, 44),    qRgb(170, 200, 215),
-        qRgb(95, 95, 105),  qRgb(255, 240, 150), qRgb(0, 0, 0),       qRgb(0, 0, 0),
-        qRgb(200, 30, 30),  qRgb(150, 20, 20),   qRgb(30, 140, 60),   qRgb(20, 95, 40),
-        qRgb(230, 190, 40), qRgb(170, 130, 20),  qRgb(235, 235, 235), qRgb(185, 185, 190)};
-    for (int i = colours.size(); i < 256; ++i)
-        colours << qRgb(i, i, i);
-    return colours;
+    const imaging::PaletteColours &dos = imaging::paletteColours(imaging::GamePalette::Dos);
+    return QList<QRgb>(dos.begin(), dos.end());
 }
 
 struct Sprite {
@@ -53,13 +52,13 @@ void drawSide(QImage &image, const QRect &r, int body, bool nearBlue) {
             const bool bogie = y >= h - 2 && !((x >= 5 && x < 13) || (x >= w - 13 && x < w - 5));
             if (corner || bogie)
                 continue;
-            uchar c = uchar(body);
+            uchar c = Bodies[body][0];
             if (y < 2)
                 c = Roof;
             else if (y >= h - 2)
                 c = Dark;
             else if (y >= h - 5)
-                c = uchar(body + 1);
+                c = Bodies[body][1];
             else if (y >= 4 && y < 9 && (x - 3) % 9 < 6 && x >= 3 && x < w - 4)
                 c = Glass;
             put(image, r.left() + x, r.top() + y, c);
@@ -84,7 +83,7 @@ void drawFront(QImage &image, const QRect &r, int body) {
             const bool bogie = y >= h - 3 && (x < 4 || x >= w - 4);
             if (corner || bogie)
                 continue;
-            uchar c = uchar(body);
+            uchar c = Bodies[body][0];
             if (y < 3)
                 c = Roof;
             else if (y >= h - 3)
@@ -94,7 +93,7 @@ void drawFront(QImage &image, const QRect &r, int body) {
             else if (y == h - 7 && (x == 4 || x == w - 5))
                 c = Light;
             else if (y >= h - 8)
-                c = uchar(body + 1);
+                c = Bodies[body][1];
             put(image, r.left() + x, r.top() + y, c);
         }
     }
@@ -115,20 +114,20 @@ QList<Sprite> drawSheets(QImage &first, QImage &second) {
     second = blankSheet();
     for (int i = 0; i < 4; ++i) {
         const QRect side(8 + 76 * i, 8, 64, 18);
-        drawSide(first, side, FirstBody + 2 * i, i == 2);
+        drawSide(first, side, i, i == 2);
         sprites << Sprite{1, side};
     }
     for (int i = 0; i < 4; ++i) {
         const QRect front(28 + 76 * i, 48, 24, 32);
-        drawFront(first, front, FirstBody + 2 * i);
+        drawFront(first, front, i);
         sprites << Sprite{1, front};
     }
     // Articulated trams: two sections in two colours.
     for (int i = 0; i < 4; ++i) {
         const QRect whole(8 + 152 * (i % 2), 10 + 50 * (i / 2), 112, 20);
-        drawSide(second, QRect(whole.topLeft(), QSize(56, 20)), FirstBody + 2 * i, i == 1);
+        drawSide(second, QRect(whole.topLeft(), QSize(56, 20)), i, i == 1);
         drawSide(second, QRect(whole.left() + 56, whole.top(), 56, 20),
-                 FirstBody + 2 * ((i + 1) % 4), false);
+                 (i + 1) % 4, false);
         sprites << Sprite{2, whole};
     }
     return sprites;
@@ -155,6 +154,8 @@ QList<int> textBytes(const char *text) {
 
 QByteArray makeNfo(const QList<Sprite> &sprites) {
     QByteArray nfo = "// Pixtrel example: two tram sheets\r\n"
+                     "// (Info version 7)\r\n"
+                     "// Format: spritenum pcxfile xpos ypos compression ysize xsize xrel yrel\r\n"
                      "// Eight trams of four colours from the side and the front on trams_1,\r\n"
                      "// four articulated trams on trams_2. Pure blue is transparent.\r\n"
                      "// Sheet paths start at the folder above this one, as the encoder reads "
