@@ -12,6 +12,7 @@
 #include "workbench.h"
 
 #include "document/numbers.h"
+#include "viewer/sheetview.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -126,20 +127,31 @@ void frmMain::EditSprite(int amount, int column)
 
 void frmMain::dragSprite(SpriteDrag::Kind kind, QPoint total)
 {
+    // The viewer or the sheet view: the one whose drag this is.
+    auto *sheetView = qobject_cast<SheetView *>(sender());
+    const auto dragging = [&] {
+        return sheetView ? sheetView->isDragging() : ui.picTiledBack->isDragging();
+    };
+    const auto cancel = [&] {
+        if (sheetView)
+            sheetView->cancelDrag();
+        else
+            ui.picTiledBack->cancelDrag();
+    };
     SpriteDrag &drag = m_session.drag();
     if (!drag.isActive() && !total.isNull()) {
         const auto [across, down] = SpriteDrag::columns(kind);
         if (!m_sharedEdits.allow(this, document(), m_session.currentSprite(),
                                  qMax(0, m_session.shownEntry()), across >= 0 ? across : down,
                                  QStringLiteral("drag")) ||
-            !ui.picTiledBack->isDragging()) {
+            !dragging()) {
             // The question took the pointer: the user drags again once agreed.
-            ui.picTiledBack->cancelDrag();
+            cancel();
             return;
         }
     }
     if (!drag.moveTo(kind, total))
-        ui.picTiledBack->cancelDrag();
+        cancel();
 }
 
 void frmMain::JumpToSprite()

@@ -10,10 +10,12 @@
 #include "windowstate.h"
 
 #include "viewer/entrymenu.h"
+#include "viewer/sheetview.h"
 #include "viewer/spritestrip.h"
 #include "viewer/viewmenu.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -32,6 +34,22 @@ Workbench::Workbench(frmMain *window, MainControls &ui)
     ui.entryMenu->menu()->addAction(m_stripDock->toggleViewAction());
     connect(m_stripDock->strip(), &SpriteStrip::spriteClicked, ui.hscSprites,
             &QScrollBar::setValue);
+
+    // The sheet of the sprite on view with every rectangle on it, a dock on the right; hidden
+    // until asked for. Its drags edit as the viewer's do.
+    auto *sheetDock = new QDockWidget(QStringLiteral("Sheet"), window);
+    sheetDock->setObjectName(QStringLiteral("dockSheetView"));
+    auto *sheetView = new SheetView(sheetDock);
+    sheetView->followSession(session);
+    sheetDock->setWidget(sheetView);
+    window->addDockWidget(Qt::RightDockWidgetArea, sheetDock);
+    sheetDock->hide();
+    sheetDock->toggleViewAction()->setObjectName(QStringLiteral("mnuSheetView"));
+    sheetDock->toggleViewAction()->setText(QStringLiteral("S&heet with its rectangles"));
+    ui.entryMenu->menu()->addAction(sheetDock->toggleViewAction());
+    connect(sheetView, &SheetView::spriteRequested, ui.hscSprites, &QScrollBar::setValue);
+    connect(sheetView, &SheetView::spriteDragged, window, &frmMain::dragSprite);
+    connect(sheetView, &SheetView::spriteDragEnded, window, [session] { session->drag().finish(); });
 
     connect(ui.viewMenu, &ViewMenu::referenceSidesChosen, session, &EditSession::setReferenceSides);
     new WholeMenu(window, ui.entryMenu->menu());

@@ -59,7 +59,14 @@ void SheetView::followSession(EditSession *session)
     connect(&session->document(), &nfo::NfoDocument::documentReset, this, restale);
 }
 
-void SheetView::collect()
+const QList<SheetView::Box> &SheetView::boxes() const
+{
+    if (m_stale)
+        collect();
+    return m_boxes;
+}
+
+void SheetView::collect() const
 {
     m_stale = false;
     QList<Box> boxes;
@@ -194,7 +201,7 @@ int SheetView::spriteAt(QPoint position) const
 {
     int found = -1;
     qint64 foundArea = 0;
-    for (const Box &box : m_boxes) {
+    for (const Box &box : boxes()) {
         if (!onScreen(box.rect).contains(position))
             continue;
         if (box.sprite == m_current)
@@ -210,7 +217,7 @@ int SheetView::spriteAt(QPoint position) const
 
 bool SheetView::edgeAt(QPoint position, SpriteDrag::Kind *kind) const
 {
-    for (const Box &box : m_boxes) {
+    for (const Box &box : boxes()) {
         if (box.sprite != m_current)
             continue;
         const QRect screen = onScreen(box.rect);
@@ -233,8 +240,7 @@ bool SheetView::edgeAt(QPoint position, SpriteDrag::Kind *kind) const
 
 void SheetView::paintEvent(QPaintEvent *)
 {
-    if (m_stale)
-        collect();
+    const QList<Box> &all = boxes();
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgb(Backdrop));
     if (m_sheet.isNull())
@@ -250,7 +256,7 @@ void SheetView::paintEvent(QPaintEvent *)
     }
     const QRect view = rect().adjusted(-2, -2, 2, 2);
     const Box *current = nullptr;
-    for (const Box &box : m_boxes) {
+    for (const Box &box : all) {
         const QRect screen = onScreen(box.rect);
         if (!view.intersects(screen.adjusted(-1, -1, 1, 1)))
             continue;

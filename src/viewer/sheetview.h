@@ -41,7 +41,7 @@ public:
     void followSession(EditSession *session);
     // What is shown, set directly: the sheet, the rectangles on it and the current sprite.
     void setSheet(const QImage &sheet, QList<Box> boxes, int current);
-    const QList<Box> &boxes() const { return m_boxes; }
+    const QList<Box> &boxes() const;
     const QImage &sheet() const { return m_sheet; }
 
     // Screen pixels to one sheet pixel.
@@ -83,7 +83,7 @@ protected:
 
 private:
     // Reads the rectangles again from the session, when the document changed.
-    void collect();
+    void collect() const;
     // The rectangle of a sprite's picture on view, when it lies on the sheet shown.
     std::optional<QRect> rectOf(int sprite) const;
     void updateBox(int sprite);
@@ -95,9 +95,9 @@ private:
     EditSession *m_session = nullptr;
     QImage m_sheet;
     int m_sheetIndex = -1;
-    QList<Box> m_boxes;
+    mutable QList<Box> m_boxes;
     int m_current = -1;
-    bool m_stale = false;
+    mutable bool m_stale = false; // the rectangles are read again before they are next used
     int m_magnification = 1;
     QPoint m_scroll;
     bool m_spaceHeld = false;

@@ -4,6 +4,7 @@
 #include "imaging/pcxwriter.h"
 #include "shell/appsettings.h"
 #include "shell/frmmain.h"
+#include "viewer/sheetview.h"
 #include "viewer/spriteviewer.h"
 
 #include <QAction>
@@ -249,6 +250,35 @@ private slots:
         history->undo();
         QCOMPARE(line(0), before);
         QCOMPARE(history->index(), 0);
+    }
+
+    // The sheet view shows the sheet of the sprite on view; a click on another rectangle goes
+    // to its sprite, and dragging it moves it on the sheet as one step of the history.
+    void sheetViewClickAndDrag()
+    {
+        open("    0 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n"
+             "    1 sprites/a.pcx 2 40 01 10 20 -9 -5\r\n");
+        child<QAction>("mnuSheetView")->trigger();
+        auto *view = child<SheetView>("sheetView");
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->boxes().size(), 2);
+        view->setMagnification(2);
+        view->scrollTo(QPoint());
+        QTest::qWait(0);
+        const QPoint at = view->onScreen(QRect(2, 40, 20, 10)).center();
+        const auto send = [&](QEvent::Type type, QPoint where, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(where), view->mapToGlobal(QPointF(where)),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, {});
+            QApplication::sendEvent(view, &event);
+        };
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        QCOMPARE(window->CurrentSprite(), 1);
+        send(QEvent::MouseMove, at + QPoint(6, 4), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at + QPoint(6, 4), Qt::NoButton);
+        QCOMPARE(line(1), QByteArray("    1 sprites/a.pcx 5 42 01 10 20 -9 -5"));
+        QCOMPARE(view->boxes().size(), 2);
+        window->document().undoStack()->undo();
+        QCOMPARE(line(1), QByteArray("    1 sprites/a.pcx 2 40 01 10 20 -9 -5"));
     }
 
     // The handles stand on the frame only while it is large enough to grab.
