@@ -4,6 +4,7 @@
 #include "frmmain.h"
 #include "keymap.h"
 #include "keysdialog.h"
+#include "palettemenu.h"
 #include "projectsettings.h"
 #include "spritestripdock.h"
 #include "wholemenu.h"
@@ -53,6 +54,7 @@ Workbench::Workbench(frmMain *window, MainControls &ui)
 
     connect(ui.viewMenu, &ViewMenu::referenceSidesChosen, session, &EditSession::setReferenceSides);
     new WholeMenu(window, ui.entryMenu->menu());
+    new PaletteMenu(session, ui.entryMenu->menu());
     new ProjectSettingsMenu(window, ui.mnuFile, ui.mnuEncodeGrf);
     // Whatever became of the docks, one entry puts them back where a first start has them.
     QAction *resetLayout = new QAction(QStringLiteral("&Reset layout"), window);

@@ -69,6 +69,9 @@ struct WindowFixture {
     void setUp()
     {
         appsettings::clear();
+        // Most window tests draw sheets of colours of their own and look for them on screen;
+        // the game's palette has tests of its own.
+        appsettings::write(appsettings::section(), QStringLiteral("Palette"), QStringLiteral("sheet"));
         prompts = std::make_unique<ScriptedPrompts>();
         dir = std::make_unique<QTemporaryDir>();
     }

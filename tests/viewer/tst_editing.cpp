@@ -1,6 +1,7 @@
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include "imaging/gamepalette.h"
 #include "imaging/pcxwriter.h"
 #include "shell/appsettings.h"
 #include "shell/frmmain.h"
@@ -279,6 +280,44 @@ private slots:
         QCOMPARE(view->boxes().size(), 2);
         window->document().undoStack()->undo();
         QCOMPARE(line(1), QByteArray("    1 sprites/a.pcx 2 40 01 10 20 -9 -5"));
+    }
+
+    // By default 8-bit pictures are drawn by index in the game's palette, not the sheet's own
+    // colours; View > Colours chooses, and recolours the company ranges from swatches.
+    void gamePaletteByDefault()
+    {
+        appsettings::remove(appsettings::section(), QStringLiteral("Palette"));
+        QImage sheet = blockSheet();
+        QList<QRgb> colours = sheet.colorTable();
+        colours.resize(256, qRgb(1, 2, 3));
+        sheet.setColorTable(colours);
+        sheet.setPixel(66, 9, 198); // a pixel of the first company colour's range
+        nfo = dir->filePath(QStringLiteral("sprites/x.nfo"));
+        QVERIFY(writeFile(nfo, "    0 sprites/a.pcx 66 8 01 18 64 -31 -9\r\n"));
+        QVERIFY(writeSheet(dir->filePath(QStringLiteral("sprites/a.pcx")), sheet));
+        makeWindow();
+        window->openPath(nfo);
+        const imaging::PaletteColours &dos = imaging::paletteColours(imaging::GamePalette::Dos);
+        const QPoint corner(64, 151);
+        QVERIFY(child<QAction>("mnuPalette_declared")->isChecked());
+        QCOMPARE(surface().pixel(corner), dos[1]);
+        QCOMPARE(surface().pixel(corner + QPoint(0, 1)), dos[198]);
+
+        child<QAction>("mnuPalette_sheet")->trigger();
+        QCOMPARE(surface().pixel(corner), red);
+        child<QAction>("mnuPalette_windows")->trigger();
+        QCOMPARE(surface().pixel(corner), imaging::paletteColours(imaging::GamePalette::Windows)[1]);
+
+        child<QAction>("mnuCompanyColours")->trigger();
+        child<QAction>("mnuFirstColour_6")->trigger();
+        const QRgb recoloured =
+            imaging::paletteColours(imaging::GamePalette::Windows)[imaging::companyRamp(6)[0]];
+        QCOMPARE(surface().pixel(corner + QPoint(0, 1)), recoloured);
+        // Kept for the next start.
+        QCOMPARE(appsettings::read(appsettings::section(), QStringLiteral("Palette")),
+                 QStringLiteral("windows"));
+        QCOMPARE(appsettings::read(appsettings::section(), QStringLiteral("CompanyFirst")),
+                 QStringLiteral("6"));
     }
 
     // The handles stand on the frame only while it is large enough to grab.
