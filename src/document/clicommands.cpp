@@ -196,8 +196,12 @@ int run(int argc, char **argv)
             optionsEnd = true;
         } else if (!optionsEnd && argument == NotesOption) {
             options.notes = checkOnly = true;
-        } else if (!optionsEnd && argument.startsWith(FormatOption)) {
-            const QString format = argument.mid(FormatOption.size());
+        } else if (!optionsEnd && (argument.startsWith(FormatOption) || argument == u"--format")) {
+            // "--format=json" or, as the help writes it, "--format json".
+            if (argument == u"--format" && i + 1 >= arguments.size())
+                return misuse(QStringLiteral("--format takes text or json."));
+            const QString format =
+                argument == u"--format" ? arguments[++i] : argument.mid(FormatOption.size());
             if (format != u"json" && format != u"text")
                 return misuse(QStringLiteral("--format takes text or json, not '%1'.").arg(format));
             options.json = format == u"json";

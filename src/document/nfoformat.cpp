@@ -18,6 +18,7 @@ SpriteFormat::Entry NfoFormat::entry()
 
 FormatRead NfoFormat::read(const QString &, const QByteArray &bytes, const LineProgress &progress)
 {
+    m_declared.reset();
     FormatRead read;
     read.lines = LineStore(bytes);
     read.list = readSprites(read.lines, progress);
@@ -128,7 +129,11 @@ bool NfoFormat::revertSprite(int sprite)
 
 std::optional<imaging::GamePalette> NfoFormat::declaredPalette() const
 {
-    return palsPalette(document()).value_or(imaging::GamePalette::Dos);
+    // Asked for every picture drawn: the pseudo sprites, which no edit here changes, are
+    // looked through once per reading of the file.
+    if (!m_declared)
+        m_declared = palsPalette(document()).value_or(imaging::GamePalette::Dos);
+    return m_declared;
 }
 
 } // namespace nfo

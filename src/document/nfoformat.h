@@ -27,6 +27,8 @@ public:
 private:
     // Whether setting the value would change the picture's line at all.
     bool changesLine(const SpriteEntry &entry, int column, qint32 value) const;
+
+    mutable std::optional<imaging::GamePalette> m_declared; // read at the first ask
 };
 
 } // namespace nfo

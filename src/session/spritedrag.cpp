@@ -17,6 +17,17 @@ qint32 keptInRange(int column, qint64 value)
     return numbers::clampToInt32(value);
 }
 
+// Forgets the steps that could be redone: a command that is obsolete from the start goes in
+// and out of the history at once, taking them with it.
+void dropRedo(QUndoStack *history)
+{
+    if (history->canRedo()) {
+        auto *nothing = new QUndoCommand;
+        nothing->setObsolete(true);
+        history->push(nothing);
+    }
+}
+
 } // namespace
 
 std::pair<int, int> SpriteDrag::columns(Kind kind)
@@ -65,10 +76,27 @@ bool SpriteDrag::moveTo(Kind kind, QPoint total)
 
     // Take back this drag's own step, while nothing came after it, so the edit below is made
     // from the values the drag began with.
-    if (m_step && history->index() == m_stepIndex && history->command(m_stepIndex - 1) == m_step)
+    const bool tookBack =
+        m_step && history->index() == m_stepIndex && history->command(m_stepIndex - 1) == m_step;
+    if (tookBack)
         history->undo();
     m_step = nullptr;
+    if (!push(total, tookBack)) {
+        // What the drag reached before stays: those values were written once already.
+        if (!m_reached.isNull())
+            push(m_reached, false);
+        finish();
+        return false;
+    }
+    m_reached = total;
+    return true;
+}
 
+bool SpriteDrag::push(QPoint total, bool tookBack)
+{
+    nfo::NfoDocument &document = m_session.document();
+    QUndoStack *history = document.undoStack();
+    const auto [across, down] = columns(m_kind);
     QList<nfo::ValueEdit> edits;
     QStringList names;
     const auto add = [&](int column, qint64 value) {
@@ -82,23 +110,35 @@ bool SpriteDrag::moveTo(Kind kind, QPoint total)
     };
     add(across, qint64(m_start.x()) + total.x());
     add(down, qint64(m_start.y()) + total.y());
-    if (edits.isEmpty())
+    if (edits.isEmpty()) {
+        // Back where it began: the step taken back is not left to be redone.
+        if (tookBack)
+            dropRedo(history);
         return true;
+    }
 
-    // A format that cannot write a value says why through the document; the drag ends there.
+    // One macro for the step: a macro never merges with the step before it (an arrow press,
+    // another drag) nor takes one after it. A format that cannot write a value says why
+    // through the document; the drag ends there.
     bool refused = false;
     const QMetaObject::Connection watch = QObject::connect(
         &document, &nfo::NfoDocument::editRefused, [&refused](const QString &) { refused = true; });
-    const int before = history->index();
-    document.editValues(QStringLiteral("Drag ") + names.join(u'/'), edits);
+    const QString text = QStringLiteral("Drag ") + names.join(u'/');
+    history->beginMacro(text);
+    document.editValues(text, edits);
+    history->endMacro();
     QObject::disconnect(watch);
-    if (refused) {
-        finish();
-        return false;
+    const QUndoCommand *step = history->command(history->index() - 1);
+    if (step && step->childCount() == 0) {
+        history->undo();
+        dropRedo(history);
+        step = nullptr;
     }
-    if (history->index() == before + 1) {
+    if (refused)
+        return false;
+    if (step) {
         m_stepIndex = history->index();
-        m_step = history->command(m_stepIndex - 1);
+        m_step = step;
     }
     return true;
 }
@@ -106,6 +146,7 @@ bool SpriteDrag::moveTo(Kind kind, QPoint total)
 void SpriteDrag::finish()
 {
     m_active = false;
+    m_reached = QPoint();
     m_step = nullptr;
     m_stepIndex = -1;
 }

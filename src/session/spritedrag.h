@@ -26,7 +26,7 @@ public:
     static std::pair<int, int> columns(Kind kind);
 
     // The drag has crossed total pixels from where it began. False when its edit is refused
-    // (a damaged line, a value the format cannot write; the session says why): the drag is
+    // (a damaged line, a value the format cannot write; the document says why): the drag is
     // over, and what it changed before stays.
     bool moveTo(Kind kind, QPoint total);
     // The button was let go.
@@ -34,12 +34,17 @@ public:
     bool isActive() const { return m_active; }
 
 private:
+    // Writes the values the drag began with moved by total, as one step of the history; false
+    // when the format refused them. tookBack: the drag's own step was just undone.
+    bool push(QPoint total, bool tookBack);
+
     EditSession &m_session;
     bool m_active = false;
     Kind m_kind = Kind::Offsets;
     int m_sprite = -1;
     int m_entry = 0;
-    QPoint m_start; // the two values the drag changes, as they were when it began
+    QPoint m_start;   // the two values the drag changes, as they were when it began
+    QPoint m_reached; // the last movement written
     // The step this drag pushed, while it is the newest one; the next move takes it back and
     // pushes one from the start again, so the history holds the drag once.
     const QUndoCommand *m_step = nullptr;

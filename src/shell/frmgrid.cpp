@@ -150,6 +150,7 @@ frmGrid::frmGrid(const nfo::NfoDocument *document, QWidget *parent)
     m_model = new GridModel(document, this);
     Grid1 = new GridTable(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setProperty("keepsOwnKeys", true); // its own rule: see GridTable
     Grid1->setModel(m_model);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);

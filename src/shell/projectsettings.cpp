@@ -86,6 +86,15 @@ QList<nfo::FormatSetting> ProjectSettingsDialog::edited() const
     return settings;
 }
 
+bool ProjectSettingsDialog::rereads() const
+{
+    const QList<nfo::FormatSetting> now = edited();
+    for (qsizetype i = 0; i < now.size(); ++i)
+        if (now[i].value != m_settings[i].value && now[i].rereads)
+            return true;
+    return false;
+}
+
 bool ProjectSettingsDialog::keep() const
 {
     bool reread = false;
@@ -148,10 +157,15 @@ void ProjectSettingsMenu::edit()
     if (!m_window->document().isOpen() || format.settingsKey().isEmpty())
         return;
     ProjectSettingsDialog dialog(format.settings(), format.settingsKey(), m_window);
-    if (dialog.exec() != QDialog::Accepted || !dialog.keep())
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    // What the file reads changed (the preprocessor's definitions): it is read anew, unsaved
-    // changes dealt with first.
-    if (m_window->PromptForSave())
+    // A change of what the file reads (the preprocessor's definitions) reads it anew, unsaved
+    // changes dealt with first; cancelled there, nothing is kept, so the options the compiler
+    // gets never part from what the window shows.
+    const bool reread = dialog.rereads();
+    if (reread && !m_window->PromptForSave())
+        return;
+    dialog.keep();
+    if (reread)
         m_window->reloadFromDisk();
 }

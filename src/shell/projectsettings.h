@@ -28,6 +28,8 @@ public:
     // Keeps every field whose value was changed (one set back to what the build files give is
     // kept no more); true when one of them shows only once the file is read again.
     bool keep() const;
+    // Whether a changed field shows only once the file is read again.
+    bool rereads() const;
 
     // The settings key of a project's setting.
     static QString settingKey(const QString &key, const QString &name);

@@ -5,7 +5,11 @@
 #include "viewer/arrowkeys.h"
 #include "viewer/spriteviewer.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +23,8 @@ ViewerKeys::ViewerKeys(MainControls &controls, QWidget *window)
 {
     ui.txtSprite->installEventFilter(this);
     ui.picJump->installEventFilter(this);
+    // Lists, boxes and fields of other kinds keep their own navigation keys (see eventFilter).
+    qApp->installEventFilter(this);
     // A click on the surface gives it the focus, and so does Tab.
     ui.picTiledBack->setFocusPolicy(Qt::StrongFocus);
     const QList<arrowkeys::Binding> &all = arrowkeys::bindings();
@@ -72,6 +78,34 @@ void ViewerKeys::run(int binding)
 
 bool ViewerKeys::eventFilter(QObject *watched, QEvent *event)
 {
+    // A list (the Problems panel's, the encoder's messages), a drop-down or a number box with
+    // the focus moves through its own items with the arrow and page keys, as everywhere on the
+    // desktop; the window's arrow commands would otherwise take them and edit the sprite. The
+    // sprite table says itself which keys it keeps.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        (qobject_cast<QAbstractItemView *>(watched) || qobject_cast<QComboBox *>(watched) ||
+         qobject_cast<QAbstractSpinBox *>(watched)) &&
+        watched != ui.picTiledBack && !watched->property("keepsOwnKeys").toBool()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (modifiers == Qt::NoModifier) {
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == ui.txtSprite && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||

@@ -4,6 +4,7 @@
 
 #include "session/editsession.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,14 +62,19 @@ void SheetView::followSession(EditSession *session)
 
 const QList<SheetView::Box> &SheetView::boxes() const
 {
-    if (m_stale)
+    if (m_stale) {
         collect();
+    } else if (m_marksStale) {
+        markProblems(m_boxes, m_sheet.size());
+        m_marksStale = false;
+    }
     return m_boxes;
 }
 
 void SheetView::collect() const
 {
     m_stale = false;
+    m_marksStale = false;
     QList<Box> boxes;
     if (m_session && m_sheetIndex >= 0) {
         const nfo::NfoDocument &document = m_session->document();
@@ -104,7 +110,7 @@ void SheetView::updateBox(int sprite)
         return;
     }
     found->rect = *rect;
-    markProblems(m_boxes, m_sheet.size());
+    m_marksStale = true;
 }
 
 void SheetView::setSheet(const QImage &sheet, QList<Box> boxes, int current)
@@ -120,31 +126,49 @@ void SheetView::setSheet(const QImage &sheet, QList<Box> boxes, int current)
 void SheetView::markProblems(QList<Box> &boxes, QSize sheet)
 {
     const QRect whole(QPoint(), sheet);
-    QList<int> order;
-    order.reserve(boxes.size());
+    // Each rectangle is met only by those sharing a cell of a coarse grid with it, so rows
+    // and columns of thousands cost what their neighbours do.
+    constexpr int Cell = 64;
+    const auto cellOf = [](int v) { return v >= 0 ? v / Cell : -((-v + Cell - 1) / Cell); };
+    QHash<quint64, QList<int>> cells;
+    QList<int> large; // rectangles over many cells: met with every other one
     for (int i = 0; i < boxes.size(); ++i) {
         Box &box = boxes[i];
         box.offSheet = !box.rect.isEmpty() && !whole.contains(box.rect);
         box.overlaps = false;
-        if (!box.rect.isEmpty())
-            order.append(i);
     }
-    // Sorted by their left edges, each rectangle meets only those that start before it ends.
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return boxes[a].rect.left() < boxes[b].rect.left(); });
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        Box &first = boxes[order[i]];
-        for (qsizetype j = i + 1; j < order.size(); ++j) {
-            Box &second = boxes[order[j]];
-            if (second.rect.left() > first.rect.right())
-                break;
-            // The same rectangle twice is a sprite drawn again on purpose, not a slip.
-            if (second.rect != first.rect && first.rect.intersects(second.rect)) {
-                first.overlaps = true;
-                second.overlaps = true;
+    const auto meet = [&](int i, int j) {
+        Box &first = boxes[i];
+        Box &second = boxes[j];
+        // The same rectangle twice is a sprite drawn again on purpose, not a slip.
+        if (first.rect != second.rect && first.rect.intersects(second.rect)) {
+            first.overlaps = true;
+            second.overlaps = true;
+        }
+    };
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QRect &r = boxes[i].rect;
+        if (r.isEmpty())
+            continue;
+        const int x0 = cellOf(r.left()), x1 = cellOf(r.right());
+        const int y0 = cellOf(r.top()), y1 = cellOf(r.bottom());
+        if (qint64(x1 - x0 + 1) * (y1 - y0 + 1) > 256) {
+            large.append(i);
+            continue;
+        }
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                QList<int> &in = cells[(quint64(quint32(x)) << 32) | quint32(y)];
+                for (int j : std::as_const(in))
+                    meet(i, j);
+                in.append(i);
             }
         }
     }
+    for (int i : std::as_const(large))
+        for (int j = 0; j < boxes.size(); ++j)
+            if (j != i && !boxes[j].rect.isEmpty())
+                meet(i, j);
 }
 
 void SheetView::setMagnification(int factor)

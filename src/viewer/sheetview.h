@@ -98,6 +98,7 @@ private:
     mutable QList<Box> m_boxes;
     int m_current = -1;
     mutable bool m_stale = false; // the rectangles are read again before they are next used
+    mutable bool m_marksStale = false; // a rectangle moved: overlaps are looked for again
     int m_magnification = 1;
     QPoint m_scroll;
     bool m_spaceHeld = false;

@@ -93,7 +93,7 @@ private slots:
             << QString();
         QTest::newRow("json: one object a line, with its code")
             << QByteArray("    2 sheet.png 8bpp 0 40 16 12 0 0 normal\n    3 sheet.png 8bpp 0 24 16 12 0 0 normal\n")
-            << QStringList{QStringLiteral("--format=json"), QStringLiteral("--notes"), QStringLiteral("planted.nfo")} << 1
+            << QStringList{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--notes"), QStringLiteral("planted.nfo")} << 1
             << QStringLiteral(
                    "{\"code\":\"rect-outside-sheet\",\"file\":\"planted.nfo\",\"line\":7,\"severity\":"
                    "\"error\",\"sprite\":2,\"text\":\"rectangle 0,40 16x12 leaves the sheet 64x48 by 4 "
@@ -101,6 +101,14 @@ private slots:
                    "{\"code\":\"crop-margins\",\"file\":\"planted.nfo\",\"line\":8,\"severity\":\"note\","
                    "\"sprite\":3,\"text\":\"transparent margins of 2 px at the left, 2 px at the top, 2 "
                    "px at the right and 2 px at the bottom: crop to content would make it 12x8\"}\n")
+            << QString();
+        QTest::newRow("--format=json as well")
+            << QByteArray("    2 sheet.png 8bpp 0 40 16 12 0 0 normal\n")
+            << QStringList{QStringLiteral("--format=json"), QStringLiteral("planted.nfo")} << 1
+            << QStringLiteral(
+                   "{\"code\":\"rect-outside-sheet\",\"file\":\"planted.nfo\",\"line\":7,\"severity\":"
+                   "\"error\",\"sprite\":2,\"text\":\"rectangle 0,40 16x12 leaves the sheet 64x48 by 4 "
+                   "px at the bottom\"}\n")
             << QString();
         QTest::newRow("an unknown format")
             << QByteArray() << QStringList{QStringLiteral("--format=xml"), QStringLiteral("planted.nfo")} << 2

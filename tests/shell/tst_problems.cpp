@@ -177,6 +177,25 @@ private slots:
         QVERIFY(child<QAction>("mnuZoom_normal")->isChecked());
     }
 
+    // With the list's focus the arrow keys move through the problems, as in any list; they
+    // never edit the sprite on view.
+    void arrowKeysStayWithTheList()
+    {
+        QVERIFY(openPlanted());
+        child<QAction>("mnuShowProblems")->trigger();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        click(problems(), problems()->item(0));
+        problems()->setFocus();
+        const QByteArray before = window->document().serialize();
+        const int row = problems()->currentRow();
+        QTest::keyClick(problems(), Qt::Key_Down);
+        QCOMPARE(problems()->currentRow(), row + 1);
+        QTest::keyClick(problems(), Qt::Key_Right);
+        QCOMPARE(window->document().serialize(), before);
+        QVERIFY(!window->document().isModified());
+    }
+
     // The part of a rectangle off its sheet is drawn in hatched red, the rest as the sheet
     // holds it; the status line says by how much and where.
     void viewerMarksTheOffSheetPart_data()

@@ -245,6 +245,7 @@ private slots:
         QUndoStack *history = window->document().undoStack();
         if (after == before) {
             QCOMPARE(history->index(), 0);
+            QVERIFY(!history->canRedo());
             return;
         }
         QCOMPARE(history->index(), 1);
@@ -338,7 +339,7 @@ private slots:
     void dragRefusedWithReason()
     {
         const QByteArray source(
-            "template tmpl_pair(x) {\n  [66, 8, 64, 18, x + 9, -9]\n}\n"
+            "template tmpl_pair(x) {\n  [66, 8, 64, x + 58, x + 9, -9]\n}\n"
             "spriteset(set_a, \"a.pcx\") { tmpl_pair(-40) }\n");
         nfo = dir->filePath(QStringLiteral("sprites/x.nml"));
         QVERIFY(writeFile(nfo, source));
@@ -353,9 +354,24 @@ private slots:
                  qPrintable(window->statusBar()->currentMessage()));
         QCOMPARE(window->document().serialize(), source);
         QVERIFY(!viewer->isDragging());
-        // Shift drags the rectangle, whose numbers are written as they are.
+        // Shift drags the rectangle, whose numbers are written as they are; a second drag
+        // is a step of its own.
         drag(viewer->pictureRect().center(), {{4, 0}}, Qt::ShiftModifier);
-        QVERIFY(window->document().serialize().contains("[68, 8, 64, 18, x + 9, -9]"));
+        QVERIFY(window->document().serialize().contains("[68, 8, 64, x + 58, x + 9, -9]"));
+        drag(viewer->pictureRect().center(), {{2, 0}, {6, 0}}, Qt::ShiftModifier);
+        QVERIFY(window->document().serialize().contains("[71, 8, 64, x + 58, x + 9, -9]"));
+        QUndoStack *history = window->document().undoStack();
+        QCOMPARE(history->index(), 2);
+        history->undo();
+        QVERIFY(window->document().serialize().contains("[68, 8, 64, x + 58, x + 9, -9]"));
+        history->redo();
+        // Ctrl+drag: the width follows, until the height, computed, is refused; the width
+        // reached stays.
+        drag(viewer->pictureRect().center(), {{4, 0}, {4, 6}}, Qt::ControlModifier);
+        QVERIFY2(window->document().serialize().contains("[71, 8, 66, x + 58, x + 9, -9]"),
+                 window->document().serialize().constData());
+        QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("computed from")));
+        QCOMPARE(history->index(), 3);
     }
 
     void clickWithoutChangeStillMarksModified()
