@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -56,9 +57,8 @@ FormatRead NmlFormat::read(const QString &path, const QByteArray &bytes, const L
         // The project's -D definitions, as kept for its folder or as its build files give them.
         const auto defines = [this](const QString &folder) {
             useSettingsOf(folder);
-            return settingValue(QStringLiteral("Defines"))
-                .simplified()
-                .split(u' ', Qt::SkipEmptyParts);
+            // Quoted as a shell would: TITLE="My Set" is one definition.
+            return QProcess::splitCommand(settingValue(QStringLiteral("Defines")));
         };
         if (project->open(path, bytes, unknownTemplates, &m_note,
                           chosenWhole(localpath::absolute(path)), defines)) {
@@ -543,8 +543,15 @@ QList<FormatSetting> NmlFormat::settings() const
     const auto text = [](const char *name, const char *label, const QString &given) {
         return FormatSetting{QLatin1String(name), QLatin1String(label), false, {}, given, false};
     };
-    FormatSetting defines = text("Defines", "Preprocessor definitions (-D), separated by blanks",
-                                 start.defines.join(u' '));
+    QStringList quoted;
+    for (const QString &define : start.defines)
+        quoted.append(define.contains(u' ') || define.contains(u'"')
+                          ? u'"' + QString(define).replace(u'"', QStringLiteral("\"\"\"")) + u'"'
+                          : define);
+    FormatSetting defines = text("Defines",
+                                 "Preprocessor definitions (-D), separated by blanks, quoted where "
+                                 "they hold one",
+                                 quoted.join(u' '));
     defines.rereads = true;
     FormatSetting crop = text("Crop", "Crop transparent blue (nmlc -c)",
                               start.crop ? QStringLiteral("1") : QStringLiteral("0"));

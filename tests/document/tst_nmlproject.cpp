@@ -277,6 +277,8 @@ private slots:
         QTest::addColumn<QByteArrayList>("numbers");
         QTest::newRow("none") << QByteArray() << QString() << QByteArrayList{"0"};
         QTest::newRow("kept") << QByteArray() << QStringLiteral("OTHER LOWBED") << QByteArrayList{"0", "1"};
+        QTest::newRow("a definition quoted for its blank")
+            << QByteArray() << QStringLiteral("\"LOWBED=1 2\"") << QByteArrayList{"0", "1"};
         QTest::newRow("from the Makefile")
             << QByteArray("trains.nml: trains.pnml\n\tgcc -C -E -nostdinc \\\n\t  -x c-header -DLOWBED -o $@ $<\n")
             << QString() << QByteArrayList{"0", "1"};
