@@ -635,7 +635,9 @@ void checkPaths(const NfoDocument &document, QList<Problem> &out)
     }
 }
 
-Picture pictureOf(const NfoDocument &document, int sprite, const SpriteRow &row, int i)
+// encoderCrops: the format's word that the encoder crops every picture itself.
+Picture pictureOf(const NfoDocument &document, int sprite, const SpriteRow &row, int i,
+                  bool encoderCrops)
 {
     Picture picture;
     picture.sprite = sprite;
@@ -645,7 +647,7 @@ Picture pictureOf(const NfoDocument &document, int sprite, const SpriteRow &row,
     picture.y = valueOf(document, row, i, nfo::ColYPos);
     picture.width = valueOf(document, row, i, nfo::ColXSize);
     picture.height = valueOf(document, row, i, nfo::ColYSize);
-    picture.noCrop = isNoCrop(document, row.entries[i]) || document.format().encoderCrops();
+    picture.noCrop = encoderCrops || isNoCrop(document, row.entries[i]);
     picture.depth = quint8(row.entries[i].mask ? 8 : row.entries[i].depth);
     return picture;
 }
@@ -656,6 +658,7 @@ void addPictures(const NfoDocument &document, int sprite, QList<SheetPictures> &
     const SpriteRow *row = document.row(sprite);
     if (!row || row->kind != SpriteRow::Kind::Real)
         return;
+    const bool encoderCrops = document.format().encoderCrops();
     for (int i = 0; i < row->entries.size(); ++i) {
         const SpriteEntry &entry = row->entries[i];
         const QString file = document.pcxPaths().value(entry.sheet);
@@ -663,7 +666,7 @@ void addPictures(const NfoDocument &document, int sprite, QList<SheetPictures> &
             continue;
         if (entry.isDamaged())
             continue; // its values cannot be trusted; reported as not understood
-        const Picture picture = pictureOf(document, sprite, *row, i);
+        const Picture picture = pictureOf(document, sprite, *row, i, encoderCrops);
         int group = groupOf.value(file, -1);
         if (group < 0) {
             group = int(groups.size());
@@ -912,7 +915,8 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
     };
     // A damaged line's values cannot be trusted; it is reported as not understood.
     const auto drawn = [](const SpriteEntry &entry) { return !entry.isDamaged(); };
-    const bool crop = detail == SheetDetail::Pixels && !document.format().encoderCrops();
+    const bool encoderCrops = document.format().encoderCrops();
+    const bool crop = detail == SheetDetail::Pixels && !encoderCrops;
     for (int sprite = 0; sprite < document.rowCount(); ++sprite) {
         const SpriteRow *row = document.row(sprite);
         if (!row || row->kind != SpriteRow::Kind::Real)
@@ -956,7 +960,7 @@ QList<Problem> checkDocumentSheets(const NfoDocument &document, SheetDetail deta
                 const SpriteEntry &entry = row.entries[i];
                 if (!drawn(entry) || groupAt(entry) != int(&group - groups.data()))
                     continue;
-                slice.append(pictureOf(document, sprite, row, i));
+                slice.append(pictureOf(document, sprite, row, i, encoderCrops));
                 if (!read.ok()) {
                     // One error for the sheet, not one for each of its pictures.
                     problems.append(unreadProblem(group.file, group.listed, slice.first(),

@@ -569,6 +569,14 @@ QList<FormatSetting> NmlFormat::settings() const
     return list;
 }
 
+bool NmlFormat::encoderCrops() const
+{
+    // Asked for every picture the checks look at: one kept value, else the build files'.
+    if (m_settingsKey.isEmpty())
+        return false;
+    return keptSetting(m_settingsKey, QStringLiteral("Crop")).value_or(m_buildStart.crop ? QStringLiteral("1") : QStringLiteral("0")).trimmed() == u"1";
+}
+
 QString NmlFormat::settingValue(const QString &name) const
 {
     for (const FormatSetting &setting : settings()) {

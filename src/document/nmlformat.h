@@ -51,6 +51,8 @@ public:
     QByteArray listing() const override;
     FormatBuild build() const override;
     QString settingsKey() const override { return m_settingsKey; }
+    // nmlc crops every picture when the project's options say -c.
+    bool encoderCrops() const override;
     QList<FormatSetting> settings() const override;
     SourceLine compilerPlace(const QString &named, int line, const QString &workingFolder,
                              const QString &compiled) const override;

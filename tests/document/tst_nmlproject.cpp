@@ -1,6 +1,7 @@
 #include "nmlfixtures.h"
 #include "testmain.h"
 
+#include "document/checks.h"
 #include "document/nfodocument.h"
 #include "document/nmlproject.h"
 #include "document/spriteformat.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -309,6 +311,44 @@ private slots:
         for (int sprite = 0; sprite < doc.rowCount(); ++sprite)
             shown.append(doc.cell(sprite, 0, nfo::ColSprite));
         QCOMPARE(shown, numbers);
+    }
+
+    // Where the project asks nmlc to crop (-c), notes of margins crop to content would remove
+    // tell of nothing left to do, and are not given.
+    void nmlcCropsSilenceCropNotes_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("notes");
+        QTest::newRow("no -c") << QString() << 1;
+        QTest::newRow("-c") << QStringLiteral("1") << 0;
+    }
+    void nmlcCropsSilenceCropNotes()
+    {
+        QFETCH(QString, kept);
+        QFETCH(int, notes);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("crop"))));
+        QImage sheet(16, 16, QImage::Format_Indexed8);
+        sheet.setColorTable({qRgb(0, 0, 255), qRgb(200, 30, 30)});
+        sheet.fill(0);
+        for (int y = 4; y < 12; ++y)
+            for (int x = 4; x < 12; ++x)
+                sheet.setPixel(x, y, 1);
+        QVERIFY(sheet.save(path(QStringLiteral("crop/a.png"))));
+        QVERIFY(writeBack(path(QStringLiteral("crop/set.nml")),
+                          "spriteset(set_a, \"a.png\") { [0, 0, 16, 16, -8, -8] }\n"));
+        const QString folder = path(QStringLiteral("crop"));
+        nfo::SpriteFormat::setSettingsStore([&](const QString &key, const QString &name) -> std::optional<QString> {
+            if (kept.isNull() || key != folder || name != QLatin1String("Crop"))
+                return std::nullopt;
+            return kept;
+        });
+        nfo::NfoDocument doc;
+        open(doc, QStringLiteral("crop/set.nml"));
+        const QList<checks::Problem> found = checks::checkDocumentSheets(doc, checks::SheetDetail::Pixels);
+        nfo::SpriteFormat::setSettingsStore({});
+        QCOMPARE(std::count_if(found.begin(), found.end(),
+                               [](const checks::Problem &p) { return p.kind == checks::Kind::CropMargins; }),
+                 notes);
     }
 
     // A line nmlc's message names leads to the file and line where it is written: a file of
