@@ -41,14 +41,24 @@ int entryLike(const nfo::NfoDocument &document, int sprite, nfo::Zoom zoom, int 
     return -1;
 }
 
-QImage maskPicture(const nfo::NfoDocument &document, int sprite, int entry, QSize size,
-                   const std::function<const imaging::Sheet *(int)> &sheetOf)
+namespace {
+
+// The sheet of the mask line after a 32bpp picture; nullptr without a mask or its sheet.
+const imaging::Sheet *maskSheet(const nfo::NfoDocument &document, int sprite, int entry,
+                                const std::function<const imaging::Sheet *(int)> &sheetOf)
 {
     const nfo::SpriteEntry *mask = document.entry(sprite, entry + 1);
     if (!mask || !mask->mask)
-        return {};
-    const imaging::Sheet *source =
-        sheetOf(document.entryValue(sprite, entry + 1, nfo::ColPcxNumber));
+        return nullptr;
+    return sheetOf(document.entryValue(sprite, entry + 1, nfo::ColPcxNumber));
+}
+
+} // namespace
+
+QImage maskPicture(const nfo::NfoDocument &document, int sprite, int entry, QSize size,
+                   const std::function<const imaging::Sheet *(int)> &sheetOf)
+{
+    const imaging::Sheet *source = maskSheet(document, sprite, entry, sheetOf);
     if (!source)
         return {};
     QPoint offset;
@@ -86,11 +96,7 @@ std::optional<imaging::GamePalette> viewPalette(const PaletteView &view,
 QImage maskIndices(const nfo::NfoDocument &document, int sprite, int entry, QSize size,
                    const std::function<const imaging::Sheet *(int)> &sheetOf)
 {
-    const nfo::SpriteEntry *mask = document.entry(sprite, entry + 1);
-    if (!mask || !mask->mask)
-        return {};
-    const imaging::Sheet *source =
-        sheetOf(document.entryValue(sprite, entry + 1, nfo::ColPcxNumber));
+    const imaging::Sheet *source = maskSheet(document, sprite, entry, sheetOf);
     if (!source)
         return {};
     return imaging::indicesUnder(source->image,
