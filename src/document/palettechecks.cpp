@@ -105,6 +105,9 @@ void PaletteChecks::checkSheet(const QString &listed, const imaging::Sheet &shee
     for (int i = 1; i < 256; ++i)
         differs[std::size_t(i)] =
             i >= colours.size() || (colours[i] | 0xFF000000) != game[std::size_t(i)];
+    // The usual case, a sheet in the game's own palette, looks at no pixel.
+    if (std::none_of(differs.begin(), differs.end(), [](bool d) { return d; }))
+        return;
     std::array<bool, 256> used{};
     int first = -1;
     int last = -1;
