@@ -9,6 +9,7 @@
 #include "shell/modmain.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -720,6 +721,12 @@ private slots:
                 .fileName();
         QDir().mkpath(QFileInfo(ini).path());
         QVERIFY(writeFile(ini, "[KORV]\nLocation=" + written + "\n"));
+        // Settings notice another program's write by the file's time and size: a write of the
+        // same size within the same moment as the fixture's own would go unseen.
+        QFile touched(ini);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        touched.close();
         appsettings::sync();
         makeWindow();
         QCOMPARE(window->CorvanePath(), value);
