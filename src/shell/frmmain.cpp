@@ -91,8 +91,6 @@ void frmMain::connectSession()
     connect(&m_session, &EditSession::diskCheckNeeded, this, &frmMain::checkDisk);
 
     ui.picTiledBack->followSession(&m_session);
-    connect(ui.picTiledBack, &SpriteViewer::spriteDragged, this, &frmMain::dragSprite);
-    connect(ui.picTiledBack, &SpriteViewer::spriteDragEnded, this, [this] { m_session.drag().finish(); });
     connect(&m_session, &EditSession::spriteShown, this, &frmMain::spriteShown);
     connect(&m_session, &EditSession::sheetWarnings, ui.lblInfo, &QLabel::setText);
     connect(&m_session, &EditSession::editRefused, this,

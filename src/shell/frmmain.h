@@ -69,9 +69,8 @@ public:
     // Changes one value of the current sprite by amount steps (1 or 10 pixels each, as the
     // step list says) and shows the result.
     void EditSprite(int amount, int column);
-    // A drag on the viewer or the sheet view has crossed total pixels (see
-    // SpriteViewer::spriteDragged).
-    void dragSprite(SpriteDrag::Kind kind, QPoint total);
+    // The question before an edit that moves many sprites at once (presses and drags).
+    SharedEditGuard &sharedEdits() { return m_sharedEdits; }
     // Shows the sprite whose number the jump box holds.
     void JumpToSprite();
     void focusJumpBox() { ui.focusJumpBox(); }

@@ -12,7 +12,6 @@
 #include "workbench.h"
 
 #include "document/numbers.h"
-#include "viewer/sheetview.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -123,35 +122,6 @@ void frmMain::EditSprite(int amount, int column)
                              column))
         return;
     m_session.editStep(column, step);
-}
-
-void frmMain::dragSprite(SpriteDrag::Kind kind, QPoint total)
-{
-    // The viewer or the sheet view: the one whose drag this is.
-    auto *sheetView = qobject_cast<SheetView *>(sender());
-    const auto dragging = [&] {
-        return sheetView ? sheetView->isDragging() : ui.picTiledBack->isDragging();
-    };
-    const auto cancel = [&] {
-        if (sheetView)
-            sheetView->cancelDrag();
-        else
-            ui.picTiledBack->cancelDrag();
-    };
-    SpriteDrag &drag = m_session.drag();
-    if (!drag.isActive() && !total.isNull()) {
-        const auto [across, down] = SpriteDrag::columns(kind);
-        if (!m_sharedEdits.allow(this, document(), m_session.currentSprite(),
-                                 qMax(0, m_session.shownEntry()), across >= 0 ? across : down,
-                                 QStringLiteral("drag")) ||
-            !dragging()) {
-            // The question took the pointer: the user drags again once agreed.
-            cancel();
-            return;
-        }
-    }
-    if (!drag.moveTo(kind, total))
-        cancel();
 }
 
 void frmMain::JumpToSprite()

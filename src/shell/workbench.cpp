@@ -12,6 +12,7 @@
 
 #include "viewer/entrymenu.h"
 #include "viewer/sheetview.h"
+#include "viewer/spriteviewer.h"
 #include "viewer/spritestrip.h"
 #include "viewer/viewmenu.h"
 
@@ -20,6 +21,36 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStatusBar>
+
+namespace {
+
+// The viewer's and the sheet view's drags edit the sprite on view alike: the first step of a
+// drag that moves many sprites asks first (the question takes the pointer, so the user drags
+// again once agreed), and a refused edit ends the drag.
+template <typename View> void followDrags(frmMain *window, View *view)
+{
+    EditSession *session = &window->session();
+    QObject::connect(view, &View::spriteDragged, window,
+                     [window, view, session](SpriteDrag::Kind kind, QPoint total) {
+                         SpriteDrag &drag = session->drag();
+                         if (!drag.isActive() && !total.isNull()) {
+                             const auto [across, down] = SpriteDrag::columns(kind);
+                             if (!window->sharedEdits().allow(
+                                     window, session->document(), session->currentSprite(),
+                                     qMax(0, session->shownEntry()), across >= 0 ? across : down,
+                                     QStringLiteral("drag")) ||
+                                 !view->isDragging()) {
+                                 view->cancelDrag();
+                                 return;
+                             }
+                         }
+                         if (!drag.moveTo(kind, total))
+                             view->cancelDrag();
+                     });
+    QObject::connect(view, &View::spriteDragEnded, window, [session] { session->drag().finish(); });
+}
+
+} // namespace
 
 Workbench::Workbench(frmMain *window, MainControls &ui)
     : QObject(window)
@@ -49,8 +80,8 @@ Workbench::Workbench(frmMain *window, MainControls &ui)
     sheetDock->toggleViewAction()->setText(QStringLiteral("S&heet with its rectangles"));
     ui.entryMenu->menu()->addAction(sheetDock->toggleViewAction());
     connect(sheetView, &SheetView::spriteRequested, ui.hscSprites, &QScrollBar::setValue);
-    connect(sheetView, &SheetView::spriteDragged, window, &frmMain::dragSprite);
-    connect(sheetView, &SheetView::spriteDragEnded, window, [session] { session->drag().finish(); });
+    followDrags(window, ui.picTiledBack);
+    followDrags(window, sheetView);
 
     connect(ui.viewMenu, &ViewMenu::referenceSidesChosen, session, &EditSession::setReferenceSides);
     new WholeMenu(window, ui.entryMenu->menu());
